@@ -1,0 +1,34 @@
+# Every third-party piece comes from Debian's packages (see tools/install-deps).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+
+# Debian's lua5.1 pkg-config files would pull in plain Lua 5.1 next to LuaJIT, so the
+# native modules' archives are linked directly; they speak the Lua 5.1 C API, which
+# LuaJIT implements.
+set(QUILL_LUA_MODULE_ARCHIVES)
+foreach(lib lua5.1-cjson lua5.1-lpeg lua5.1-mime lua5.1-socket)
+  find_library(QUILL_${lib}_ARCHIVE NAMES lib${lib}.a REQUIRED)
+  list(APPEND QUILL_LUA_MODULE_ARCHIVES ${QUILL_${lib}_ARCHIVE})
+endforeach()
+find_path(QUILL_LUA_MODULE_INCLUDE lua-cjson.h PATH_SUFFIXES lua5.1 REQUIRED)
+
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+if(QUILL_TESTS OR QUILL_BENCH)
+  find_package(GTest REQUIRED)
+  find_package(Protobuf REQUIRED)
+endif()
+if(QUILL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
