@@ -34,3 +34,6 @@ function(quill_add_fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# Every subsystem's objects with the libraries they need; tests and the runner link this.
+set(QUILL_CLIENT_LIBS quill_client)
