@@ -1,0 +1,278 @@
+#pragma once
+// Calling C++ callables from Lua: reading the arguments, choosing among overloads,
+// filling default arguments and pushing the results. Every bound function is a C closure
+// whose first upvalue holds the callable; C++ exceptions become Lua errors only after the
+// catch block has been left.
+
+#include <lua.hpp>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "lua/Convert.h"
+
+namespace quill::lua {
+
+// --- signatures ---------------------------------------------------------------------------
+
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {};  // lambdas and functors
+
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+  static constexpr std::size_t kArity = sizeof...(A);
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> : Signature<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...)> : Signature<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (*)(A...)> {};
+
+// A member function pointer as a callable whose first parameter is the object.
+template <class T, class PM>
+struct MemberCall;
+template <class T, class C, class R, class... A>
+struct MemberCall<T, R (C::*)(A...)> {
+  R (C::*pm)(A...);
+  R operator()(T& self, A... args) const { return (self.*pm)(std::forward<A>(args)...); }
+};
+template <class T, class C, class R, class... A>
+struct MemberCall<T, R (C::*)(A...) const> {
+  R (C::*pm)(A...) const;
+  R operator()(T& self, A... args) const { return (self.*pm)(std::forward<A>(args)...); }
+};
+template <class T, class C, class R, class... A>
+struct MemberCall<T, R (C::*)(A...) noexcept> {
+  R (C::*pm)(A...) noexcept;
+  R operator()(T& self, A... args) const { return (self.*pm)(std::forward<A>(args)...); }
+};
+template <class T, class C, class R, class... A>
+struct MemberCall<T, R (C::*)(A...) const noexcept> {
+  R (C::*pm)(A...) const noexcept;
+  R operator()(T& self, A... args) const { return (self.*pm)(std::forward<A>(args)...); }
+};
+
+// Turns a member function pointer of T (or of a base of T) into a callable with an
+// explicit object parameter; anything else is taken as it is.
+template <class T, class F>
+auto AsCallable(F f) {
+  if constexpr (std::is_member_function_pointer_v<F>) return MemberCall<T, F>{f};
+  else return f;
+}
+
+// --- default arguments --------------------------------------------------------------------
+
+template <class F, class... D>
+struct Defaulted {
+  F f;
+  std::tuple<D...> defaults;
+};
+
+// f with its trailing parameters defaulted: WithDefaults(&Buffer::Pad, 4).
+template <class F, class... D>
+Defaulted<F, D...> WithDefaults(F f, D... defaults) {
+  return {f, std::tuple<D...>(std::move(defaults)...)};
+}
+
+template <class F>
+struct CallTraits {
+  using Sig = Signature<F>;
+  static constexpr std::size_t kMax = Sig::kArity;
+  static constexpr std::size_t kMin = Sig::kArity;
+};
+template <class F, class... D>
+struct CallTraits<Defaulted<F, D...>> {
+  using Sig = Signature<F>;
+  static constexpr std::size_t kMax = Sig::kArity;
+  static constexpr std::size_t kMin = Sig::kArity - sizeof...(D);
+};
+
+template <class F>
+const F& Target(const F& f) {
+  return f;
+}
+template <class F, class... D>
+const F& Target(const Defaulted<F, D...>& d) {
+  return d.f;
+}
+
+// --- calling ----------------------------------------------------------------------------
+
+template <class Args, std::size_t I>
+using ArgAt = ArgOf<std::tuple_element_t<I, Args>>;
+
+template <class C, std::size_t I>
+auto ReadArg(lua_State* L, int first, int given, const C& callable) {
+  using Args = typename CallTraits<C>::Sig::Args;
+  using Held = typename ArgAt<Args, I>::Held;
+  if (static_cast<int>(I) < given) return ArgAt<Args, I>::Get(L, first + static_cast<int>(I));
+  if constexpr (requires { callable.defaults; }) {
+    constexpr std::size_t kFirstDefault = CallTraits<C>::kMin;
+    if constexpr (I >= kFirstDefault) return Held(std::get<I - kFirstDefault>(callable.defaults));
+  }
+  // A missing argument reads as nil, which every conversion either accepts or rejects
+  // with a clear message.
+  return ArgAt<Args, I>::Get(L, first + static_cast<int>(I));
+}
+
+template <class C, std::size_t... I>
+int CallWithArgs(lua_State* L, int first, int given, const C& callable, std::index_sequence<I...>) {
+  using Sig = typename CallTraits<C>::Sig;
+  // Braced initialisation reads the arguments left to right.
+  std::tuple<typename ArgAt<typename Sig::Args, I>::Held...> args{ReadArg<C, I>(L, first, given, callable)...};
+  if constexpr (std::is_void_v<typename Sig::Result>) {
+    std::apply(Target(callable), std::move(args));
+    return 0;
+  } else {
+    return PushResult(L, std::apply(Target(callable), std::move(args)));
+  }
+}
+
+template <class C>
+int CallFromStack(lua_State* L, int first, const C& callable) {
+  using Sig = typename CallTraits<C>::Sig;
+  int given = lua_gettop(L) - first + 1;
+  if (given < 0) given = 0;
+  return CallWithArgs(L, first, given, callable, std::make_index_sequence<Sig::kArity>());
+}
+
+// Whether the values on the stack from `first` fit C: count and types.
+template <class C>
+bool Fits(lua_State* L, int first) {
+  using Sig = typename CallTraits<C>::Sig;
+  int given = lua_gettop(L) - first + 1;
+  if (given < static_cast<int>(CallTraits<C>::kMin) || given > static_cast<int>(CallTraits<C>::kMax)) return false;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return ((static_cast<int>(I) >= given || ArgAt<typename Sig::Args, I>::Is(L, first + static_cast<int>(I))) && ...);
+  }(std::make_index_sequence<Sig::kArity>());
+}
+
+template <class C>
+std::string Form(std::size_t skip = 0) {
+  using Sig = typename CallTraits<C>::Sig;
+  std::string text = "(";
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    std::size_t index = 0;
+    auto add = [&](std::string name) {
+      if (index++ < skip) return;
+      if (text.size() > 1) text += ", ";
+      if (index > CallTraits<C>::kMin) name += " = default";
+      text += name;
+    };
+    (add(ArgAt<typename Sig::Args, I>::Name()), ...);
+  }(std::make_index_sequence<Sig::kArity>());
+  text += ")";
+  using R = typename Sig::Result;
+  if constexpr (!std::is_void_v<R>) {
+    if constexpr (IsTuple<Bare<R>>::value) {
+      text += " -> ";
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        std::size_t n = 0;
+        ((text += (n++ ? ", " : "") + Convert<Bare<std::tuple_element_t<I, Bare<R>>>>::Name()), ...);
+      }(std::make_index_sequence<std::tuple_size_v<Bare<R>>>());
+    } else {
+      text += " -> " + Convert<Bare<R>>::Name();
+    }
+  }
+  return text;
+}
+
+// Several callables under one name: the first whose argument count and types fit runs.
+template <class... C>
+struct OverloadSet {
+  std::tuple<C...> candidates;
+};
+
+template <class... C>
+int CallOverload(lua_State* L, int first, const OverloadSet<C...>& set, const std::string& name) {
+  int results = -1;
+  std::apply([&](const auto&... c) { ((results < 0 && Fits<Bare<decltype(c)>>(L, first) ? (results = CallFromStack(L, first, c)) : 0), ...); },
+             set.candidates);
+  if (results < 0) {
+    std::string forms;
+    std::apply([&](const auto&... c) { ((forms += "\n  " + name + Form<Bare<decltype(c)>>()), ...); }, set.candidates);
+    throw ArgumentError("no form of " + name + " takes these arguments; the forms are:" + forms);
+  }
+  return results;
+}
+
+// The stored callable with the name it is bound under (for messages).
+template <class C>
+struct Bound {
+  C callable;
+  std::string name;
+};
+
+template <class C>
+int Dispatch(lua_State* L, const Bound<C>& bound) {
+  return CallFromStack(L, 1, bound.callable);
+}
+template <class... C>
+int Dispatch(lua_State* L, const Bound<OverloadSet<C...>>& bound) {
+  return CallOverload(L, 1, bound.callable, bound.name);
+}
+
+template <class B>
+int Thunk(lua_State* L) {
+  const auto& bound = *static_cast<const B*>(lua_touserdata(L, lua_upvalueindex(1)));
+  {
+    try {
+      return Dispatch(L, bound);
+    } catch (const std::exception& e) {
+      lua_pushstring(L, e.what());
+    }
+    // Anything else (a Lua error unwinding through us) goes on unwinding untouched.
+  }
+  return lua_error(L);
+}
+
+template <class B>
+int DestroyBound(lua_State* L) {
+  static_cast<B*>(lua_touserdata(L, 1))->~B();
+  return 0;
+}
+
+// Pushes a C closure that calls `bound`; the closure owns it.
+template <class B>
+void PushBound(lua_State* L, B&& bound) {
+  using Stored = Bare<B>;
+  void* memory = lua_newuserdata(L, sizeof(Stored));
+  new (memory) Stored(std::forward<B>(bound));
+  if constexpr (!std::is_trivially_destructible_v<Stored>) {
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &DestroyBound<Stored>);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+  }
+  lua_pushcclosure(L, &Thunk<Stored>, 1);
+}
+
+// Pushes one callable, or several as an overload set, as a C closure.
+template <class F>
+void PushFunction(lua_State* L, const std::string& name, F f) {
+  PushBound(L, Bound<F>{std::move(f), name});
+}
+template <class F1, class F2, class... F>
+void PushFunction(lua_State* L, const std::string& name, F1 f1, F2 f2, F... rest) {
+  PushBound(L, Bound<OverloadSet<F1, F2, F...>>{{std::make_tuple(f1, f2, rest...)}, name});
+}
+
+// A closure that answers whether the arguments fit C (for constructor chains).
+template <class C>
+int FitsThunk(lua_State* L) {
+  lua_pushboolean(L, Fits<C>(L, 1));
+  return 1;
+}
+
+}  // namespace quill::lua

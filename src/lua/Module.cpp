@@ -1,0 +1,100 @@
+#include "lua/Module.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quill::lua {
+
+namespace detail {
+
+void SetField(lua_State* L, int tableRef, const std::string& name) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, tableRef);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+}
+
+void AddDoc(ClassInfo& cls, const std::string& kind, const std::string& name, std::string form) {
+  for (MemberDoc& doc : cls.members) {
+    if (doc.kind == kind && doc.name == name) {
+      doc.forms.push_back(std::move(form));
+      return;
+    }
+  }
+  cls.members.push_back(MemberDoc{kind, name, {std::move(form)}});
+}
+
+namespace {
+// New(...): upvalue 1 is the list {fits1, make1, fits2, make2, ...}.
+int ConstructorChain(lua_State* L) {
+  int args = lua_gettop(L);
+  int n = static_cast<int>(lua_objlen(L, lua_upvalueindex(1)));
+  for (int k = 1; k + 1 <= n; k += 2) {
+    lua_rawgeti(L, lua_upvalueindex(1), k);
+    for (int i = 1; i <= args; ++i) lua_pushvalue(L, i);
+    lua_call(L, args, 1);
+    bool fits = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (!fits) continue;
+    lua_rawgeti(L, lua_upvalueindex(1), k + 1);
+    lua_insert(L, 1);
+    lua_call(L, args, LUA_MULTRET);
+    return lua_gettop(L);
+  }
+  lua_pushstring(L, "no constructor takes these arguments");
+  return lua_error(L);
+}
+}  // namespace
+
+void AddConstructor(lua_State* L, ClassInfo& cls) {
+  // Stack: fits, make. The chain lives under the class table's "__constructors" key.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.table);
+  lua_getfield(L, -1, "__constructors");
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "__constructors");
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, ConstructorChain, 1);
+    lua_setfield(L, -3, "New");
+  }
+  int n = static_cast<int>(lua_objlen(L, -1));
+  lua_pushvalue(L, -4);
+  lua_rawseti(L, -2, n + 1);
+  lua_pushvalue(L, -3);
+  lua_rawseti(L, -2, n + 2);
+  lua_pop(L, 4);
+}
+
+}  // namespace detail
+
+Module::Module(lua_State* L) : L_(L), registry_(ClassRegistry::From(L)) {
+  if (!registry_) throw std::logic_error("the Lua state has no class registry");
+}
+
+StaticBuilder Module::StaticClass(const std::string& name) {
+  ClassInfo* existing = registry_->FindByName(name);
+  ClassInfo& cls = existing ? *existing : registry_->Declare(nullptr, typeid(void), name);
+  cls.isStatic = true;
+  return StaticBuilder(L_, cls);
+}
+
+namespace {
+std::vector<std::pair<std::string, Binder>>& BinderList() {
+  // Filled by static initialisers of the binding files; constant once main() runs.
+  static std::vector<std::pair<std::string, Binder>> list;
+  return list;
+}
+}  // namespace
+
+BinderRegistration::BinderRegistration(const char* name, Binder binder) { BinderList().emplace_back(name, binder); }
+
+std::vector<std::pair<std::string, Binder>> RegisteredBinders() {
+  auto list = BinderList();
+  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return list;
+}
+
+}  // namespace quill::lua

@@ -1,0 +1,27 @@
+#pragma once
+// The part of a Lua state that references and bindings share. It outlives the state:
+// when the state closes, L becomes null and every reference that still points here turns
+// inert instead of touching freed memory.
+
+#include <cstddef>
+#include <memory>
+
+struct lua_State;
+
+namespace quill::lua {
+
+class ClassRegistry;
+
+struct StateCore : std::enable_shared_from_this<StateCore> {
+  lua_State* L = nullptr;           // the main thread; null once closed
+  ClassRegistry* classes = nullptr;  // owned by the State
+  std::size_t liveRefs = 0;          // registry references held by C++ (tests check for leaks)
+
+  bool Open() const noexcept { return L != nullptr; }
+
+  // The core of the state that runs L (any of its threads), or null for a foreign state.
+  static StateCore* From(lua_State* L);
+  static void Attach(lua_State* L, StateCore* core);
+};
+
+}  // namespace quill::lua
