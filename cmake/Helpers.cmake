@@ -1,9 +1,15 @@
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt, so that a
 # new subsystem or test folder needs no edit of a shared file.
+# QUILL_ONLY_FOLDERS (a list, empty by default) limits that to the named folders, for a
+# partial build while other folders are being worked on.
+set(QUILL_ONLY_FOLDERS "" CACHE STRING "Only these test, bench and fuzz sub-folders (empty: all)")
 function(quill_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
+    if(QUILL_ONLY_FOLDERS AND NOT child IN_LIST QUILL_ONLY_FOLDERS)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()
