@@ -479,4 +479,75 @@ void Push(lua_State* L, const T& value) {
   Convert<Bare<T>>::Push(L, value);
 }
 
+// --- the templates of Ref.h ---------------------------------------------------------------
+
+// Restores the stack top when it goes out of scope, also when a conversion throws.
+class StackRestore {
+ public:
+  explicit StackRestore(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+  ~StackRestore() { lua_settop(L_, top_); }
+  StackRestore(const StackRestore&) = delete;
+  StackRestore& operator=(const StackRestore&) = delete;
+
+ private:
+  lua_State* L_;
+  int top_;
+};
+
+template <class T>
+T Value::As() const {
+  lua_State* L = State();
+  if (!L) throw StateClosedError();
+  StackRestore restore(L);
+  Push(L);
+  if constexpr (kIsExposed<T>) return Convert<T>::Get(L, -1);  // a copy of the object
+  else return Convert<T>::Get(L, -1);
+}
+
+template <class... A>
+void Function::Call(const A&... args) const {
+  lua_State* L = State();
+  if (!L) throw StateClosedError();
+  StackRestore restore(L);
+  Push(L);
+  (lua::Push(L, args), ...);
+  ProtectedCall(L, static_cast<int>(sizeof...(A)), 0);
+}
+
+template <class R, class... A>
+R Function::Invoke(const A&... args) const {
+  lua_State* L = State();
+  if (!L) throw StateClosedError();
+  StackRestore restore(L);
+  Push(L);
+  (lua::Push(L, args), ...);
+  ProtectedCall(L, static_cast<int>(sizeof...(A)), 1);
+  return Convert<Bare<R>>::Get(L, -1);
+}
+
+template <class... A>
+std::vector<Value> Function::CallMulti(const A&... args) const {
+  lua_State* L = State();
+  if (!L) throw StateClosedError();
+  StackRestore restore(L);
+  int top = lua_gettop(L);
+  Push(L);
+  (lua::Push(L, args), ...);
+  ProtectedCall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET);
+  std::vector<Value> results;
+  for (int i = top + 1; i <= lua_gettop(L); ++i) results.emplace_back(L, i);
+  return results;
+}
+
+template <class T>
+void Table::Set(const std::string& key, const T& value) const {
+  lua_State* L = State();
+  if (!L) throw StateClosedError();
+  StackRestore restore(L);
+  Push(L);
+  lua_pushlstring(L, key.data(), key.size());
+  lua::Push(L, value);
+  lua_rawset(L, -3);
+}
+
 }  // namespace quill::lua

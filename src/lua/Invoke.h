@@ -127,7 +127,8 @@ auto ReadArg(lua_State* L, int first, int given, const C& callable) {
 }
 
 template <class C, std::size_t... I>
-int CallWithArgs(lua_State* L, int first, int given, const C& callable, std::index_sequence<I...>) {
+int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] int given, const C& callable,
+                 std::index_sequence<I...>) {
   using Sig = typename CallTraits<C>::Sig;
   // Braced initialisation reads the arguments left to right.
   std::tuple<typename ArgAt<typename Sig::Args, I>::Held...> args{ReadArg<C, I>(L, first, given, callable)...};
@@ -164,7 +165,7 @@ std::string Form(std::size_t skip = 0) {
   std::string text = "(";
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     std::size_t index = 0;
-    auto add = [&](std::string name) {
+    [[maybe_unused]] auto add = [&](std::string name) {
       if (index++ < skip) return;
       if (text.size() > 1) text += ", ";
       if (index > CallTraits<C>::kMin) name += " = default";

@@ -1,0 +1,24 @@
+#include "lua/NativeModules.h"
+
+#include "lua/pb/LuaPb.h"
+
+// The module archives from Debian's packages export plain C entry points.
+extern "C" {
+int luaopen_lpeg(lua_State* L);
+int luaopen_socket_core(lua_State* L);
+int luaopen_mime_core(lua_State* L);
+int luaopen_cjson(lua_State* L);
+int luaopen_cjson_safe(lua_State* L);
+}
+
+namespace quill::lua::native {
+
+const lua_CFunction OpenPb = luaopen_pb;
+const lua_CFunction OpenLpeg = luaopen_lpeg;
+const lua_CFunction OpenBit = luaopen_bit;
+const lua_CFunction OpenSocketCore = luaopen_socket_core;
+const lua_CFunction OpenMimeCore = luaopen_mime_core;
+const lua_CFunction OpenCJson = luaopen_cjson;
+const lua_CFunction OpenCJsonSafe = luaopen_cjson_safe;
+
+}  // namespace quill::lua::native

@@ -1,0 +1,45 @@
+#pragma once
+// A loaded enum: its values in declaration order, found by name or by number.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quill::lua::pb {
+
+struct EnumValue {
+  std::string name;
+  int nameSlot = 0;
+  int32_t number = 0;
+};
+
+class EnumType {
+public:
+  explicit EnumType(std::string fullName) : fullName_(std::move(fullName)) {}
+
+  const std::string& fullName() const { return fullName_; }
+  std::string_view baseName() const;
+  bool isDefined() const { return defined_; }
+  const std::vector<EnumValue>& values() const { return values_; }
+
+  // The first value declared with the number (aliases share numbers), or null.
+  const EnumValue* findByNumber(int32_t number) const;
+  const EnumValue* findByName(std::string_view name) const;
+
+  void define(std::vector<EnumValue> values);
+  void reset();
+
+private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::string fullName_;
+  bool defined_ = false;
+  std::vector<EnumValue> values_;
+  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> byName_;
+  std::unordered_map<int32_t, size_t> byNumber_;
+};
+
+} // namespace quill::lua::pb

@@ -1,0 +1,38 @@
+#pragma once
+// Field kinds and wire types of the protocol-buffer encoding, with the facts the codec needs
+// about each kind.
+#include <cstdint>
+#include <string_view>
+
+namespace quill::lua::pb {
+
+// Numbered as in descriptor.proto, so descriptor values map directly.
+enum class FieldType : uint8_t {
+  Double = 1, Float = 2, Int64 = 3, Uint64 = 4, Int32 = 5, Fixed64 = 6, Fixed32 = 7, Bool = 8,
+  String = 9, Group = 10, Message = 11, Bytes = 12, Uint32 = 13, Enum = 14, Sfixed32 = 15,
+  Sfixed64 = 16, Sint32 = 17, Sint64 = 18,
+};
+
+enum class WireType : uint8_t {
+  Varint = 0, Fixed64 = 1, LengthDelimited = 2, StartGroup = 3, EndGroup = 4, Fixed32 = 5,
+};
+
+enum class Label : uint8_t { Optional = 1, Required = 2, Repeated = 3 };
+
+constexpr bool isValidFieldType(int value) { return value >= 1 && value <= 18; }
+
+// The wire type a value of this kind is written with (unpacked).
+WireType wireTypeOf(FieldType type);
+
+// Scalars that may be packed into one length-delimited run.
+bool isPackable(FieldType type);
+
+// Integer kinds whose values can exceed 2^53 and so need care on their way into Lua.
+bool is64Bit(FieldType type);
+
+// The keyword used for the kind in .proto files ("int32", "string", ...).
+std::string_view fieldTypeName(FieldType type);
+
+std::string_view wireTypeName(int wireType);
+
+} // namespace quill::lua::pb

@@ -1,0 +1,37 @@
+#pragma once
+// Pushes decoded values into Lua as the state's options ask: enum values as names or
+// numbers, 64-bit integers as numbers, "#" strings or int64 cdata, and field defaults.
+// Only for module functions: the name table is read from upvalue 2.
+#include "lua/pb/MessageType.h"
+#include "lua/pb/Options.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+namespace quill::lua::pb {
+
+class EnumType;
+
+class LuaValues {
+public:
+  LuaValues(lua_State* L, const Options& options) : L_(L), options_(options) {}
+
+  void pushName(int slot) const { lua_rawgeti(L_, lua_upvalueindex(2), slot); }
+  void pushInt64(int64_t value) const;
+  void pushUint64(uint64_t value) const;
+  void pushEnum(const EnumType* type, int32_t number) const;
+
+  // Whether a field shows a default in decoded tables under the given mode.
+  static bool showsDefault(const Field& field, DefaultsMode mode);
+  // The value an absent field reads as: its declared default or its kind's zero.
+  void pushDefault(const Field& field) const;
+
+private:
+  void pushCdata(uint64_t bits, bool isUnsigned) const;
+
+  lua_State* L_;
+  const Options& options_;
+};
+
+} // namespace quill::lua::pb

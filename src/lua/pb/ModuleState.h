@@ -1,0 +1,75 @@
+#pragma once
+// Everything the pb module keeps for one Lua state: the loaded types, the options and the
+// encoder's reusable buffer. It lives in a full userdata (freed by its __gc), never in a
+// process global, so disposing a state and building a fresh one starts from nothing.
+//
+// Lua-side companions, in the userdata's environment table:
+//   [1] the name table (interned field and enum value names, see NameTable)
+//   [2] the defaults cache: type name -> metatable used by "use_default_metatable"
+//   [3] the int64 cdata maker, loaded on first use
+#include "lua/pb/Options.h"
+#include "lua/pb/TypeRegistry.h"
+#include "lua/pb/WireWriter.h"
+
+#include <lua.hpp>
+
+namespace quill::lua::pb {
+
+class ModuleState {
+public:
+  enum EnvSlot { Names = 1, DefaultsCache = 2, CdataMaker = 3 };
+
+  // Finds the state's instance, creating it on first use; pushes nothing.
+  static ModuleState& ensure(lua_State* L);
+  // Pushes the userdata of the instance (after ensure).
+  static void pushHandle(lua_State* L);
+  // The instance behind the first upvalue of a module function.
+  static ModuleState& fromUpvalue(lua_State* L) {
+    return *static_cast<ModuleState*>(lua_touserdata(L, lua_upvalueindex(1)));
+  }
+
+  TypeRegistry& registry() { return registry_; }
+  Options& options() { return options_; }
+
+  // Copies names interned since the last call into the Lua name table (upvalue 2).
+  void syncNames(lua_State* L);
+  // Drops cached defaults tables after the types changed.
+  void forgetDefaults(lua_State* L);
+  // Pushes the environment slot of the instance whose userdata is upvalue 1.
+  static void pushEnvSlot(lua_State* L, EnvSlot slot);
+
+  // Counts encode and decode calls in progress: the type registry must not change under them.
+  bool busy() const { return activeCalls_ > 0; }
+  class Activity {
+  public:
+    explicit Activity(ModuleState& state) : state_(state) { ++state_.activeCalls_; }
+    ~Activity() { --state_.activeCalls_; }
+    Activity(const Activity&) = delete;
+    Activity& operator=(const Activity&) = delete;
+
+  private:
+    ModuleState& state_;
+  };
+
+  // The shared writer if no encode is using it, else null (a nested encode from a
+  // metamethod then uses a writer of its own).
+  WireWriter* takeWriter() {
+    if (writerInUse_) return nullptr;
+    writerInUse_ = true;
+    writer_.clear();
+    return &writer_;
+  }
+  void returnWriter(WireWriter* writer) {
+    if (writer == &writer_) writerInUse_ = false;
+  }
+
+private:
+  TypeRegistry registry_;
+  Options options_;
+  WireWriter writer_;
+  bool writerInUse_ = false;
+  int activeCalls_ = 0;
+  int syncedNames_ = 0;
+};
+
+} // namespace quill::lua::pb

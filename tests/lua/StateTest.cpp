@@ -1,0 +1,109 @@
+// The Lua state itself: script lookup, errors with tracebacks, the event API.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/LogCapture.h"
+#include "lua/Bind.h"
+#include "lua/State.h"
+
+namespace quill::lua {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptFolder {
+ public:
+  ScriptFolder() : root_(fs::temp_directory_path() / ("quill-lua-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+    fs::create_directories(root_);
+  }
+  ~ScriptFolder() { fs::remove_all(root_); }
+  void Write(const std::string& name, const std::string& text) {
+    fs::create_directories((root_ / name).parent_path());
+    std::ofstream(root_ / name) << text;
+  }
+  std::string Path() const { return root_.string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path root_;
+};
+
+TEST(StateTest, ScriptsAreFoundThroughTheSearchPathsInOrder) {
+  ScriptFolder first, second;
+  first.Write("Common/Shared.lua", "return 'first'");
+  second.Write("Common/Shared.lua", "return 'second'");
+  second.Write("Common/Only.lua", "return 'only second'");
+  State state(std::make_shared<ScriptLoader>());
+  state.AddSearchPath(first.Path());
+  state.AddSearchPath(second.Path());
+  state.Start();
+  EXPECT_EQ(state.Require("Common/Shared").As<std::string>(), "first");
+  EXPECT_EQ(state.Require("Common.Only").As<std::string>(), "only second");
+  EXPECT_EQ(state.DoFile("Common/Shared.lua")[0].As<std::string>(), "first");
+}
+
+TEST(StateTest, MissingAndBrokenScriptsRaiseWithTheFileNamed) {
+  ScriptFolder folder;
+  folder.Write("Broken.lua", "local x = = 1");
+  folder.Write("Raises.lua", "local function inner() error('deliberate') end inner()");
+  State state(std::make_shared<ScriptLoader>());
+  state.AddSearchPath(folder.Path());
+  state.Start();
+  auto message = [&](auto run) -> std::string {
+    try {
+      run();
+    } catch (const ScriptError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_NE(message([&] { state.DoFile("Missing.lua"); }).find("Missing.lua"), std::string::npos);
+  EXPECT_NE(message([&] { state.DoFile("Broken.lua"); }).find("Broken.lua:1"), std::string::npos);
+  std::string raised = message([&] { state.DoFile("Raises"); });
+  EXPECT_NE(raised.find("deliberate"), std::string::npos) << raised;
+  EXPECT_NE(raised.find("in function 'inner'"), std::string::npos) << raised;
+  EXPECT_NE(message([&] { state.Require("Missing"); }).find("no script 'Missing.lua'"), std::string::npos);
+  // Names that climb out of the script folders are not looked up at all.
+  EXPECT_FALSE(state.Loader().Read("../etc/passwd"));
+  EXPECT_EQ(lua_gettop(state.L()), 0);
+}
+
+TEST(StateTest, GetFunctionReachesIntoGlobalTables) {
+  State state(std::make_shared<ScriptLoader>());
+  state.Start();
+  state.DoString("Game = { Score = function(a, b) return a * b end } plain = 3");
+  EXPECT_EQ(state.GetFunction("Game.Score").Invoke<int>(6, 7), 42);
+  EXPECT_FALSE(state.GetFunction("Game.Missing").Valid());
+  EXPECT_FALSE(state.GetFunction("plain").Valid());
+  EXPECT_FALSE(state.GetFunction("plain.deeper.still").Valid());
+}
+
+TEST(StateTest, EventsAddRemoveAndSurviveAFailingHandler) {
+  engine::Log log;
+  engine::LogCapture capture(log);
+  State state(std::make_shared<ScriptLoader>());
+  state.Start();
+  auto results = state.DoString(R"(
+    local seen = {}
+    local obj = { name = "obj" }
+    local function a(self, n) seen[#seen + 1] = "a" .. n end
+    local function b(n) seen[#seen + 1] = "b" .. n; UpdateBeat:Remove(b) end
+    local function broken() error("handler broke") end
+    local function late(n) seen[#seen + 1] = "late" .. n end
+    UpdateBeat:Add(a, obj)
+    UpdateBeat:Add(broken)
+    UpdateBeat:Add(b)
+    UpdateBeat:Add(function(n) if n == 1 then UpdateBeat:Add(late) end end)
+    UpdateBeat(1)
+    UpdateBeat(2)
+    UpdateBeat:Remove(a, obj)
+    UpdateBeat(3)
+    return table.concat(seen, " ")
+  )");
+  EXPECT_EQ(results[0].As<std::string>(), "a1 b1 a2 late2 late3");
+}
+
+}  // namespace
+}  // namespace quill::lua
