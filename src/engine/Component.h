@@ -1,0 +1,154 @@
+#pragma once
+// A part of a scene object with the engine's lifecycle. Hooks run in this order:
+//   Awake      once, when the object is first active in the hierarchy (inside AddComponent
+//              or Instantiate when it already is), whether or not the component is enabled
+//   OnEnable   each time it becomes active and enabled
+//   Start      once, at the next frame step, before its first FixedUpdate/Update; only
+//              when enabled
+//   FixedUpdate, Update, LateUpdate   every frame while active and enabled
+//   OnDisable  each time it stops being active and enabled (also before destruction)
+//   OnDestroy  once, when destroyed, if Awake ran
+// An exception thrown by a hook is logged with the object's name and the loop goes on.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Object.h"
+#include "engine/Task.h"
+
+// Inside a component class: gives it an explicit type name (used by templates, the
+// registry and ComponentSingletion to name objects). Leaves the access at public.
+#define QUILL_COMPONENT(Type)                                                  \
+ public:                                                                       \
+  using QuillComponentSelf = Type;                                             \
+  static constexpr std::string_view kTypeName = #Type;                         \
+  std::string TypeName() const override { return std::string(kTypeName); }
+
+namespace quill::engine {
+
+class GameObject;
+class Transform;
+class World;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject* gameObject() const noexcept { return gameObject_; }
+  Transform* transform() const;
+  World& world() const;
+  // The owning object's name.
+  const std::string& name() const;
+  // The registered type name; without QUILL_COMPONENT, the class name without namespaces.
+  virtual std::string TypeName() const;
+
+  // Plain components are always enabled; Behaviour can be switched.
+  bool enabled() const noexcept { return enabled_; }
+  bool isActiveAndEnabled() const;
+  bool isBeingDestroyed() const noexcept { return destroying_; }
+  bool awakeCalled() const noexcept { return awoken_; }
+  bool startCalled() const noexcept { return started_; }
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  // The base versions note that the class does not override them, and the frame loop
+  // then stops calling them: a component pays only for the hooks it has.
+  virtual void FixedUpdate();
+  virtual void Update();
+  virtual void LateUpdate();
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool hasFocus) { (void)hasFocus; }
+  virtual void OnApplicationPause(bool paused) { (void)paused; }
+  virtual void OnApplicationQuit() {}
+
+  // Template field values (a JSON object). ReadFields gets what a template or a copy
+  // supplies; WriteFields returns what a copy must carry over.
+  virtual void ReadFields(const nlohmann::json& fields) { (void)fields; }
+  virtual nlohmann::json WriteFields() const { return nlohmann::json::object(); }
+
+  // Messages by method name (World::PostMessage). A handler is usually registered in
+  // the constructor.
+  using MessageHandler = std::function<void(const std::string& text)>;
+  void RegisterMessageHandler(std::string method, MessageHandler handler);
+  bool HasMessageHandler(std::string_view method) const;
+  // Runs the handler; false when there is none. Exceptions propagate to the caller.
+  bool InvokeMessage(std::string_view method, const std::string& text);
+
+  // Tasks: refused (with a warning) unless the component is active and enabled; stopped
+  // when it is disabled or destroyed.
+  TaskHandle StartTask(Task task);
+  // step() runs at once and then once per frame (after Update) until it returns false.
+  TaskHandle StartStepper(std::function<bool()> step);
+  void StopTask(TaskHandle handle);
+  void StopAllTasks();
+
+ protected:
+  Component() = default;
+  void SetEnabledInternal(bool value);
+
+ private:
+  friend class GameObject;
+  friend class FrameLoop;
+  friend class CallbackList;
+  friend class TaskScheduler;
+  friend class Transform;
+  friend class World;
+
+  enum HookBit : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+  enum Slot { kPendingStart = 0, kFixedSlot = 1, kUpdateSlot = 2, kLateSlot = 3, kSlotCount = 4 };
+
+  // Called by GameObject as the object's state changes.
+  void RunActivate();
+  void RunDeactivate();
+  void RunDestroyHooks();
+
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool live_ = false;  // OnEnable ran and OnDisable has not yet
+  bool started_ = false;
+  bool destroying_ = false;
+  bool destroyHookCalled_ = false;
+  bool pendingDestroy_ = false;
+  bool wantsFrameCallbacks_ = true;
+  std::uint8_t missingHooks_ = 0;
+  std::int32_t slots_[kSlotCount] = {-1, -1, -1, -1};
+  std::uint32_t taskCount_ = 0;
+  std::vector<std::pair<std::string, MessageHandler>> messageHandlers_;
+};
+
+// Runs one hook of a component, logging what it throws: Exception in Update of "Player" (Mover): text
+void ReportComponentException(ObjectId component, std::string_view hook, std::string_view what);
+template <class F>
+void CallGuarded(Component& component, std::string_view hook, F&& call) {
+  ObjectId id = component.Id();
+  try {
+    call();
+  } catch (const std::exception& e) {
+    ReportComponentException(id, hook, e.what());
+  } catch (...) {
+    ReportComponentException(id, hook, "unknown exception");
+  }
+}
+
+// The type name of a component class: its QUILL_COMPONENT name, else the demangled class
+// name without namespaces.
+std::string DemangledTypeName(const std::type_info& type);
+template <class T>
+std::string ComponentTypeName() {
+  if constexpr (requires { typename T::QuillComponentSelf; }) {
+    if constexpr (std::is_same_v<typename T::QuillComponentSelf, T>) return std::string(T::kTypeName);
+  }
+  return DemangledTypeName(typeid(T));
+}
+
+}  // namespace quill::engine
