@@ -102,6 +102,7 @@ class Component : public Object {
   friend class TaskScheduler;
   friend class Transform;
   friend class World;
+  friend class TemplateInstantiator;
 
   enum HookBit : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
   enum Slot { kPendingStart = 0, kFixedSlot = 1, kUpdateSlot = 2, kLateSlot = 3, kSlotCount = 4 };
