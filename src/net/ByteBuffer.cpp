@@ -1,0 +1,120 @@
+#include "net/ByteBuffer.h"
+
+#include "util/FilesLog.h"
+#include "util/TextEncoding.h"
+
+namespace quill {
+
+void ByteBuffer::WriteRaw(const void* bytes, std::size_t n) {
+  if (n == 0) return;
+  const std::size_t end = position_ + n;
+  if (end > data_.size()) {
+    if (fixed_) throw ByteBufferError("ByteBuffer: cannot write past the end of a buffer made over given bytes");
+    data_.resize(end);
+  }
+  std::memcpy(data_.data() + position_, bytes, n);
+  position_ = end;
+}
+
+std::size_t ByteBuffer::ReadRaw(void* out, std::size_t n) {
+  const std::size_t real = std::min(n, Remaining());
+  if (real > 0) std::memcpy(out, data_.data() + position_, real);
+  if (real < n) std::memset(static_cast<std::uint8_t*>(out) + real, 0, n - real);
+  position_ += real;
+  return real;
+}
+
+void ByteBuffer::WriteInts(std::span<const std::int32_t> values) {
+  for (auto v : values) WriteInt(v);
+}
+
+void ByteBuffer::WriteLongs(std::span<const std::int64_t> values) {
+  for (auto v : values) WriteLong(v);
+}
+
+void ByteBuffer::WriteChars(std::u16string_view units) {
+  for (auto u : units) WriteChar(u);
+}
+
+void ByteBuffer::WriteString(std::string_view utf8) {
+  if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) throw ByteBufferError("ByteBuffer: text too long to count");
+  WriteInt(static_cast<std::int32_t>(utf8.size()));
+  WriteBytes(utf8);
+}
+
+void ByteBuffer::WriteString(std::string_view utf8, int length) {
+  if (length <= 0) return;
+  const std::u16string units = encoding::Utf8ToUtf16(utf8);
+  for (int i = 0; i < length; ++i) WriteChar(static_cast<std::size_t>(i) < units.size() ? units[i] : u'\0');
+}
+
+void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
+  // Every conversion happens before the first byte is written, so a failed one writes nothing.
+  if (type == "int") return WriteInt(boxed::ToInt32(value));
+  if (type == "uint" || type == "dword") return WriteUInt(boxed::ToUInt32(value));
+  if (type == "short") return WriteShort(boxed::ToInt16(value));
+  if (type == "ushort" || type == "word") return WriteUShort(boxed::ToUInt16(value));
+  if (type == "long" || type == "longlong") return WriteLong(boxed::ToInt64(value));
+  if (type == "ulong") return WriteULong(boxed::ToUInt64(value));
+  if (type == "float") return WriteFloat(boxed::ToSingle(value));
+  if (type == "double") return WriteDouble(boxed::ToDouble(value));
+  if (type == "byte") return WriteByte(boxed::ToByte(value));
+  if (type == "char") return WriteChar(boxed::ToChar(value));
+  if (type == "bool") return WriteBool(boxed::ToBoolean(value));
+  if (type == "string") return WriteString(boxed::ToText(value));
+  fileslog::Error("Write with error:" + std::string(type));
+}
+
+void ByteBuffer::CheckLength(int length, const char* what) {
+  if (length < 0) throw ByteBufferError(std::string("ByteBuffer: negative length for ") + what);
+}
+
+std::int32_t ByteBuffer::ReadCount(const char* what) {
+  const std::int32_t n = ReadInt();
+  if (n < 0) throw ByteBufferError(std::string("ByteBuffer: negative count before ") + what);
+  if (static_cast<std::size_t>(n) > Remaining())
+    throw ByteBufferError(std::string("ByteBuffer: count ") + std::to_string(n) + " before " + what +
+                          " exceeds the " + std::to_string(Remaining()) + " bytes left");
+  return n;
+}
+
+std::vector<std::uint8_t> ByteBuffer::ReadBytes(int size) {
+  CheckLength(size, "ReadBytes");
+  std::vector<std::uint8_t> out(std::min(static_cast<std::size_t>(size), Remaining()));
+  ReadRaw(out.data(), out.size());
+  return out;
+}
+
+std::vector<std::uint8_t> ByteBuffer::ReadBytes() { return ReadBytes(ReadCount("ReadBytes")); }
+
+std::u16string ByteBuffer::ReadChars(int length) {
+  CheckLength(length, "ReadChars");
+  std::u16string out(static_cast<std::size_t>(length), u'\0');
+  for (auto& u : out) u = ReadChar();
+  return out;
+}
+
+std::vector<std::int32_t> ByteBuffer::ReadInts(int length) {
+  CheckLength(length, "ReadInts");
+  std::vector<std::int32_t> out(static_cast<std::size_t>(length));
+  for (auto& v : out) v = ReadInt();
+  return out;
+}
+
+std::vector<std::int64_t> ByteBuffer::ReadLongs(int length) {
+  CheckLength(length, "ReadLongs");
+  std::vector<std::int64_t> out(static_cast<std::size_t>(length));
+  for (auto& v : out) v = ReadLong();
+  return out;
+}
+
+std::string ByteBuffer::ReadString() {
+  const std::int32_t n = ReadCount("ReadString");
+  std::string_view bytes(reinterpret_cast<const char*>(data_.data() + position_), static_cast<std::size_t>(n));
+  position_ += static_cast<std::size_t>(n);
+  return encoding::SanitizeUtf8(bytes);
+}
+
+std::string ByteBuffer::ReadString(int length) { return encoding::Utf16ToUtf8(ReadChars(length)); }
+
+}  // namespace quill

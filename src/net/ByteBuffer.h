@@ -1,0 +1,158 @@
+#pragma once
+// A binary reader and writer over one in-memory byte stream with a single position that
+// reads and writes share. Numbers are little-endian, float/double IEEE 754, a char one
+// UTF-16 code unit, a bool one byte. Counted texts are a signed 32-bit byte count followed
+// by UTF-8.
+//
+// An empty buffer grows without limit; a buffer made over given bytes keeps exactly that
+// length (it may be overwritten in place, and writing past its end throws).
+//
+// Reading past the end is not an error: a read gets the bytes that are left and zeros for
+// the rest, and the position stays at the end. Counts that come from the data itself
+// (before ReadBytes() and ReadString()) are checked against the bytes left, so damaged
+// data gives a clear error instead of a huge allocation.
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/BoxedValue.h"
+
+namespace quill {
+
+class ByteBufferError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  explicit ByteBuffer(std::vector<std::uint8_t> bytes) : data_(std::move(bytes)), fixed_(true) {}
+  explicit ByteBuffer(std::span<const std::uint8_t> bytes) : data_(bytes.begin(), bytes.end()), fixed_(true) {}
+  explicit ByteBuffer(std::string_view bytes)
+      : data_(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+              reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()),
+        fixed_(true) {}
+
+  std::size_t Length() const { return data_.size(); }
+  std::size_t Position() const { return position_; }
+  std::size_t Remaining() const { return data_.size() - position_; }
+  // The whole content from offset 0, whatever the position.
+  std::vector<std::uint8_t> ToBytes() const { return data_; }
+  std::span<const std::uint8_t> View() const { return data_; }
+
+  // Writers.
+  void WriteBool(bool v) { WriteByte(v ? 1 : 0); }
+  void WriteByte(std::uint8_t v) { WriteRaw(&v, 1); }
+  void WriteShort(std::int16_t v) { WriteLittleEndian(v); }
+  void WriteUShort(std::uint16_t v) { WriteLittleEndian(v); }
+  void WriteChar(char16_t v) { WriteLittleEndian(static_cast<std::uint16_t>(v)); }
+  void WriteInt(std::int32_t v) { WriteLittleEndian(v); }
+  void WriteUInt(std::uint32_t v) { WriteLittleEndian(v); }
+  void WriteFloat(float v) { WriteLittleEndian(v); }
+  void WriteLong(std::int64_t v) { WriteLittleEndian(v); }
+  void WriteULong(std::uint64_t v) { WriteLittleEndian(v); }
+  void WriteDouble(double v) { WriteLittleEndian(v); }
+  // The bytes as they are, no count before them.
+  void WriteBytes(std::span<const std::uint8_t> bytes) { WriteRaw(bytes.data(), bytes.size()); }
+  void WriteBytes(std::string_view bytes) { WriteRaw(bytes.data(), bytes.size()); }
+  void WriteInts(std::span<const std::int32_t> values);
+  void WriteLongs(std::span<const std::int64_t> values);
+  void WriteChars(std::u16string_view units);
+  // The UTF-8 byte count as a signed 32-bit integer, then the UTF-8 bytes.
+  void WriteString(std::string_view utf8);
+  // Exactly `length` UTF-16 units: the text's first units, then zero units up to `length`.
+  // `length` <= 0 writes nothing.
+  void WriteString(std::string_view utf8, int length);
+  // `value` converted to the type named by `type` ("int", "uint"/"dword", "short",
+  // "ushort"/"word", "long"/"longlong", "ulong", "float", "double", "byte", "char", "bool",
+  // "string") and written by that type's writer. An unknown name writes nothing and logs
+  // "Write with error:" and the name. Conversion failures throw ValueConversionError.
+  void Write(const BoxedValue& value, std::string_view type);
+
+  // Overloads by C++ type, for code that serializes typed fields.
+  void Write(bool v) { WriteBool(v); }
+  void Write(std::uint8_t v) { WriteByte(v); }
+  void Write(std::int16_t v) { WriteShort(v); }
+  void Write(std::uint16_t v) { WriteUShort(v); }
+  void Write(char16_t v) { WriteChar(v); }
+  void Write(std::int32_t v) { WriteInt(v); }
+  void Write(std::uint32_t v) { WriteUInt(v); }
+  void Write(float v) { WriteFloat(v); }
+  void Write(std::int64_t v) { WriteLong(v); }
+  void Write(std::uint64_t v) { WriteULong(v); }
+  void Write(double v) { WriteDouble(v); }
+  void Write(std::string_view utf8) { WriteString(utf8); }
+  void Write(const char* utf8) { WriteString(utf8); }
+  void Write(const std::string& utf8) { WriteString(utf8); }
+
+  // Readers.
+  std::uint8_t ReadByte() { return ReadLittleEndian<std::uint8_t>(); }
+  bool ReadBoolean() { return ReadByte() != 0; }
+  std::int16_t ReadShort() { return ReadLittleEndian<std::int16_t>(); }
+  std::uint16_t ReadUShort() { return ReadLittleEndian<std::uint16_t>(); }
+  char16_t ReadChar() { return static_cast<char16_t>(ReadLittleEndian<std::uint16_t>()); }
+  std::int32_t ReadInt() { return ReadLittleEndian<std::int32_t>(); }
+  std::uint32_t ReadUInt() { return ReadLittleEndian<std::uint32_t>(); }
+  float ReadFloat() { return ReadLittleEndian<float>(); }
+  std::int64_t ReadLong() { return ReadLittleEndian<std::int64_t>(); }
+  std::uint64_t ReadULong() { return ReadLittleEndian<std::uint64_t>(); }
+  double ReadDouble() { return ReadLittleEndian<double>(); }
+  // Up to `size` bytes: fewer when the end comes first. A negative size throws.
+  std::vector<std::uint8_t> ReadBytes(int size);
+  // A signed 32-bit count n, then n bytes. A negative n, or one beyond the bytes left, throws.
+  std::vector<std::uint8_t> ReadBytes();
+  std::u16string ReadChars(int length);
+  std::vector<std::int32_t> ReadInts(int length);
+  std::vector<std::int64_t> ReadLongs(int length);
+  // A signed 32-bit byte count n, then n bytes as UTF-8 (malformed bytes become U+FFFD).
+  // A negative n, or one beyond the bytes left, throws.
+  std::string ReadString();
+  // `length` UTF-16 units, zero units included, as UTF-8; an unpaired surrogate is U+FFFD.
+  std::string ReadString(int length);
+
+  template <class T>
+  T Read() {
+    if constexpr (std::is_same_v<T, bool>) return ReadBoolean();
+    else if constexpr (std::is_same_v<T, char16_t>) return ReadChar();
+    else return ReadLittleEndian<T>();
+  }
+
+ private:
+  void WriteRaw(const void* bytes, std::size_t n);
+  // Copies up to n bytes to `out`, zero-fills the rest; returns how many were real.
+  std::size_t ReadRaw(void* out, std::size_t n);
+  std::int32_t ReadCount(const char* what);
+  static void CheckLength(int length, const char* what);
+
+  template <class T>
+  void WriteLittleEndian(T v) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof(T));
+    WriteRaw(bytes, sizeof(T));
+  }
+  template <class T>
+  T ReadLittleEndian() {
+    std::uint8_t bytes[sizeof(T)];
+    ReadRaw(bytes, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof(T));
+    T v;
+    std::memcpy(&v, bytes, sizeof(T));
+    return v;
+  }
+
+  std::vector<std::uint8_t> data_;
+  std::size_t position_ = 0;
+  bool fixed_ = false;
+};
+
+}  // namespace quill

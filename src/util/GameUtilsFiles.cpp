@@ -1,0 +1,406 @@
+#include "util/GameUtilsFiles.h"
+
+#include <openssl/evp.h>
+#include <turbojpeg.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <typeinfo>
+
+#include "net/PacketTypeName.h"
+#include "util/AtomicFileWriter.h"
+#include "util/FilesLog.h"
+#include "util/ScreenPixels.h"
+#include "util/TextEncoding.h"
+
+namespace fs = std::filesystem;
+
+namespace quill::GameUtils {
+namespace {
+
+// Scripts read and write it between UnzipOneFiles calls to show progress.
+std::int32_t g_currZipSize = 0;
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Describe(const std::exception& e) { return DemangledTypeName(typeid(e)) + ": " + e.what(); }
+
+std::string Hex(const unsigned char* digest, unsigned length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * length);
+  for (unsigned i = 0; i < length; ++i) {
+    out.push_back(kDigits[digest[i] >> 4]);
+    out.push_back(kDigits[digest[i] & 0xF]);
+  }
+  return out;
+}
+
+class Md5 {
+ public:
+  Md5() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
+  }
+  ~Md5() { EVP_MD_CTX_free(ctx_); }
+  Md5(const Md5&) = delete;
+  Md5& operator=(const Md5&) = delete;
+  void Update(const void* data, std::size_t n) { EVP_DigestUpdate(ctx_, data, n); }
+  std::string HexDigest() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_DigestFinal_ex(ctx_, digest, &length);
+    return Hex(digest, length);
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+std::string ForwardSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool IsAbsoluteName(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return true;
+  // A drive letter ("C:...") names a root on the systems such archives are made on.
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// Where an entry goes, or nothing when its name is absolute or climbs out of the folder.
+std::optional<fs::path> TargetPath(const fs::path& outputFolder, const std::string& name) {
+  if (IsAbsoluteName(name) || name.find('\0') != std::string::npos) return std::nullopt;
+  const fs::path base = outputFolder.lexically_normal();
+  const fs::path target = (outputFolder / name).lexically_normal();
+  const fs::path relative = target.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+  return target;
+}
+
+void LogUnsafeEntry(const std::string& name) { fileslog::Warning("解压跳过越出目标目录的条目: " + name); }
+
+void WriteEntryFile(ZipReader& reader, const ZipReader::Entry& entry, const fs::path& target) {
+  fs::create_directories(target.parent_path());
+  AtomicFileWriter writer(target.string());
+  reader.ReadEntry(entry, [&](std::span<const std::uint8_t> block) { writer.Append(block); });
+  writer.Commit(false);
+}
+
+enum class EntryOutcome { Written, Skipped };
+
+// Writes one non-empty-named entry under the output folder.
+EntryOutcome ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry, const fs::path& outputFolder,
+                          bool countCompressedSize) {
+  const auto target = TargetPath(outputFolder, entry.name);
+  if (!target) {
+    LogUnsafeEntry(entry.name);
+    return EntryOutcome::Skipped;
+  }
+  try {
+    if (entry.isDirectory) {
+      fs::create_directories(*target);
+    } else {
+      if (countCompressedSize)
+        g_currZipSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_currZipSize) +
+                                                  static_cast<std::uint32_t>(entry.compressedSize));
+      WriteEntryFile(reader, entry, *target);
+    }
+  } catch (const std::exception& e) {
+    fileslog::Error("解压错误: " + Describe(e));
+  }
+  return EntryOutcome::Written;
+}
+
+void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
+  while (auto entry = reader.Next()) {
+    if (entry->name.empty()) continue;
+    ExtractEntry(reader, *entry, outputFolder, false);
+  }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + path);
+  return bytes;
+}
+
+std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
+  if (!fs::is_regular_file(filePath)) throw SavedDataError("saved data file not found: " + filePath);
+  return ReadWholeFile(filePath);
+}
+
+// Runs a ByteBuffer read over saved data, reporting a damaged file as SavedDataError.
+template <class Parse>
+auto ParseSaved(std::span<const std::uint8_t> bytes, const char* what, Parse&& parse) {
+  if (bytes.size() < 4) throw SavedDataError(std::string(what) + " is too short to hold its count");
+  ByteBuffer buffer(bytes);
+  try {
+    return parse(buffer);
+  } catch (const ByteBufferError& e) {
+    throw SavedDataError(std::string(what) + " is damaged: " + e.what());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ByteBuffer> NewByteBuffer() { return std::make_shared<ByteBuffer>(); }
+std::shared_ptr<ByteBuffer> NewByteBuffer(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<ByteBuffer>(std::move(bytes));
+}
+std::shared_ptr<StringList> NewList() { return std::make_shared<StringList>(); }
+
+void SaveGameData(const std::string& filePath, const std::vector<std::string>& vales) {
+  ByteBuffer buffer;
+  buffer.Write(BoxedValue(static_cast<std::int64_t>(vales.size())), "int");
+  for (const auto& value : vales) buffer.Write(BoxedValue(value), "string");
+  SaveFileBytes(filePath, buffer.View());
+}
+
+std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
+  return ParseSaved(bytes, "game data", [](ByteBuffer& buffer) {
+    const std::int32_t count = buffer.ReadInt();
+    // Every value takes at least its 4-byte count.
+    if (count < 0 || static_cast<std::size_t>(count) > buffer.Remaining() / 4)
+      throw SavedDataError("game data claims " + std::to_string(count) + " values but holds " +
+                           std::to_string(buffer.Remaining()) + " bytes");
+    std::vector<std::string> values;
+    values.reserve(static_cast<std::size_t>(count) + 1);
+    values.push_back(std::to_string(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (buffer.Remaining() < 4) throw SavedDataError("game data ends before value " + std::to_string(i + 1));
+      values.push_back(buffer.ReadString());
+    }
+    return values;
+  });
+}
+
+std::vector<std::string> ReadGameData(const std::string& filePath) { return ParseGameData(SavedDataBytes(filePath)); }
+
+void SaveUserData(const std::string& filePath, const std::optional<std::string>& json) {
+  ByteBuffer buffer;
+  buffer.Write(json ? BoxedValue(*json) : BoxedValue(), "string");
+  SaveFileBytes(filePath, buffer.View());
+}
+
+std::string ParseUserData(std::span<const std::uint8_t> bytes) {
+  return ParseSaved(bytes, "user data", [](ByteBuffer& buffer) { return buffer.ReadString(); });
+}
+
+std::string ReadUserData(const std::string& filePath) { return ParseUserData(SavedDataBytes(filePath)); }
+
+void SaveFileBytes(const std::string& filepath, const std::optional<std::vector<std::uint8_t>>& bytes) {
+  if (bytes) SaveFileBytes(filepath, std::span<const std::uint8_t>(*bytes));
+}
+
+void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes) {
+  try {
+    AtomicFileWriter::WriteAll(filepath, bytes);
+  } catch (const std::exception& e) {
+    fileslog::Error(e.what());
+  }
+}
+
+void SaveFileText(const std::string& filepath, const std::optional<std::string>& data) {
+  if (data) SaveFileBytes(filepath, AsBytes(*data));
+}
+
+void SaveFileBytesModeForAppend(const std::string& filepath, const std::optional<std::string>& data) {
+  if (!data) return;
+  std::ofstream out(filepath, std::ios::binary | std::ios::app);
+  if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
+  if (out) out.flush();
+  if (!out) fileslog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
+}
+
+std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath) {
+  if (!FileExists(filepath)) return std::nullopt;
+  return ReadWholeFile(filepath);
+}
+
+std::optional<std::string> LoadFileText(const std::string& filepath) {
+  if (!FileExists(filepath)) return std::nullopt;
+  return encoding::DecodeTextWithBom(ReadWholeFile(filepath));
+}
+
+bool FileExists(const std::string& filepath) {
+  std::error_code ec;
+  return fs::is_regular_file(filepath, ec);
+}
+
+void FileDelete(const std::string& filepath) {
+  if (FileExists(filepath)) fs::remove(filepath);
+}
+
+void CreateDirectory(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) fs::create_directories(path);
+}
+
+void DeleteDirectory(const std::string& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (ec) return;
+  if (fs::is_symlink(status)) {
+    if (fs::is_directory(path, ec)) fs::remove(path);  // the link, never what it points to
+  } else if (fs::is_directory(status)) {
+    fs::remove_all(path);
+  }
+}
+
+std::string GetMD5String(std::string_view strText) {
+  std::string ascii;
+  ascii.reserve(strText.size());
+  encoding::ForEachCodePoint(strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
+  Md5 md5;
+  md5.Update(ascii.data(), ascii.size());
+  return md5.HexDigest();
+}
+
+std::string MD5file(const std::string& file) {
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file);
+    Md5 md5;
+    std::vector<char> block(64 * 1024);
+    while (in) {
+      in.read(block.data(), static_cast<std::streamsize>(block.size()));
+      md5.Update(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + file);
+    return md5.HexDigest();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("md5file() fail, error:") + e.what());
+  }
+}
+
+void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
+  UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
+}
+
+void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes, std::string _outputPath) {
+  _outputPath = ForwardSlashes(std::move(_outputPath));
+  if (!bytes || _outputPath.empty()) return;
+  CreateDirectory(_outputPath);
+  ExtractAll(*ZipReader::FromBytes(*bytes), _outputPath);
+}
+
+void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath) {
+  _outputPath = ForwardSlashes(std::move(_outputPath));
+  if (!_inputStream || _outputPath.empty()) return;
+  CreateDirectory(_outputPath);
+  ExtractAll(*_inputStream, _outputPath);
+}
+
+std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes, std::string _outputPat) {
+  _outputPat = ForwardSlashes(std::move(_outputPat));
+  if (_outputPat.empty()) return nullptr;
+  CreateDirectory(_outputPat);
+  g_currZipSize = 0;
+  fileslog::Info("zip length: " + std::to_string(bytes.size()));
+  return ZipReader::FromBytes(std::move(bytes));
+}
+
+std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream, std::string _outputPath) {
+  if (!zipInputStream) throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
+  const auto entry = zipInputStream->Next();
+  if (!entry || entry->name.empty()) return nullptr;
+  ExtractEntry(*zipInputStream, *entry, ForwardSlashes(std::move(_outputPath)), true);
+  return zipInputStream;
+}
+
+std::int32_t GetCurrZipSize() { return g_currZipSize; }
+void SetCurrZipSize(std::int32_t value) { g_currZipSize = value; }
+
+std::string Decompress(std::span<const std::uint8_t> bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("Decompress: zlib is not available");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, inflateEnd);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::vector<std::uint8_t> out;
+  std::uint8_t block[64 * 1024];
+  bool ended = false;
+  while (true) {
+    stream.next_out = block;
+    stream.avail_out = sizeof block;
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    out.insert(out.end(), block, block + (sizeof block - stream.avail_out));
+    if (out.size() > kMaxDecompressedBytes) throw std::runtime_error("Decompress: the text is too large");
+    if (rc == Z_STREAM_END) {
+      ended = true;
+      if (stream.avail_in == 0) break;
+      inflateReset(&stream);  // the next gzip member
+      ended = false;
+      continue;
+    }
+    if (rc != Z_OK) {
+      throw std::runtime_error(std::string("Decompress: the data is not valid gzip: ") +
+                               (stream.msg ? stream.msg : "unexpected end"));
+    }
+    if (stream.avail_in == 0 && stream.avail_out != 0) break;
+  }
+  if (!ended) throw std::runtime_error("Decompress: the gzip data ends too early");
+  return encoding::DecodeTextWithBom(out);
+}
+
+CapturedImage CaptureScreen(float x, float y, float w, float h) { return CaptureCurrentScreen(x, y, w, h); }
+
+std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality) {
+  if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("EncodeJpeg: the image is empty");
+  tjhandle handle = tjInitCompress();
+  if (!handle) throw std::runtime_error("EncodeJpeg: no JPEG encoder");
+  std::unique_ptr<void, int (*)(tjhandle)> guard(handle, tjDestroy);
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  const int format = image.channels == 4 ? TJPF_RGBA : TJPF_RGB;
+  if (tjCompress2(handle, image.pixels.data(), image.width, 0, image.height, format, &jpeg, &size, TJSAMP_420,
+                  quality, TJFLAG_BOTTOMUP) != 0) {
+    if (jpeg) tjFree(jpeg);
+    throw std::runtime_error(std::string("EncodeJpeg: ") + tjGetErrorStr2(handle));
+  }
+  std::vector<std::uint8_t> out(jpeg, jpeg + size);
+  tjFree(jpeg);
+  return out;
+}
+
+void CaptureScreenAndSave(float x, float y, float w, float h, const std::string& mFilePath) {
+  const auto jpeg = EncodeJpeg(CaptureScreen(x, y, w, h), 75);
+  SaveFileBytes(mFilePath, std::span<const std::uint8_t>(jpeg));
+}
+
+void CaptureScreenAndRotateSave(float x, float y, float w, float h, const std::string& mFilePath) {
+  const auto jpeg = EncodeJpeg(RotateTexture(CaptureScreen(x, y, w, h)), 75);
+  SaveFileBytes(mFilePath, std::span<const std::uint8_t>(jpeg));
+}
+
+CapturedImage RotateTexture(const CapturedImage& texture) {
+  CapturedImage out;
+  out.width = texture.height;
+  out.height = texture.width;
+  out.channels = 4;
+  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4, 0);
+  for (int y = 0; y < texture.height; ++y) {
+    for (int x = 0; x < texture.width; ++x) {
+      const std::uint8_t* from = texture.Pixel(x, y);
+      std::uint8_t* to = out.MutablePixel(y, texture.width - 1 - x);
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = texture.channels == 4 ? from[3] : 255;
+    }
+  }
+  return out;
+}
+
+}  // namespace quill::GameUtils

@@ -1,0 +1,110 @@
+#include "util/ZipReader.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "util/GbkText.h"
+
+namespace quill {
+namespace {
+
+std::string ZipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  const std::size_t length = bytes.size();
+  zip_source_t* source = zip_source_buffer_create(bytes.empty() ? nullptr : bytes.data(), length, 0, &error);
+  if (!source) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw ZipError("cannot read the zip archive: " + text);
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw ZipError("cannot read the zip archive: " + text);
+  }
+  zip_error_fini(&error);
+  // The vector's heap block does not move when the vector itself is moved.
+  return std::shared_ptr<ZipReader>(new ZipReader(archive, std::move(bytes), length));
+}
+
+std::shared_ptr<ZipReader> ZipReader::FromFile(const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive) throw ZipError("cannot read the zip archive " + path + ": " + ZipErrorText(code));
+  std::error_code ec;
+  const auto length = std::filesystem::file_size(path, ec);
+  return std::shared_ptr<ZipReader>(new ZipReader(archive, {}, ec ? 0 : static_cast<std::size_t>(length)));
+}
+
+ZipReader::ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength)
+    : archive_(archive), bytes_(std::move(bytes)), archiveLength_(archiveLength) {
+  const zip_int64_t n = zip_get_num_entries(archive_, 0);
+  count_ = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
+ZipReader::~ZipReader() {
+  if (archive_) zip_discard(archive_);
+}
+
+std::string ZipReader::DecodeName(std::uint64_t index) const {
+  const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+  if (!raw) return {};
+  std::string name = raw;
+  if (!IsAscii(name)) {
+    // In strict mode libzip leaves a UTF-8-flagged name as it is and reads any other as
+    // code page 437; a difference therefore means "not flagged", and such names are GBK.
+    const char* strict = zip_get_name(archive_, index, ZIP_FL_ENC_STRICT);
+    if (!strict || name != strict) name = gbk::ToUtf8(name);
+  }
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+std::optional<ZipReader::Entry> ZipReader::Next() {
+  while (next_ < count_) {
+    const std::uint64_t index = next_++;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, index, 0, &stat) != 0) continue;  // a deleted slot
+    Entry entry;
+    entry.index = index;
+    entry.name = DecodeName(index);
+    entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
+    entry.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    return entry;
+  }
+  return std::nullopt;
+}
+
+void ZipReader::ReadEntry(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& sink) {
+  zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
+  if (!file) throw ZipError("cannot open zip entry " + entry.name + ": " + zip_strerror(archive_));
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
+  std::vector<std::uint8_t> block(64 * 1024);
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, block.data(), block.size());
+    if (n < 0) throw ZipError("cannot read zip entry " + entry.name + ": " + zip_file_strerror(file));
+    if (n == 0) break;
+    sink(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,63 @@
+#pragma once
+// A zip archive read entry by entry, in archive order, over bytes in memory or a file.
+// Entry names come out as UTF-8: names flagged as UTF-8 (or carrying Info-ZIP's Unicode
+// path field) as they are, every other name decoded from GBK, the code page of the
+// Chinese-language tools that make the game's archives.
+
+#include <zip.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+class ZipError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ZipReader {
+ public:
+  struct Entry {
+    std::uint64_t index = 0;
+    std::string name;  // UTF-8, '/' separated as stored ("\\" turned into "/")
+    bool isDirectory = false;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+  };
+
+  // Both throw ZipError when the archive cannot be read.
+  static std::shared_ptr<ZipReader> FromBytes(std::vector<std::uint8_t> bytes);
+  static std::shared_ptr<ZipReader> FromFile(const std::string& path);
+
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  // The next entry, or nothing when all have been taken.
+  std::optional<Entry> Next();
+  std::uint64_t EntryCount() const { return count_; }
+  std::size_t ArchiveLength() const { return archiveLength_; }
+
+  // Streams the entry's data to `sink` block by block; throws ZipError on a damaged entry
+  // (including a CRC mismatch at its end).
+  void ReadEntry(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& sink);
+
+ private:
+  ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength);
+  std::string DecodeName(std::uint64_t index) const;
+
+  zip_t* archive_ = nullptr;
+  std::vector<std::uint8_t> bytes_;  // the archive's bytes when read from memory; libzip reads from them
+  std::size_t archiveLength_ = 0;
+  std::uint64_t count_ = 0;
+  std::uint64_t next_ = 0;
+};
+
+}  // namespace quill
