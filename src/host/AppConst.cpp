@@ -1,9 +1,13 @@
 #include "host/AppConst.h"
 
+#include "host/AppPaths.h"
+
 namespace quill {
 
 std::string AppConst::UserId;
 int AppConst::SocketPort = 0;
 std::string AppConst::SocketAddress;
+
+std::string AppConst::FrameworkRoot() { return AppPaths::AppDataPath() + "/Quillwork"; }
 
 }  // namespace quill

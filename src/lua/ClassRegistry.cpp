@@ -233,6 +233,25 @@ std::vector<const ClassInfo*> ClassRegistry::Classes() const {
   return list;
 }
 
+std::string ClassRegistry::Readable(const std::string& form) const {
+  std::string out;
+  for (std::size_t i = 0; i < form.size();) {
+    if (form[i] != '@') {
+      out += form[i++];
+      continue;
+    }
+    std::size_t end = form.find_first_of(",)[]? \n", i + 1);
+    if (end == std::string::npos) end = form.size();
+    std::string mangled = form.substr(i + 1, end - i - 1);
+    std::string name = "object";
+    for (const auto& [type, cls] : byType_)
+      if (mangled == type.name()) name = cls->name;
+    out += name;
+    i = end;
+  }
+  return out;
+}
+
 void ClassRegistry::PushBox(Box&& box) {
   lua_State* L = L_;
   const ClassInfo* cls = box.cls;

@@ -97,6 +97,8 @@ class ClassRegistry {
   void Finalise();
 
   std::vector<const ClassInfo*> Classes() const;  // sorted by name
+  // Replaces each "@<C++ type name>" in a signature with the class's script name.
+  std::string Readable(const std::string& form) const;
 
   // The engine-object box cache: one userdata per live object, so `a == b` holds in scripts.
   void PushEngineObject(engine::ObjectId id, const ClassInfo& cls);

@@ -8,6 +8,11 @@ std::string ClassNameOf(lua_State* L, const void* key, const char* fallback) {
   return fallback;
 }
 
+std::string ReadableForm(lua_State* L, const std::string& form) {
+  ClassRegistry* registry = ClassRegistry::From(L);
+  return registry ? registry->Readable(form) : form;
+}
+
 void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   const char* got = luaL_typename(L, index);
   if (Box* box = ToBox(L, index)) got = box->cls->name.c_str();

@@ -195,15 +195,19 @@ struct OverloadSet {
   std::tuple<C...> candidates;
 };
 
+// "@<type>" in a form names an exposed class by its C++ type; this gives its script name.
+std::string ReadableForm(lua_State* L, const std::string& form);
+
 template <class... C>
-int CallOverload(lua_State* L, int first, const OverloadSet<C...>& set, const std::string& name) {
+int CallOverload(lua_State* L, int first, const OverloadSet<C...>& set, const std::string& name, std::size_t skip) {
   int results = -1;
   std::apply([&](const auto&... c) { ((results < 0 && Fits<Bare<decltype(c)>>(L, first) ? (results = CallFromStack(L, first, c)) : 0), ...); },
              set.candidates);
   if (results < 0) {
     std::string forms;
-    std::apply([&](const auto&... c) { ((forms += "\n  " + name + Form<Bare<decltype(c)>>()), ...); }, set.candidates);
-    throw ArgumentError("no form of " + name + " takes these arguments; the forms are:" + forms);
+    std::apply([&](const auto&... c) { ((forms += "\n  " + name + Form<Bare<decltype(c)>>(skip)), ...); },
+               set.candidates);
+    throw ArgumentError("no form of " + name + " takes these arguments; the forms are:" + ReadableForm(L, forms));
   }
   return results;
 }
@@ -213,6 +217,7 @@ template <class C>
 struct Bound {
   C callable;
   std::string name;
+  std::size_t skip = 0;  // leading parameters not shown in messages (a method's object)
 };
 
 template <class C>
@@ -221,7 +226,7 @@ int Dispatch(lua_State* L, const Bound<C>& bound) {
 }
 template <class... C>
 int Dispatch(lua_State* L, const Bound<OverloadSet<C...>>& bound) {
-  return CallOverload(L, 1, bound.callable, bound.name);
+  return CallOverload(L, 1, bound.callable, bound.name, bound.skip);
 }
 
 template <class B>
@@ -259,14 +264,15 @@ void PushBound(lua_State* L, B&& bound) {
   lua_pushcclosure(L, &Thunk<Stored>, 1);
 }
 
-// Pushes one callable, or several as an overload set, as a C closure.
+// Pushes one callable, or several as an overload set, as a C closure. `skip` leading
+// parameters (a method's object) are left out of messages.
 template <class F>
-void PushFunction(lua_State* L, const std::string& name, F f) {
-  PushBound(L, Bound<F>{std::move(f), name});
+void PushFunction(lua_State* L, const std::string& name, std::size_t skip, F f) {
+  PushBound(L, Bound<F>{std::move(f), name, skip});
 }
 template <class F1, class F2, class... F>
-void PushFunction(lua_State* L, const std::string& name, F1 f1, F2 f2, F... rest) {
-  PushBound(L, Bound<OverloadSet<F1, F2, F...>>{{std::make_tuple(f1, f2, rest...)}, name});
+void PushFunction(lua_State* L, const std::string& name, std::size_t skip, F1 f1, F2 f2, F... rest) {
+  PushBound(L, Bound<OverloadSet<F1, F2, F...>>{{std::make_tuple(f1, f2, rest...)}, name, skip});
 }
 
 // A closure that answers whether the arguments fit C (for constructor chains).

@@ -63,7 +63,7 @@ class TableBuilder {
   // A function of the class table, called as Class.Name(...).
   template <class... F>
   Self& Static(const std::string& name, F... overloads) {
-    PushFunction(L_, name, overloads...);
+    PushFunction(L_, name, 0, overloads...);
     detail::SetField(L_, cls_.table, name);
     Document("static", name, 0, overloads...);
     return self();
@@ -154,7 +154,7 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
   // parameter is T&; several give overloads chosen by argument count and type.
   template <class... F>
   ClassBuilder& Method(const std::string& name, F... overloads) {
-    PushFunction(L_, name, MethodCallable(overloads)...);
+    PushFunction(L_, name, 1, MethodCallable(overloads)...);
     detail::SetField(L_, cls_.table, name);
     this->Document("method", name, 1, MethodCallable(overloads)...);
     return *this;
@@ -204,7 +204,7 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
   template <class F>
   void AddConstructor(F f) {
     lua_pushcfunction(L_, &FitsThunk<F>);
-    PushFunction(L_, cls_.name + ".New", f);
+    PushFunction(L_, cls_.name + ".New", 0, f);
     detail::AddConstructor(L_, cls_);  // pops both
     detail::AddDoc(cls_, "constructor", "New", Form<F>());
   }
@@ -242,7 +242,7 @@ class Module {
   // A global function.
   template <class... F>
   void Global(const std::string& name, F... overloads) {
-    PushFunction(L_, name, overloads...);
+    PushFunction(L_, name, 0, overloads...);
     lua_setglobal(L_, name.c_str());
   }
 

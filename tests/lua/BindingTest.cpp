@@ -126,7 +126,8 @@ TEST_F(BindingTest, ConstructorsAndOverloadsAreChosenByCountAndType) {
   EXPECT_EQ(Eval<std::string>("local c = Counter.New(1, 'a') return c:Add('b')"), "ab");
   std::string error = ErrorOf("Counter.New(1):Add({})");
   EXPECT_NE(error.find("no form of Add"), std::string::npos) << error;
-  EXPECT_NE(error.find("(int) -> int"), std::string::npos) << error;
+  EXPECT_NE(error.find("Add(int) -> int"), std::string::npos) << error;
+  EXPECT_NE(error.find("Add(string) -> string"), std::string::npos) << error;
 }
 
 TEST_F(BindingTest, DefaultArgumentsFillTrailingParameters) {
@@ -186,7 +187,7 @@ TEST_F(BindingTest, HostExceptionsAndBadArgumentsBecomeScriptErrors) {
   EXPECT_NE(error.find("int expected, got string"), std::string::npos) << error;
   error = ErrorOf("Counter.New():Step(1e12)");
   EXPECT_NE(error.find("int in range"), std::string::npos) << error;
-  error = ErrorOf("Counter.Add(nil, 1)");
+  error = ErrorOf("Counter.Step(nil, 1)");
   EXPECT_NE(error.find("Counter expected"), std::string::npos) << error;
   // and scripts may still catch them
   EXPECT_FALSE(Eval<bool>("return (pcall(function() Counter.New():Fail() end))"));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/LogCapture.h"
+#include "engine/World.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 
@@ -81,8 +82,8 @@ TEST(StateTest, GetFunctionReachesIntoGlobalTables) {
 }
 
 TEST(StateTest, EventsAddRemoveAndSurviveAFailingHandler) {
-  engine::Log log;
-  engine::LogCapture capture(log);
+  engine::World world;
+  engine::LogCapture capture;
   State state(std::make_shared<ScriptLoader>());
   state.Start();
   auto results = state.DoString(R"(
@@ -103,6 +104,7 @@ TEST(StateTest, EventsAddRemoveAndSurviveAFailingHandler) {
     return table.concat(seen, " ")
   )");
   EXPECT_EQ(results[0].As<std::string>(), "a1 b1 a2 late2 late3");
+  EXPECT_EQ(capture.Count(engine::LogLevel::Error, "handler broke"), 3u) << capture.Text();
 }
 
 }  // namespace

@@ -61,7 +61,15 @@ bool runDecode(lua_State* L, ModuleState& state, const MessageType& type, std::s
   std::string fault;
   try {
     if (target != 0) {
-      LuaDecoder::validate(type, bytes);
+      try {
+        LuaDecoder::validate(type, bytes);
+      } catch (const CodecError&) {
+        // The check knows no element positions; a decode into a scratch table fails at the
+        // same place and says exactly where, as a plain decode would.
+        lua_newtable(L);
+        LuaDecoder::decode(L, state.options(), type, bytes, -1, true);
+        throw;
+      }
       LuaDecoder::decode(L, state.options(), type, bytes, target, false);
       lua_pushvalue(L, target);
     } else {

@@ -1,0 +1,78 @@
+#include "host/Settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Log.h"
+#include "host/AppPaths.h"
+
+namespace quill {
+
+Settings::Settings() {
+  std::string path = AppPaths::AppDataPath() + "/settings.json";
+  std::error_code ec;
+  if (AppPaths::AppDataPath().empty() || !std::filesystem::is_regular_file(path, ec)) return;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  LoadText(text.str(), path);
+}
+
+void Settings::LoadText(const std::string& text, const std::string& nameForErrors) {
+  try {
+    nlohmann::json parsed = nlohmann::json::parse(text);
+    if (!parsed.is_object()) {
+      engine::LogError("Settings file " + nameForErrors + " is not a JSON object; using the shipped defaults");
+      return;
+    }
+    root_ = std::move(parsed);
+  } catch (const nlohmann::json::exception& e) {
+    engine::LogError("Settings file " + nameForErrors + " does not parse (" + e.what() + "); using the shipped defaults");
+  }
+}
+
+const nlohmann::json* Settings::Find(const std::string& key) const {
+  const nlohmann::json* node = &root_;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t dot = key.find('.', start);
+    std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (!node->is_object()) return nullptr;
+    auto it = node->find(part);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+    if (dot == std::string::npos) return node;
+    start = dot + 1;
+  }
+  return nullptr;
+}
+
+bool Settings::Has(const std::string& key) const { return Find(key) != nullptr; }
+
+std::string Settings::GetString(const std::string& key, const std::string& fallback) const {
+  const nlohmann::json* v = Find(key);
+  return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+int Settings::GetInt(const std::string& key, int fallback) const {
+  const nlohmann::json* v = Find(key);
+  return v && v->is_number_integer() ? v->get<int>() : fallback;
+}
+
+double Settings::GetDouble(const std::string& key, double fallback) const {
+  const nlohmann::json* v = Find(key);
+  return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+bool Settings::GetBool(const std::string& key, bool fallback) const {
+  const nlohmann::json* v = Find(key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+nlohmann::json Settings::GetJson(const std::string& key) const {
+  const nlohmann::json* v = Find(key);
+  return v ? *v : nlohmann::json();
+}
+
+}  // namespace quill

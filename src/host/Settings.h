@@ -1,0 +1,37 @@
+#pragma once
+// Deployment settings: the app package's "settings.json", read once per client. Keys are
+// dotted paths into the JSON ("web.apiUrl" is {"web": {"apiUrl": ...}}). Every reader
+// passes the value the system ships with as the default, so a package without the file,
+// or without a key, behaves as shipped. Values are never logged: some are secrets.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+#include "engine/Singletion.h"
+
+namespace quill {
+
+class Settings : public engine::Singletion<Settings> {
+ public:
+  // Reads AppDataPath() + "/settings.json"; a missing file is an empty set, a broken one
+  // is logged (with the file name and the parser's message) and ignored.
+  Settings();
+  // For tests and tools: settings from a JSON text.
+  void LoadText(const std::string& text, const std::string& nameForErrors);
+
+  std::string GetString(const std::string& key, const std::string& fallback) const;
+  int GetInt(const std::string& key, int fallback) const;
+  double GetDouble(const std::string& key, double fallback) const;
+  bool GetBool(const std::string& key, bool fallback) const;
+  // The raw JSON under a key (objects and arrays), or null when absent.
+  nlohmann::json GetJson(const std::string& key) const;
+  bool Has(const std::string& key) const;
+
+ private:
+  const nlohmann::json* Find(const std::string& key) const;
+  nlohmann::json root_ = nlohmann::json::object();
+};
+
+}  // namespace quill

@@ -1,0 +1,108 @@
+#include "lua/ScriptWaits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/Task.h"
+#include "engine/World.h"
+#include "lua/Convert.h"
+#include "lua/State.h"
+
+namespace quill::lua {
+
+namespace {
+const char kWaitsKey = 0;
+
+ScriptWaits* WaitsOf(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  auto* waits = static_cast<ScriptWaits*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return waits;
+}
+
+// One wait: suspend as asked, then hand the coroutine back to the scripts.
+engine::Task WaitThenResume(engine::TaskWait wait, Ref coroutine, Function resume, std::function<void()> done) {
+  co_await engine::TaskAwaitable{std::move(wait)};
+  done();
+  if (resume.Valid()) resume.Call(Value(coroutine));
+}
+}  // namespace
+
+ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner) {
+  lua_State* L = state.L();
+  lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
+  lua_pushlightuserdata(L, this);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_register(L, "__quill_schedule", Schedule);
+  lua_register(L, "__quill_unschedule", Unschedule);
+  resume_ = state.GetFunction("__quill_resume");
+}
+
+ScriptWaits::~ScriptWaits() {
+  if (lua_State* L = resume_.State()) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  if (engine::Component* owner = owner_.Get())
+    for (const Wait& w : waits_) owner->StopTask(w.task);
+}
+
+int ScriptWaits::Schedule(lua_State* L) {
+  ScriptWaits* self = WaitsOf(L);
+  bool ok = self && lua_type(L, 1) == LUA_TTHREAD;
+  if (ok) {
+    double amount = lua_isnumber(L, 3) ? lua_tonumber(L, 3) : 1;
+    const char* text = lua_tostring(L, 2);
+    std::string kind = text ? text : "frames";
+    engine::TaskWait wait;
+    if (kind == "seconds") wait.kind = engine::TaskWait::Kind::Seconds;
+    else if (kind == "realtime") wait.kind = engine::TaskWait::Kind::SecondsRealtime;
+    else if (kind == "endofframe") wait.kind = engine::TaskWait::Kind::EndOfFrame;
+    else wait.kind = engine::TaskWait::Kind::Frames;
+    wait.amount = wait.kind == engine::TaskWait::Kind::Frames ? std::max(1.0, amount) : amount;
+    self->Add(L, std::move(wait));
+  }
+  if (!ok) return luaL_error(L, "frame-stepped waits are not available here");
+  return 0;
+}
+
+void ScriptWaits::Add(lua_State* L, engine::TaskWait wait) {
+  engine::Component* owner = owner_.Get();
+  if (!owner || !owner->isActiveAndEnabled()) return;  // the coroutine stays suspended
+  // Waits whose tasks were stopped with their owner's last disable are gone.
+  engine::TaskScheduler& tasks = owner->world().tasks();
+  std::erase_if(waits_, [&](const Wait& w) { return !tasks.IsRunning(w.task); });
+  Ref coroutine(L, 1);
+  auto cell = std::make_shared<engine::TaskHandle>();
+  engine::TaskHandle task = owner->StartTask(
+      WaitThenResume(std::move(wait), coroutine, resume_, [this, cell] { Resumed(*cell); }));
+  *cell = task;
+  if (task) waits_.push_back(Wait{std::move(coroutine), task});
+}
+
+void ScriptWaits::Resumed(engine::TaskHandle task) {
+  waits_.erase(std::remove_if(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.task == task; }),
+               waits_.end());
+}
+
+int ScriptWaits::Unschedule(lua_State* L) {
+  if (ScriptWaits* self = WaitsOf(L)) self->Remove(L, 1);
+  return 0;
+}
+
+void ScriptWaits::Remove(lua_State* L, int index) {
+  engine::Component* owner = owner_.Get();
+  for (auto it = waits_.begin(); it != waits_.end(); ++it) {
+    it->coroutine.Push(L);
+    bool same = lua_rawequal(L, -1, index) != 0;
+    lua_pop(L, 1);
+    if (!same) continue;
+    if (owner) owner->StopTask(it->task);
+    waits_.erase(it);
+    return;
+  }
+}
+
+}  // namespace quill::lua
