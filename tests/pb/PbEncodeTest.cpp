@@ -1,0 +1,221 @@
+// Bytes from pb.encode are what protoc makes of the same message, and "protoc --decode"
+// reads them back as the expected text.
+#include "PbTestSupport.h"
+
+namespace quill::lua::pb::test {
+namespace {
+
+struct EncodeCase {
+  const char* name;
+  const char* type;
+  const char* table;  // a Lua expression
+  const char* text;   // the same message in protoc's text format
+};
+
+const EncodeCase kEncodeCases[] = {
+    {"Proto2ScalarsFromEveryLuaForm", "quilltest.two.Scalars",
+     R"({ i32 = -5, i64 = "#-9007199254740993", u32 = 4294967295, u64 = "18446744073709551615",
+          s32 = -2147483648, s64 = -9223372036854775808, f32 = "#0xFFFFFFFF", f64 = 9007199254740992,
+          sf32 = -1, sf64 = "#0x7FFFFFFFFFFFFFFF", flag = true, real32 = 1.5, real64 = "-2.25",
+          text = "h\195\169llo", blob = "\0\255", colour = "BLUE" })",
+     R"(i32: -5
+i64: -9007199254740993
+u32: 4294967295
+u64: 18446744073709551615
+s32: -2147483648
+s64: -9223372036854775808
+f32: 4294967295
+f64: 9007199254740992
+sf32: -1
+sf64: 9223372036854775807
+flag: true
+real32: 1.5
+real64: -2.25
+text: "h\303\251llo"
+blob: "\000\377"
+colour: BLUE
+)"},
+    {"Proto2ZeroesAreWrittenWhenSet", "quilltest.two.Scalars", R"({ i32 = 0, text = "", flag = false, colour = 1 })",
+     "i32: 0\nflag: false\ntext: \"\"\ncolour: RED\n"},
+    {"Proto3ZeroesAreLeftOut", "quilltest.three.Scalars",
+     R"({ i32 = 0, i64 = "#0", text = "", blob = "", flag = false, suit = "SUIT_NONE", real64 = 0, u64 = 0 })", ""},
+    {"Proto3Int64CdataAndNumbersAsStrings", "quilltest.three.Scalars",
+     R"({ i64 = -9007199254740993LL, u64 = 18446744073709551615ULL, i32 = "12", sf64 = 5LL, suit = 2 })",
+     "i32: 12\ni64: -9007199254740993\nu64: 18446744073709551615\nsf64: 5\nsuit: SPADES\n"},
+    {"Proto3PlayerWithEverything", "quilltest.three.Player",
+     R"({ id = 12345678901, nick = "Ann", seat = 2, coins = -7, ready = true,
+          hand = { { suit = "HEARTS", rank = 12 }, { suit = -3, rank = 1 } },
+          scores = { 1, -2, 300 }, loose = { 4, 5 }, bet = 0, stats = { wins = 3 },
+          where = { x = -3, y = 4 }, idle_seconds = 30, unknown_key = "ignored" })",
+     R"(id: 12345678901
+nick: "Ann"
+seat: 2
+coins: -7
+ready: true
+hand {
+  suit: HEARTS
+  rank: 12
+}
+hand {
+  suit: CLUBS
+  rank: 1
+}
+scores: 1
+scores: -2
+scores: 300
+loose: 4
+loose: 5
+bet: 0
+stats {
+  key: "wins"
+  value: 3
+}
+where {
+  x: -3
+  y: 4
+}
+idle_seconds: 30
+)"},
+    {"Proto2RecursiveNodes", "quilltest.two.Node",
+     R"({ name = "root", left = { name = "l", left = { name = "ll" } }, children = { { name = "c1" }, { right = {} } } })",
+     R"(name: "root"
+left {
+  name: "l"
+  left {
+    name: "ll"
+  }
+}
+children {
+  name: "c1"
+}
+children {
+  right {
+  }
+}
+)"},
+    {"Proto2Groups", "quilltest.two.Legacy", R"({ id = 1, extra = { note = "n", count = 2 }, entry = { { key = 1 }, {} } })",
+     R"(id: 1
+Extra {
+  note: "n"
+  count: 2
+}
+Entry {
+  key: 1
+}
+Entry {
+}
+)"},
+    {"Proto2PackedAndUnpackedRepeats", "quilltest.two.Repeats",
+     R"({ unpacked = { 1, -2 }, packed = { 3, 4 }, zigzag = { -1, "#-9223372036854775808" }, names = { "x", "" },
+          colours = { "RED", 3 }, reals = { 0.5 }, items = { { i32 = 1 }, {} } })",
+     R"(unpacked: 1
+unpacked: -2
+packed: 3
+packed: 4
+zigzag: -1
+zigzag: -9223372036854775808
+names: "x"
+names: ""
+colours: RED
+colours: BLUE
+reals: 0.5
+items {
+  i32: 1
+}
+items {
+}
+)"},
+    {"EmptyPackedRunIsLeftOut", "quilltest.two.Repeats", R"({ packed = {}, unpacked = {} })", ""},
+    {"Proto2SingleEntryMaps", "quilltest.two.Tables", R"({ counts = { a = 0 }, nodes = { [-5] = { name = "n" } }, flags = { [true] = "yes" } })",
+     R"(counts {
+  key: "a"
+  value: 0
+}
+nodes {
+  key: -5
+  value {
+    name: "n"
+  }
+}
+flags {
+  key: true
+  value: "yes"
+}
+)"},
+    {"Proto3SingleEntryMapsOfOtherKeyKinds", "quilltest.three.Lookup",
+     R"({ by_id = { ["#18446744073709551615"] = { nick = "x" } }, suits = { s = "SPADES" }, raw = { [-2] = "\1" },
+          weights = { [7] = 0.5 }, by_int = { [1] = 2 } })",
+     R"(by_int {
+  key: 1
+  value: "2"
+}
+by_id {
+  key: 18446744073709551615
+  value {
+    nick: "x"
+  }
+}
+suits {
+  key: "s"
+  value: SPADES
+}
+raw {
+  key: -2
+  value: "\001"
+}
+weights {
+  key: 7
+  value: 0.5
+}
+)"},
+    {"Proto2OneofMessageMember", "quilltest.two.Choice", R"({ id = 1, detail = { text = "t" } })",
+     "id: 1\ndetail {\n  text: \"t\"\n}\n"},
+};
+
+class EncodeForProtoc : public LuaPbTest, public ::testing::WithParamInterface<EncodeCase> {};
+
+TEST_P(EncodeForProtoc, MatchesProtocBytesAndText) {
+  const EncodeCase& c = GetParam();
+  const std::string bytes = lua.expectRuns(std::string("return pb.encode('") + c.type + "', " + c.table + ")");
+  EXPECT_EQ(protocDecode(c.type, bytes), c.text);
+  EXPECT_EQ(bytes, protocEncode(c.type, c.text)) << "bytes differ from protoc's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pb, EncodeForProtoc, ::testing::ValuesIn(kEncodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EncodeForProtoc, ManyEntryMapsSurviveTheRoundTripThroughProtoc) {
+  const char* table = R"({ counts = { a = 1, b = 2, c = 3, [""] = 4 },
+                           nodes = { [1] = { name = "one" }, [-1] = { left = { name = "l" } }, [0] = {} },
+                           flags = { [true] = "t", [false] = "f" } })";
+  const std::string bytes = lua.expectRuns(std::string("return pb.encode('quilltest.two.Tables', ") + table + ")");
+  // protoc re-encodes in the order it read, so its bytes decode to the same table.
+  const std::string text = protocDecode("quilltest.two.Tables", bytes);
+  lua.setString("again", protocEncode("quilltest.two.Tables", text));
+  lua.expectRuns(std::string("check(pb.decode('quilltest.two.Tables', again), ") + table + ")");
+}
+
+TEST_F(EncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
+  // Nested bodies of 127, 128 and 16384+ bytes cross the one-, two- and three-byte prefix sizes.
+  for (int size : {126, 127, 128, 300, 16384, 70000}) {
+    lua.setString("nick", std::string(static_cast<size_t>(size), 'n'));
+    const std::string bytes =
+        lua.expectRuns("return pb.encode('quilltest.two.Node', { children = { { name = nick, left = { name = 'x' } } } })");
+    const std::string expected =
+        protocEncode("quilltest.two.Node", "children { name: \"" + std::string(static_cast<size_t>(size), 'n') +
+                                               "\" left { name: \"x\" } }");
+    EXPECT_EQ(bytes, expected) << "name of " << size << " bytes";
+  }
+}
+
+TEST_F(EncodeForProtoc, EncodeDecodeRoundTripKeepsTheTable) {
+  lua.expectRuns(R"(
+    local player = { id = 7, nick = "z", seat = 0, coins = "#-9223372036854775808", ready = false,
+      hand = { { suit = "SPADES", rank = 3 } }, scores = { 0, 0, -1 }, stats = { a = 1, b = -2 },
+      where = { x = 0, y = 0 }, away_reason = "lunch" }
+    local back = pb.decode("quilltest.three.Player", pb.encode("quilltest.three.Player", player))
+    check(back, player))");
+}
+
+} // namespace
+} // namespace quill::lua::pb::test
