@@ -34,7 +34,7 @@ TEST(Format, FillsPlaceholdersFromAJsonArray) {
       {"{0}|{1}|{2}", R"([true, false, null])", "True|False|"},
       {"{0}", R"([[1,2]])", "[1,2]"},
       {"{0:D9}", R"(["text"])", "text"},  // a string ignores its specifier
-      {"{ 0 , 3 }", R"(["x"])", "  x"},
+      {"{0 , 3 }", R"(["x"])", "  x"},
       {"no placeholders", "[]", "no placeholders"},
       {"{0}", R"([-9223372036854775808])", "-9223372036854775808"},
       {"{0}", R"([18446744073709551615])", "18446744073709551615"},
@@ -57,6 +57,7 @@ TEST(Format, MalformedInputIsAnError) {
       {"a } b", "[]"},         // lone closing brace
       {"{x}", "[1]"},
       {"{-1}", "[1]"},
+      {"{ 0}", "[1]"},
       {"{0:Q}", "[1]"},        // unknown specifier
       {"{0:D}", "[1.5]"},      // decimal digits of a fraction
       {"{0,1000000}", "[1]"},  // alignment beyond the limit

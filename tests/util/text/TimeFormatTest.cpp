@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/LogCapture.h"
+#include "engine/World.h"
 #include "util/GameUtilsFormat.h"
 
 namespace quill {
@@ -56,6 +57,7 @@ TEST(TimeStamp, UsesTheOffsetOfTheStampsOwnInstant) {
 
 TEST(TimeStamp, BeyondTheCalendarFallsBackToNow) {
   ZoneGuard zone(kChina);
+  engine::World world;
   engine::LogCapture log;
   const int thisYear = LocalDateTime::Now().Year;
   for (std::int64_t stamp : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
@@ -87,6 +89,7 @@ TEST(DateText, CommonFormsParse) {
 }
 
 TEST(DateText, UnparsableTextLogsAndGivesNow) {
+  engine::World world;
   engine::LogCapture log;
   const int thisYear = LocalDateTime::Now().Year;
   for (const char* text : {"", "yesterday", "2023-02-29", "2024-13-01", "2024-01-01 24:00",

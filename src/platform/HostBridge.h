@@ -1,0 +1,25 @@
+#pragma once
+// The few things the platform bridge needs from the start-up component and the host's
+// settings, kept behind one narrow door.
+
+#include <string>
+#include <string_view>
+
+namespace quill::HostBridge {
+
+// Deployment settings of the app package (settings.json).
+std::string SettingString(std::string_view key, std::string_view fallback);
+int SettingInt(std::string_view key, int fallback);
+bool SettingBool(std::string_view key, bool fallback);
+
+// The app's persistent data folder (writable, survives updates).
+std::string PersistentDataPath();
+
+// GameMgr.OnNativeMsgGet: the game scripts' "OnNativeMsgGet", or nothing before they start.
+void ForwardNativeMsg(const std::string& msgID, const std::string& msg);
+// GameMgr.IntentParam.
+void SetIntentParam(const std::string& text);
+// GameMgr.OnGetImei: the device identifier the start-up component holds.
+std::string DeviceIdentifier();
+
+}  // namespace quill::HostBridge

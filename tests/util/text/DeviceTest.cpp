@@ -1,0 +1,106 @@
+// Device helpers that go through the activity, the machine and the start-up component.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/World.h"
+#include "platform/AndroidClass.h"
+#include "platform/DesktopActivity.h"
+#include "util/DeviceInfo.h"
+#include "util/GameUtilsDevice.h"
+
+namespace quill {
+namespace {
+
+sockaddr_storage V4(const char* text) {
+  sockaddr_storage storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  v4->sin_family = AF_INET;
+  inet_pton(AF_INET, text, &v4->sin_addr);
+  return storage;
+}
+
+sockaddr_storage V6(const char* text) {
+  sockaddr_storage storage{};
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  v6->sin6_family = AF_INET6;
+  inet_pton(AF_INET6, text, &v6->sin6_addr);
+  return storage;
+}
+
+TEST(GetIP, LastAddressFirstFourBytesLittleEndian) {
+  EXPECT_EQ(DeviceInfo::LeadingBytesOfLastAddress({V4("1.2.3.4")}), 0x04030201u);
+  EXPECT_EQ(DeviceInfo::LeadingBytesOfLastAddress({V4("1.2.3.4"), V4("10.0.0.7")}), 0x0700000Au);
+  EXPECT_EQ(DeviceInfo::LeadingBytesOfLastAddress({V4("1.2.3.4"), V6("2001:db8::1")}), 0xB80D0120u);
+  sockaddr_storage other{};
+  other.ss_family = AF_UNIX;
+  EXPECT_EQ(DeviceInfo::LeadingBytesOfLastAddress({V4("1.2.3.4"), other}), 0x04030201u);
+  EXPECT_THROW(DeviceInfo::LeadingBytesOfLastAddress({}), std::runtime_error);
+  EXPECT_THROW(DeviceInfo::LeadingBytesOfLastAddress({other}), std::runtime_error);
+}
+
+class DeviceHelpers : public ::testing::Test {
+ protected:
+  DesktopActivity& Install(DesktopActivity::Config config) {
+    config.clipboard = DesktopActivity::ClipboardKind::Memory;
+    auto activity = std::make_unique<DesktopActivity>(std::move(config));
+    DesktopActivity& ref = *activity;
+    AndroidClass::InstallActivity(std::move(activity));
+    return ref;
+  }
+  engine::World world_;
+};
+
+TEST_F(DeviceHelpers, IdentifiersComeFromTheActivityAndTheStartUpDefault) {
+  DesktopActivity::Config config;
+  config.oaid = "oaid-1234";
+  config.operatorName = "中国移动";
+  DesktopActivity& activity = Install(config);
+  EXPECT_EQ(GameUtils::GetOAID(), "oaid-1234");
+  EXPECT_EQ(GameUtils::GetOperators(), "中国移动");
+  ASSERT_EQ(activity.calls().size(), 2u);
+  EXPECT_EQ(activity.calls()[0].method, "GetOAID");
+  // Before any identifier arrived, the machine id is the digest of the start-up default.
+  EXPECT_EQ(GameUtils::GetIMEI(), "EEEEEEEEE");
+  EXPECT_EQ(GameUtils::GetMachineID(), "46b421ba1fc4d1ff123480f5510eb88e");
+}
+
+TEST_F(DeviceHelpers, ClipboardAndPermissionsGoThroughTheActivity) {
+  Install({});
+  GameUtils::CopyTextToClipboard("邀请码 8848");
+  EXPECT_EQ(GameUtils::GetTextFromClipboard(), "邀请码 8848");
+  EXPECT_EQ(GameUtils::RequestPermission("android.permission.READ_PHONE_STATE", "需要权限", 7), 0);
+}
+
+TEST_F(DeviceHelpers, MachineFactsAndScriptSlots) {
+  world_.application().version = "1.4.2";
+  EXPECT_EQ(GameUtils::GetAppVersion(), "1.4.2");
+  const std::string net = GameUtils::GetNetType();
+  EXPECT_TRUE(net == "WIFI" || net == "4G" || net == "UnKnow") << net;
+  EXPECT_FALSE(GameUtils::GetOsVersion().empty());
+  EXPECT_FALSE(GameUtils::GetPhoneModel().empty());
+
+  EXPECT_EQ(GameUtils::GetChannel(), std::nullopt);
+  GameUtils::SetChannel("huawei");
+  EXPECT_EQ(GameUtils::GetChannel(), std::optional<std::string>("huawei"));
+
+  GameUtils::SetScreenAutoRotation();
+  EXPECT_EQ(world_.screen().orientation, engine::ScreenOrientation::AutoRotation);
+}
+
+TEST(DeviceHelpersAcrossWorlds, ChannelIsForgottenWithTheClient) {
+  {
+    engine::World world;
+    GameUtils::SetChannel("first");
+  }
+  engine::World world;
+  EXPECT_EQ(GameUtils::GetChannel(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quill
