@@ -1,0 +1,100 @@
+#include "host/GameMgr.h"
+
+#include "engine/Task.h"
+#include "engine/World.h"
+#include "host/AppConst.h"
+#include "host/LuaManager.h"
+#include "transport/HttpCache.h"
+#include "util/LuaUtil.h"
+
+namespace quill {
+
+namespace {
+const char* kGameModule = "Global/LGameMgr";
+
+engine::Task ResetLuaAndStart(std::function<void()> restart) {
+  // The caller (the update screen, say) finishes its own work in this frame first.
+  co_await engine::WaitForEndOfFrame();
+  restart();
+}
+}  // namespace
+
+void GameMgr::Awake() {
+  engine::World& w = world();
+  w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
+  w.application().targetFrameRate = AppConst::GameFrameRate;
+  transport::SetResponseCacheEnabled(false);
+  // The timer service component joins this object here once it exists.
+  // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
+  // The script host builds its state when it is created; make sure it exists now.
+  LuaManager::Instance();
+}
+
+void GameMgr::Start() {
+  LuaManager::Instance()->InitStart();
+  StartLuaMain();
+}
+
+void GameMgr::Update() {
+  // The socket manager's per-frame pump runs here, from the first frame on.
+}
+
+void GameMgr::StartLuaMain() {
+  LuaManager* manager = LuaManager::Instance();
+  manager->DoFile("Main.lua");
+  lua::Function main = manager->GetLuaState()->GetFunction("Main");
+  if (!main.Valid()) throw lua::ScriptError("Main.lua defines no global function Main");
+  main.Call();
+}  // the reference to Main is released here
+
+void GameMgr::StartGame(bool resetLua) {
+  if (!resetLua) {
+    LuaStart();
+    return;
+  }
+  _ResetLuaAndStart();
+}
+
+void GameMgr::_ResetLuaAndStart() {
+  StartTask(ResetLuaAndStart([this] {
+    LuaManager* manager = LuaManager::Instance();
+    manager->Close();
+    manager->NewLuaState();
+    manager->InitStart();
+    LuaStart();
+  }));
+}
+
+void GameMgr::LuaStart() {
+  LuaManager* manager = LuaManager::Instance();
+  lua::State* state = manager->GetLuaState();
+  if (!state) throw lua::StateClosedError();
+  // Run the module afresh, so a second start in the same state gets a new table.
+  state->DoString("package.loaded['" + std::string(kGameModule) + "'] = nil", "=GameMgr");
+  lua::Value result = manager->Require(kGameModule);
+  m_GameLuaMgr = result.Type() == LUA_TTABLE ? result.As<lua::Table>() : lua::Table();
+  LuaUtil::CallLuaFunction(m_GameLuaMgr, "Start");
+}
+
+void GameMgr::OnUIOpen(engine::Component* ui) {
+  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnUIOpen", ui);
+}
+
+void GameMgr::OnUIClose(engine::Component* ui) {
+  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnUIClose", ui);
+}
+
+void GameMgr::OnNativeMsgGet(const std::string& msgID, const std::string& msg) {
+  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnNativeMsgGet", msgID, msg);
+}
+
+void GameMgr::OnApplicationFocus(bool hasFocus) {
+  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnApplicationFocus", hasFocus);
+}
+
+void GameMgr::OnApplicationQuit() {
+  if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
+  // Then the socket manager drops its callbacks and closes every socket group.
+}
+
+}  // namespace quill

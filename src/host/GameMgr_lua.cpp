@@ -1,0 +1,24 @@
+// GameMgr as scripts reach it: GameMgr.Instance, StartGame, the notifications, the device
+// ids, IntentParam and EditResource.
+#include "host/GameMgr.h"
+#include "lua/Bind.h"
+
+namespace quill {
+
+QUILL_LUA_BINDINGS(GameMgr) {
+  m.Class<GameMgr, engine::Behaviour>("GameMgr")
+      .StaticProperty("Instance", [] { return GameMgr::Instance(); })
+      .Method("StartGame", &GameMgr::StartGame)
+      .Method("OnUIOpen", &GameMgr::OnUIOpen)
+      .Method("OnUIClose", &GameMgr::OnUIClose)
+      .Method("OnNativeMsgGet", &GameMgr::OnNativeMsgGet)
+      .Method("GetAndroidOAID", &GameMgr::GetAndroidOAID)
+      .Method("GetIMEI", &GameMgr::GetIMEI)
+      .Method("OnGetImei", &GameMgr::OnGetImei)
+      .Method("GetUUID", &GameMgr::GetUUID)
+      .Method("SetUUID", &GameMgr::SetUUID)
+      .Property("IntentParam", &GameMgr::IntentParam)
+      .Property("EditResource", &GameMgr::EditResource);
+}
+
+}  // namespace quill

@@ -1,0 +1,64 @@
+#pragma once
+// The script host: owns the one Lua state in which the game scripts run, opens the native
+// modules into it, exposes the host's classes, gives it its search path, starts it and
+// adds the frame looper. The start-up component closes and rebuilds the state after every
+// hot update.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/ComponentSingletion.h"
+#include "host/LuaLoader.h"
+#include "lua/LuaLooper.h"
+#include "lua/Ref.h"
+#include "lua/ScriptWaits.h"
+#include "lua/ScriptError.h"
+#include "lua/State.h"
+
+namespace quill {
+
+class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<LuaManager> {
+  QUILL_COMPONENT(LuaManager)
+
+ public:
+  // Step A: a new loader and state with the native modules, the host's classes, the
+  // delegate converters and the script waits (run on this component).
+  void NewLuaState();
+  // Step B: the search path, the start of the state, the frame looper.
+  void InitStart();
+  // The current state, or null after Close.
+  lua::State* GetLuaState() const { return lua.get(); }
+  LuaLoader* GetLoader() const { return loader.get(); }
+  lua::LuaLooper* GetLooper() const { return loop.Get(); }
+  // Runs a script file in the current state (errors propagate as lua::ScriptError).
+  void DoFile(const std::string& filename);
+  // Loads a module once per state and returns its value.
+  lua::Value Require(const std::string& filename);
+  // Calls the global (possibly dotted) function with `args`; nothing, with the log line
+  // "Lua function {0} not exists", when there is no such function.
+  std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName, const std::vector<lua::Value>& args);
+  void LuaGC();
+  // Step C: the looper goes, then the state, then the loader.
+  void Close();
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void OpenLibs();
+  void OpenLuaSocket();
+  void OpenCJson();
+  void InitLuaPath();
+  void StartLooper();
+  void StartMain();
+
+  std::unique_ptr<lua::State> lua;
+  std::shared_ptr<LuaLoader> loader;
+  engine::Handle<lua::LuaLooper> loop;
+  std::unique_ptr<lua::ScriptWaits> waits;
+};
+
+}  // namespace quill
