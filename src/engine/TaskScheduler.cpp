@@ -96,15 +96,17 @@ void TaskScheduler::StopAllOf(Component& owner) {
 bool TaskScheduler::IsRunning(TaskHandle handle) const { return byId_.count(handle.id) > 0; }
 
 bool TaskScheduler::ReadyInFramePhase(Entry& e) {
+  // Frame times such as 1/60 do not sum exactly; a wait due up to rounding is due.
+  constexpr double kSlack = 1e-9;
   const Time& t = world_.time();
   const TaskWait& wait = e.coroutine.promise().wait;
   switch (wait.kind) {
     case TaskWait::Kind::Frames:
       return t.frameCount >= e.suspendFrame + static_cast<std::int64_t>(wait.amount < 1 ? 1 : wait.amount);
     case TaskWait::Kind::Seconds:
-      return t.frameCount > e.suspendFrame && t.time >= e.suspendTime + wait.amount;
+      return t.frameCount > e.suspendFrame && t.time + kSlack >= e.suspendTime + wait.amount;
     case TaskWait::Kind::SecondsRealtime:
-      return t.frameCount > e.suspendFrame && world_.clock().Now() >= e.suspendRealtime + wait.amount;
+      return t.frameCount > e.suspendFrame && world_.clock().Now() + kSlack >= e.suspendRealtime + wait.amount;
     case TaskWait::Kind::Until: {
       if (t.frameCount <= e.suspendFrame) return false;
       if (!wait.predicate) return true;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/World.h"
+#include "engine/Engine.h"
 
 namespace quill::engine {
 namespace {
@@ -9,8 +9,10 @@ namespace {
 using testing::Recorder;
 using Journal = std::vector<std::string>;
 
+// The journal outlives the World in every test: teardown still runs OnDisable/OnDestroy.
+
 TEST(Lifecycle, CreationEnableFirstFrameUpdateInOrder) {
-  Journal journal;  // outlives the World: teardown still runs OnDisable/OnDestroy
+  Journal journal;
   World world;
   GameObject* a = GameObject::Create("a");
   a->AddComponent<Recorder>(&journal);
@@ -21,8 +23,174 @@ TEST(Lifecycle, CreationEnableFirstFrameUpdateInOrder) {
   EXPECT_EQ(journal, (Journal{"a.Start", "a.Update", "a.LateUpdate"}));
 
   journal.clear();
-  world.loop().Step();  // 2/60 s accumulated: one fixed step
+  world.loop().Step();  // 2/60 s accumulated: one fixed step, before Update
   EXPECT_EQ(journal, (Journal{"a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+TEST(Lifecycle, ComponentsAddedDuringAFrameStartAtTheNext) {
+  Journal journal;
+  World world;
+  struct Spawner : Behaviour {
+    Journal* journal;
+    explicit Spawner(Journal* j) : journal(j) {}
+    void Update() override {
+      if (!spawned) GameObject::Create("late")->AddComponent<Recorder>(journal);
+      spawned = true;
+    }
+    bool spawned = false;
+  };
+  GameObject::Create("spawner")->AddComponent<Spawner>(&journal);
+  world.loop().Step();
+  EXPECT_EQ(journal, (Journal{"late.Awake", "late.OnEnable"}));
+  journal.clear();
+  world.loop().Step();
+  EXPECT_EQ(journal, (Journal{"late.Start", "late.FixedUpdate", "late.Update", "late.LateUpdate"}));
+}
+
+TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
+  Journal journal;
+  World world;
+  GameObject* parent = GameObject::Create("p");
+  GameObject* child = GameObject::Create("c", parent);
+  parent->AddComponent<Recorder>(&journal);
+  child->AddComponent<Recorder>(&journal);
+  struct Killer : Behaviour {
+    Handle<GameObject> target;
+    explicit Killer(GameObject* t) : target(t) {}
+    void Update() override {
+      if (world().time().frameCount == 2) Destroy(target.Get());
+    }
+  };
+  GameObject::Create("killer")->AddComponent<Killer>(parent);
+  world.loop().Step();  // both recorders start and update this frame
+  journal.clear();
+  Handle<GameObject> p(parent), c(child);
+
+  world.loop().Step();
+  // The doomed objects still update and late-update in the frame of the Destroy call.
+  EXPECT_EQ(journal, (Journal{"p.FixedUpdate", "c.FixedUpdate", "p.Update", "c.Update", "p.LateUpdate",
+                              "c.LateUpdate", "p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
+  EXPECT_FALSE(p);
+  EXPECT_FALSE(c);
+  EXPECT_EQ(GameObject::Find("c"), nullptr);
+}
+
+TEST(Lifecycle, InactiveObjectsAreAwokenOnlyWhenActivated) {
+  Journal journal;
+  World world;
+  GameObject* parent = GameObject::Create("p");
+  parent->SetActive(false);
+  GameObject* child = GameObject::Create("c", parent);
+  child->AddComponent<Recorder>(&journal);
+  world.loop().Step();
+  EXPECT_TRUE(journal.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+
+  parent->SetActive(true);
+  EXPECT_EQ(journal, (Journal{"c.Awake", "c.OnEnable"}));
+  parent->SetActive(false);
+  parent->SetActive(true);
+  EXPECT_EQ(journal, (Journal{"c.Awake", "c.OnEnable", "c.OnDisable", "c.OnEnable"}));
+}
+
+TEST(Lifecycle, DisabledBehaviourIsAwokenButNotStartedUntilEnabled) {
+  Journal journal;
+  World world;
+  auto* go = GameObject::Create("a");
+  auto* recorder = std::make_unique<Recorder>(&journal).release();
+  recorder->SetEnabled(false);
+  go->AddComponent(std::unique_ptr<Component>(recorder));
+  world.loop().Step();
+  EXPECT_EQ(journal, (Journal{"a.Awake"}));
+
+  recorder->SetEnabled(true);
+  world.loop().Step();  // 2/60 s: the first fixed step is due
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+  journal.clear();
+  recorder->SetEnabled(false);
+  world.loop().Step();
+  EXPECT_EQ(journal, (Journal{"a.OnDisable"}));
+}
+
+TEST(Lifecycle, DestroyingAComponentLeavesTheObject) {
+  Journal journal;
+  World world;
+  GameObject* go = GameObject::Create("a");
+  auto* recorder = go->AddComponent<Recorder>(&journal);
+  Handle<Recorder> handle(recorder);
+  Destroy(recorder);
+  EXPECT_TRUE(handle);  // until the end of the frame
+  world.loop().Step();
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate", "a.OnDisable",
+                              "a.OnDestroy"}));
+}
+
+TEST(Lifecycle, ComponentThatNeverWokeGetsNoOnDestroy) {
+  Journal journal;
+  World world;
+  GameObject* go = GameObject::Create("a");
+  go->SetActive(false);
+  go->AddComponent<Recorder>(&journal);
+  DestroyImmediate(go);
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST(Lifecycle, ExceptionInUpdateIsLoggedAndTheLoopGoesOn) {
+  Journal journal;
+  World world;
+  struct Throws : Behaviour {
+    void Update() override { throw std::runtime_error("boom"); }
+  };
+  GameObject::Create("faulty")->AddComponent<Throws>();
+  GameObject::Create("fine")->AddComponent<Recorder>(&journal);
+  LogCapture capture;
+  world.loop().Step();
+  world.loop().Step();
+  EXPECT_EQ(capture.Count(LogLevel::Error, "Exception in Update of \"faulty\" (Throws): boom"), 2u)
+      << capture.Text();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "fine.Update"), 2);
+}
+
+TEST(Lifecycle, ExceptionsInOtherHooksAreLoggedWithTheirName) {
+  World world;
+  struct ThrowsEverywhere : Behaviour {
+    void Awake() override { throw std::runtime_error("a"); }
+    void Start() override { throw std::runtime_error("s"); }
+    void LateUpdate() override { throw std::runtime_error("l"); }
+    void OnDestroy() override { throw std::runtime_error("d"); }
+  };
+  LogCapture capture;
+  GameObject* go = GameObject::Create("x");
+  go->AddComponent<ThrowsEverywhere>();
+  world.loop().Step();
+  DestroyImmediate(go);
+  for (const char* hook : {"Awake", "Start", "LateUpdate", "OnDestroy"}) {
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, std::string("Exception in ") + hook + " of \"x\"")) << hook;
+  }
+}
+
+TEST(Lifecycle, FocusAndQuitReachComponents) {
+  Journal journal;
+  World world;
+  GameObject::Create("a")->AddComponent<Recorder>(&journal);
+  GameObject* off = GameObject::Create("off");
+  off->AddComponent<Recorder>(&journal);
+  off->SetActive(false);
+  journal.clear();
+  world.SetFocus(false);
+  EXPECT_EQ(journal, (Journal{"a.Focus(false)"}));
+  EXPECT_FALSE(world.application().isFocused);
+
+  journal.clear();
+  struct Quitter : Behaviour {
+    void Update() override { world().RequestQuit(); }
+  };
+  GameObject::Create("q")->AddComponent<Quitter>();
+  EXPECT_EQ(world.loop().Run(100), 1);
+  // The frame in which quit was asked finishes; then the quit hook, in scene order.
+  EXPECT_EQ(journal, (Journal{"a.Start", "a.Update", "a.LateUpdate", "a.Quit", "off.Quit"}));
 }
 
 }  // namespace
