@@ -74,6 +74,7 @@ bool ActivityControlSocket::Listen() {
     engine::LogError(std::string("Activity control socket: ") + std::strerror(errno));
     return false;
   }
+  address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
   // Mode 0600 before listen(): until then nobody can connect, and after it only this user.
   if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||

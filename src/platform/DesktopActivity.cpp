@@ -48,6 +48,10 @@ DesktopActivity::Config DesktopActivity::Config::FromSettings() {
   config.permissionResult = HostBridge::SettingInt("activity.permissionResult", kPermissionGranted);
   config.linkOpener = HostBridge::SettingString("activity.linkOpener", "xdg-open");
   config.scenarioPath = HostBridge::SettingString("activity.scenario", "");
+  if (!config.scenarioPath.empty() && std::filesystem::path(config.scenarioPath).is_relative()) {
+    // A scenario shipped with a development package sits beside its settings.
+    config.scenarioPath = (std::filesystem::path(HostBridge::AppDataPath()) / config.scenarioPath).string();
+  }
   config.controlSocket = HostBridge::SettingBool("activity.controlSocket", false);
   config.controlSocketPath = HostBridge::SettingString("activity.controlSocketPath", "");
   config.clipboard = ClipboardKindFrom(HostBridge::SettingString("activity.clipboard", "auto"));

@@ -1,21 +1,26 @@
 #include "platform/HostBridge.h"
 
-#include "engine/World.h"
+#include "host/AppPaths.h"
+#include "host/GameMgr.h"
+#include "host/Settings.h"
 
 namespace quill::HostBridge {
 
-// TODO(wiring): host/Settings.h and host/GameMgr.h are not in the tree yet.
-std::string SettingString(std::string_view, std::string_view fallback) { return std::string(fallback); }
-int SettingInt(std::string_view, int fallback) { return fallback; }
-bool SettingBool(std::string_view, bool fallback) { return fallback; }
-
-std::string PersistentDataPath() {
-  engine::World* world = engine::World::CurrentOrNull();
-  return world ? world->application().persistentDataPath : std::string();
+std::string SettingString(std::string_view key, std::string_view fallback) {
+  return Settings::Instance().GetString(std::string(key), std::string(fallback));
+}
+int SettingInt(std::string_view key, int fallback) { return Settings::Instance().GetInt(std::string(key), fallback); }
+bool SettingBool(std::string_view key, bool fallback) {
+  return Settings::Instance().GetBool(std::string(key), fallback);
 }
 
-void ForwardNativeMsg(const std::string&, const std::string&) {}
-void SetIntentParam(const std::string&) {}
-std::string DeviceIdentifier() { return "EEEEEEEEE"; }
+std::string PersistentDataPath() { return AppPaths::PersistentDataPath(); }
+std::string AppDataPath() { return AppPaths::AppDataPath(); }
+
+void ForwardNativeMsg(const std::string& msgID, const std::string& msg) {
+  GameMgr::Instance()->OnNativeMsgGet(msgID, msg);
+}
+void SetIntentParam(const std::string& text) { GameMgr::Instance()->IntentParam = text; }
+std::string DeviceIdentifier() { return GameMgr::Instance()->OnGetImei(); }
 
 }  // namespace quill::HostBridge

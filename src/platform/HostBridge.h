@@ -14,6 +14,8 @@ bool SettingBool(std::string_view key, bool fallback);
 
 // The app's persistent data folder (writable, survives updates).
 std::string PersistentDataPath();
+// The installed app package's folder.
+std::string AppDataPath();
 
 // GameMgr.OnNativeMsgGet: the game scripts' "OnNativeMsgGet", or nothing before they start.
 void ForwardNativeMsg(const std::string& msgID, const std::string& msg);

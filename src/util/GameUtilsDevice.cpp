@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "host/AppPaths.h"
 #include "platform/AndroidClass.h"
 #include "platform/HostBridge.h"
 #include "util/DeviceInfo.h"
@@ -57,7 +58,7 @@ std::string GetPhoneModel() {
 
 std::uint32_t GetIP() { return DeviceInfo::LeadingBytesOfLastAddress(DeviceInfo::HostAddresses()); }
 
-std::string GetAppVersion() { return engine::World::Current().application().version; }
+std::string GetAppVersion() { return AppPaths::Version(); }
 
 std::string GetIMEI() { return HostBridge::DeviceIdentifier(); }
 
