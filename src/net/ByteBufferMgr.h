@@ -2,14 +2,10 @@
 // The shared ByteBufferMgr that scripts can reach; it has no operations of its own and is
 // kept so that scripts naming it keep working.
 
+#include "engine/Singletion.h"
+
 namespace quill {
 
-class ByteBufferMgr {
- public:
-  static ByteBufferMgr& Instance();
-
- private:
-  ByteBufferMgr() = default;
-};
+class ByteBufferMgr : public engine::Singletion<ByteBufferMgr> {};
 
 }  // namespace quill

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/World.h"
+#include "host/Settings.h"
+
 namespace quill {
 namespace {
 
@@ -103,7 +106,28 @@ std::int32_t ProtocolHeader::TickCount() {
 }  // namespace quill
 
 namespace quill {
+namespace {
 
-HeaderKeys HeaderKeys::Current() { return kDefaultKeys; }
+template <std::size_t N>
+std::string ToHex(const std::array<std::uint8_t, N>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (auto b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+  return out;
+}
+
+}  // namespace
+
+HeaderKeys HeaderKeys::Current() {
+  if (!engine::World::CurrentOrNull()) return kDefaultKeys;
+  const Settings& settings = Settings::Instance();
+  HeaderKeys keys;
+  Parse(settings.GetString("net.headerMark", ToHex(kDefaultKeys.mark)),
+        settings.GetString("net.headerKey", ToHex(kDefaultKeys.key)), keys);
+  return keys;
+}
 
 }  // namespace quill

@@ -203,6 +203,10 @@ void SaveFileBytes(const std::string& filepath, const std::optional<std::vector<
   if (bytes) SaveFileBytes(filepath, std::span<const std::uint8_t>(*bytes));
 }
 
+void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>& bytes) {
+  SaveFileBytes(filepath, std::span<const std::uint8_t>(bytes));
+}
+
 void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes) {
   try {
     AtomicFileWriter::WriteAll(filepath, bytes);

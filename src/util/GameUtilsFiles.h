@@ -47,6 +47,7 @@ std::string ParseUserData(std::span<const std::uint8_t> bytes);
 
 // nil writes nothing (an existing file is left as it is).
 void SaveFileBytes(const std::string& filepath, const std::optional<std::vector<std::uint8_t>>& bytes);
+void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>& bytes);
 void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes);
 void SaveFileText(const std::string& filepath, const std::optional<std::string>& data);
 void SaveFileBytesModeForAppend(const std::string& filepath, const std::optional<std::string>& data);

@@ -16,7 +16,7 @@ using Coder = NetBufferCoder::C_6602;
 Bytes Packet(std::size_t size, std::uint8_t seed) {
   Bytes p(size);
   for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<std::uint8_t>(seed + i * 31);
-  Coder::SetHeadCommandInfo(p, 0x0203, 0x0405);
+  if (size >= 8) Coder::SetHeadCommandInfo(p, 0x0203, 0x0405);
   return p;
 }
 

@@ -1,0 +1,149 @@
+// ByteBuffer against a plain memcpy of the same bytes, for one mixed record of the kind
+// scripts write: numbers of every width, a flag and a counted text. Compare the ratios
+// ByteBuffer/Memcpy of the write pair and of the read pair.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/ByteBuffer.h"
+
+namespace {
+
+struct Mixed {
+  std::int32_t id = 123456;
+  std::int16_t level = -7;
+  std::uint8_t kind = 3;
+  std::int64_t gold = 987654321012;
+  float rate = 0.75f;
+  double score = 12345.678;
+  bool vip = true;
+  std::string name = "player-name-0001";
+  std::uint16_t seat = 4;
+};
+
+constexpr int kRecords = 64;  // one batch, as a packet body of many rows
+
+template <class T>
+void Put(std::vector<std::uint8_t>& out, std::size_t& at, const T& v) {
+  std::memcpy(out.data() + at, &v, sizeof v);
+  at += sizeof v;
+}
+
+template <class T>
+T Take(const std::uint8_t* in, std::size_t& at) {
+  T v;
+  std::memcpy(&v, in + at, sizeof v);
+  at += sizeof v;
+  return v;
+}
+
+std::size_t RecordBytes(const Mixed& m) { return 4 + 2 + 1 + 8 + 4 + 8 + 1 + 4 + m.name.size() + 2; }
+
+void WriteRecord(quill::ByteBuffer& b, const Mixed& m) {
+  b.WriteInt(m.id);
+  b.WriteShort(m.level);
+  b.WriteByte(m.kind);
+  b.WriteLong(m.gold);
+  b.WriteFloat(m.rate);
+  b.WriteDouble(m.score);
+  b.WriteBool(m.vip);
+  b.WriteString(m.name);
+  b.WriteUShort(m.seat);
+}
+
+void BM_ByteBufferWrite(benchmark::State& state) {
+  const Mixed m;
+  for (auto _ : state) {
+    quill::ByteBuffer b;
+    for (int i = 0; i < kRecords; ++i) WriteRecord(b, m);
+    benchmark::DoNotOptimize(b.View().data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(RecordBytes(m)));
+}
+BENCHMARK(BM_ByteBufferWrite);
+
+void BM_MemcpyWrite(benchmark::State& state) {
+  const Mixed m;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out;
+    std::size_t at = 0;
+    for (int i = 0; i < kRecords; ++i) {
+      out.resize(at + RecordBytes(m));
+      Put(out, at, m.id);
+      Put(out, at, m.level);
+      Put(out, at, m.kind);
+      Put(out, at, m.gold);
+      Put(out, at, m.rate);
+      Put(out, at, m.score);
+      Put(out, at, static_cast<std::uint8_t>(m.vip));
+      Put(out, at, static_cast<std::int32_t>(m.name.size()));
+      std::memcpy(out.data() + at, m.name.data(), m.name.size());
+      at += m.name.size();
+      Put(out, at, m.seat);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(RecordBytes(m)));
+}
+BENCHMARK(BM_MemcpyWrite);
+
+std::vector<std::uint8_t> Encoded() {
+  quill::ByteBuffer b;
+  for (int i = 0; i < kRecords; ++i) WriteRecord(b, Mixed{});
+  return b.ToBytes();
+}
+
+void BM_ByteBufferRead(benchmark::State& state) {
+  const auto bytes = Encoded();
+  for (auto _ : state) {
+    quill::ByteBuffer b(std::span<const std::uint8_t>(bytes));
+    for (int i = 0; i < kRecords; ++i) {
+      Mixed m;
+      m.id = b.ReadInt();
+      m.level = b.ReadShort();
+      m.kind = b.ReadByte();
+      m.gold = b.ReadLong();
+      m.rate = b.ReadFloat();
+      m.score = b.ReadDouble();
+      m.vip = b.ReadBoolean();
+      m.name = b.ReadString();
+      m.seat = b.ReadUShort();
+      benchmark::DoNotOptimize(m);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ByteBufferRead);
+
+void BM_MemcpyRead(benchmark::State& state) {
+  const auto bytes = Encoded();
+  for (auto _ : state) {
+    // The same copy of the input that the ByteBuffer over the bytes makes.
+    std::vector<std::uint8_t> copy(bytes);
+    const std::uint8_t* in = copy.data();
+    std::size_t at = 0;
+    for (int i = 0; i < kRecords; ++i) {
+      Mixed m;
+      m.id = Take<std::int32_t>(in, at);
+      m.level = Take<std::int16_t>(in, at);
+      m.kind = Take<std::uint8_t>(in, at);
+      m.gold = Take<std::int64_t>(in, at);
+      m.rate = Take<float>(in, at);
+      m.score = Take<double>(in, at);
+      m.vip = Take<std::uint8_t>(in, at) != 0;
+      const auto n = static_cast<std::size_t>(Take<std::int32_t>(in, at));
+      m.name.assign(reinterpret_cast<const char*>(in + at), n);
+      at += n;
+      m.seat = Take<std::uint16_t>(in, at);
+      benchmark::DoNotOptimize(m);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_MemcpyRead);
+
+}  // namespace
+
+BENCHMARK_MAIN();

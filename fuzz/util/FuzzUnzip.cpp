@@ -1,0 +1,56 @@
+// Archives of any content extracted whole and stepwise into a scratch folder. Besides the
+// sanitizers, the check is that nothing is ever written outside that folder.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "util/GameUtilsFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Root() {
+  static const fs::path root = fs::temp_directory_path() / ("quill-fuzz-unzip-" + std::to_string(::getpid()));
+  return root;
+}
+
+std::size_t EntriesUnder(const fs::path& p) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static quill::engine::World world;  // the log the extraction writes to
+  static bool quiet = (world.log().SetStderrLevel(quill::engine::LogLevel::Off), true);
+  (void)quiet;
+  const fs::path out = Root() / "a" / "out";
+  fs::remove_all(Root());
+  fs::create_directories(out);
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  try {
+    quill::GameUtils::UnzipFileByBytes(bytes, out.string());
+  } catch (const quill::ZipError&) {
+  }
+  try {
+    auto reader = quill::GameUtils::GetZipInputStream(bytes, (out / "step").string());
+    for (int i = 0; reader && i < 10000; ++i) reader = quill::GameUtils::UnzipOneFiles(reader, (out / "step").string());
+  } catch (const quill::ZipError&) {
+  }
+  // Only "a" and its "out" may exist outside what the archive put inside "out".
+  if (EntriesUnder(Root()) != EntriesUnder(out) + 2) __builtin_trap();
+  fs::remove_all(Root());
+  return 0;
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/LogCapture.h"
+#include "engine/World.h"
+#include "TestFolder.h"
+#include "util/GameUtilsFiles.h"
+
+namespace quill {
+namespace {
+
+using testing_files::MakeZipScript;
+using testing_files::Quote;
+using testing_files::ReadAll;
+using testing_files::ReadText;
+using testing_files::RunTool;
+using testing_files::TestFolder;
+using testing_files::WriteText;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+class ZipExtractTest : public ::testing::Test {
+ protected:
+  // An archive made by the Python script, entries as NAME=TEXT.
+  std::string MakeZip(const std::string& name, const std::string& mode, const std::vector<std::string>& entries) {
+    std::string command = "python3 " + Quote(MakeZipScript()) + " " + Quote(folder / name) + " " + mode;
+    for (const auto& e : entries) command += " " + Quote(e);
+    RunTool(command);
+    return folder / name;
+  }
+
+  // An archive made by Info-ZIP's zip from a folder tree with a sub-folder.
+  std::string MakeInfoZipArchive() {
+    WriteText(folder / "src/top.txt", "top level\n");
+    WriteText(folder / "src/sub/inner.txt", std::string(20000, 'i'));
+    WriteText(folder / "src/sub/deeper/leaf.bin", std::string("\0\1\2\3", 4));
+    RunTool("cd " + Quote(folder / "src") + " && zip -q -r " + Quote(folder / "infozip.zip") + " .");
+    return folder / "infozip.zip";
+  }
+
+  engine::World world;
+  engine::LogCapture log;
+  TestFolder folder;
+};
+
+TEST_F(ZipExtractTest, InfoZipArchiveWithSubFoldersExtractsByPathAndByBytes) {
+  const std::string archive = MakeInfoZipArchive();
+  GameUtils::UnzipFileByPath(archive, folder / "out1");
+  GameUtils::UnzipFileByBytes(ReadAll(archive), folder / "out2");
+  for (const char* out : {"out1", "out2"}) {
+    const std::string base = folder / out;
+    EXPECT_EQ(ReadText(base + "/top.txt"), "top level\n");
+    EXPECT_EQ(ReadText(base + "/sub/inner.txt"), std::string(20000, 'i'));
+    EXPECT_EQ(ReadText(base + "/sub/deeper/leaf.bin"), std::string("\0\1\2\3", 4));
+  }
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "解压错误")) << log.Text();
+}
+
+TEST_F(ZipExtractTest, GbkNamesExtractUnderTheirChineseNames) {
+  const std::string archive =
+      MakeZip("gbk.zip", "gbk", {"资源/", "资源/图片说明.txt=图片", "根目录.txt=根"});
+  GameUtils::UnzipFileByPath(archive, folder / "out");
+  EXPECT_EQ(ReadText(folder / "out/资源/图片说明.txt"), "图片");
+  EXPECT_EQ(ReadText(folder / "out/根目录.txt"), "根");
+}
+
+TEST_F(ZipExtractTest, Utf8FlaggedNamesStayUtf8) {
+  const std::string archive = MakeZip("utf8.zip", "utf8", {"ünïcödé/文件.txt=u"});
+  GameUtils::UnzipFileByBytes(ReadAll(archive), folder / "out");
+  EXPECT_EQ(ReadText(folder / "out/ünïcödé/文件.txt"), "u");
+}
+
+TEST_F(ZipExtractTest, DirectoryEntryThenItsFileAlsoWhenTheFolderExists) {
+  const std::string archive = MakeZip("dir.zip", "raw", {"a/", "a/b.txt=bee"});
+  for (int round = 0; round < 2; ++round) {  // the second time, folder a is already there
+    GameUtils::UnzipFileByPath(archive, folder / "out");
+    EXPECT_EQ(ReadText(folder / "out/a/b.txt"), "bee");
+  }
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "解压错误")) << log.Text();
+}
+
+TEST_F(ZipExtractTest, EntriesThatLeaveTheOutputFolderAreSkippedAndLogged) {
+  const std::string archive = MakeZip("evil.zip", "raw",
+                                      {"../escaped.txt=1", "/absolute.txt=2", "a/../../climb.txt=3",
+                                       "C:/drive.txt=4", "a/../fine.txt=5", "ok.txt=6", "..\\back.txt=7"});
+  GameUtils::UnzipFileByPath(archive, folder / "out/inner");
+  EXPECT_EQ(ReadText(folder / "out/inner/ok.txt"), "6");
+  EXPECT_EQ(ReadText(folder / "out/inner/fine.txt"), "5");
+  EXPECT_FALSE(fs::exists(folder / "out/escaped.txt"));
+  EXPECT_FALSE(fs::exists(folder / "out/climb.txt"));
+  EXPECT_FALSE(fs::exists(folder / "out/back.txt"));
+  EXPECT_FALSE(fs::exists("/absolute.txt"));
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "解压跳过"), 5u) << log.Text();
+  // Nothing else was written anywhere in the test folder.
+  std::size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder.path() / "out"))
+    if (e.is_regular_file()) ++files;
+  EXPECT_EQ(files, 2u);
+}
+
+TEST_F(ZipExtractTest, StepwiseExtractionCountsCompressedSizes) {
+  const std::string archive =
+      MakeZip("three.zip", "raw", {"one.txt=" + std::string(3000, '1'), "two.txt=22", "three.txt=" + std::string(500, 'x')});
+  auto reader = GameUtils::GetZipInputStream(ReadAll(archive), folder / "out");
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(GameUtils::GetCurrZipSize(), 0);
+  std::int64_t expectedSum = 0;
+  {
+    auto probe = ZipReader::FromFile(archive);
+    while (auto e = probe->Next()) expectedSum += static_cast<std::int64_t>(e->compressedSize);
+  }
+  int steps = 0;
+  while (auto next = GameUtils::UnzipOneFiles(reader, folder / "out")) {
+    EXPECT_EQ(next, reader);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(GameUtils::GetCurrZipSize(), expectedSum);
+  EXPECT_EQ(ReadText(folder / "out/two.txt"), "22");
+  EXPECT_EQ(ReadText(folder / "out/three.txt"), std::string(500, 'x'));
+
+  GameUtils::SetCurrZipSize(77);
+  EXPECT_TRUE(GameUtils::GetZipInputStream(ReadAll(archive), folder / "again"));
+  EXPECT_EQ(GameUtils::GetCurrZipSize(), 0);
+}
+
+TEST_F(ZipExtractTest, StepwiseExtractionPassesOverUnsafeEntries) {
+  const std::string archive = MakeZip("evil.zip", "raw", {"../x.txt=1", "y.txt=2"});
+  auto reader = GameUtils::GetZipInputStream(ReadAll(archive), folder / "out");
+  EXPECT_EQ(GameUtils::UnzipOneFiles(reader, folder / "out"), reader);  // passed over, not the end
+  EXPECT_EQ(GameUtils::UnzipOneFiles(reader, folder / "out"), reader);
+  EXPECT_EQ(GameUtils::UnzipOneFiles(reader, folder / "out"), nullptr);
+  EXPECT_FALSE(fs::exists(folder / "x.txt"));
+  EXPECT_EQ(ReadText(folder / "out/y.txt"), "2");
+}
+
+TEST_F(ZipExtractTest, EmptyOutputFolderOrNilBytesDoNothing) {
+  const std::string archive = MakeZip("a.zip", "raw", {"a.txt=1"});
+  EXPECT_EQ(GameUtils::GetZipInputStream(ReadAll(archive), ""), nullptr);
+  EXPECT_NO_THROW(GameUtils::UnzipFileByBytes(std::nullopt, folder / "out"));
+  EXPECT_NO_THROW(GameUtils::UnzipFileByBytes(ReadAll(archive), ""));
+  EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+TEST_F(ZipExtractTest, UnreadableArchivesRaise) {
+  const Bytes junk = {'P', 'K', 3, 4, 'n', 'o', 't', ' ', 'z', 'i', 'p'};
+  EXPECT_THROW(GameUtils::UnzipFileByBytes(junk, folder / "out"), ZipError);
+  EXPECT_THROW(GameUtils::GetZipInputStream(junk, folder / "out"), ZipError);
+  EXPECT_THROW(GameUtils::UnzipFileByPath(folder / "missing.zip", folder / "out"), ZipError);
+}
+
+TEST_F(ZipExtractTest, ADamagedEntryIsLoggedAndTheRestStillExtracts) {
+  const std::string archive = MakeZip("two.zip", "raw", {"bad.txt=" + std::string(4000, 'b'), "good.txt=g"});
+  Bytes bytes = ReadAll(archive);
+  // Flip a byte inside the first entry's compressed data (after its 30-byte local header and name).
+  bytes[30 + 7 + 5] ^= 0xFF;
+  GameUtils::UnzipFileByBytes(bytes, folder / "out");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "解压错误: ")) << log.Text();
+  EXPECT_EQ(ReadText(folder / "out/good.txt"), "g");
+  EXPECT_FALSE(fs::exists(folder / "out/bad.txt"));  // no half-written file left behind
+}
+
+}  // namespace
+}  // namespace quill
