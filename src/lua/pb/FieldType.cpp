@@ -2,32 +2,6 @@
 
 namespace quill::lua::pb {
 
-WireType wireTypeOf(FieldType type) {
-  switch (type) {
-    case FieldType::Double:
-    case FieldType::Fixed64:
-    case FieldType::Sfixed64: return WireType::Fixed64;
-    case FieldType::Float:
-    case FieldType::Fixed32:
-    case FieldType::Sfixed32: return WireType::Fixed32;
-    case FieldType::String:
-    case FieldType::Bytes:
-    case FieldType::Message: return WireType::LengthDelimited;
-    case FieldType::Group: return WireType::StartGroup;
-    default: return WireType::Varint;
-  }
-}
-
-bool isPackable(FieldType type) {
-  switch (type) {
-    case FieldType::String:
-    case FieldType::Bytes:
-    case FieldType::Message:
-    case FieldType::Group: return false;
-    default: return true;
-  }
-}
-
 bool is64Bit(FieldType type) {
   switch (type) {
     case FieldType::Int64:

@@ -22,10 +22,27 @@ enum class Label : uint8_t { Optional = 1, Required = 2, Repeated = 3 };
 constexpr bool isValidFieldType(int value) { return value >= 1 && value <= 18; }
 
 // The wire type a value of this kind is written with (unpacked).
-WireType wireTypeOf(FieldType type);
+constexpr WireType wireTypeOf(FieldType type) {
+  switch (type) {
+    case FieldType::Double:
+    case FieldType::Fixed64:
+    case FieldType::Sfixed64: return WireType::Fixed64;
+    case FieldType::Float:
+    case FieldType::Fixed32:
+    case FieldType::Sfixed32: return WireType::Fixed32;
+    case FieldType::String:
+    case FieldType::Bytes:
+    case FieldType::Message: return WireType::LengthDelimited;
+    case FieldType::Group: return WireType::StartGroup;
+    default: return WireType::Varint;
+  }
+}
 
 // Scalars that may be packed into one length-delimited run.
-bool isPackable(FieldType type);
+constexpr bool isPackable(FieldType type) {
+  return type != FieldType::String && type != FieldType::Bytes && type != FieldType::Message &&
+         type != FieldType::Group;
+}
 
 // Integer kinds whose values can exceed 2^53 and so need care on their way into Lua.
 bool is64Bit(FieldType type);

@@ -6,6 +6,7 @@
 #include "lua/pb/ModuleState.h"
 #include "lua/pb/WireReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -121,13 +122,13 @@ private:
     return false;
   }
 
-  void openArray(Frame& frame, const Field& field) {
+  void openArray(Frame& frame, const Field& field, int sizeHint = 4) {
     if (frame.arrayField == &field) return;
     frame.closeArray(L_);
     if (pushExistingTable(frame, field)) {
       frame.arrayCount = static_cast<int>(lua_objlen(L_, -1));
     } else {
-      lua_createtable(L_, field.isMap() ? 0 : 4, field.isMap() ? 4 : 0);
+      lua_createtable(L_, field.isMap() ? 0 : sizeHint, field.isMap() ? 4 : 0);
       values_.pushName(field.nameSlot);
       lua_pushvalue(L_, -2);
       lua_rawset(L_, frame.table);
@@ -156,18 +157,15 @@ private:
     if (wire != expected) wrongWire(reader, field, wire, expected);
     if constexpr (Build) {
       frame.closeArray(L_);
+      if (field.oneof >= 0) clearOneofSiblings(frame, field);
+      values_.pushName(field.nameSlot);
       if (field.isMessage()) {
         const bool merge = pushExistingTable(frame, field);
-        if (!merge) {
-          lua_createtable(L_, 0, static_cast<int>(field.message->fields().size()));
-        }
+        if (!merge) lua_createtable(L_, 0, static_cast<int>(field.message->fields().size()));
         nested(field, reader, lua_gettop(L_), !merge, depth);
       } else {
         scalar(field, wire, reader);
       }
-      if (field.oneof >= 0) clearOneofSiblings(frame, field);
-      values_.pushName(field.nameSlot);
-      lua_insert(L_, -2);
       lua_rawset(L_, frame.table);
       frame.seen.set(frame.type.indexOf(&field));
     } else if (field.isMessage()) {
@@ -183,7 +181,7 @@ private:
       std::string_view run;
       if (!reader.readLengthDelimited(run)) fail(reader, "packed run exceeds the message");
       WireReader sub = reader.sub(run);
-      if constexpr (Build) openArray(frame, field);
+      if constexpr (Build) openArray(frame, field, packedCount(field, run));
       while (!sub.atEnd()) {
         scalar(field, expected, sub);
         if constexpr (Build) lua_rawseti(L_, frame.arrayIndex, ++frame.arrayCount);
@@ -210,6 +208,19 @@ private:
     } else {
       scalar(field, wire, reader);
     }
+  }
+
+  // How many values a packed run holds, so that a new array gets its size at once.
+  static int packedCount(const Field& field, std::string_view run) {
+    constexpr size_t kLimit = 1 << 16;  // a hint only: hostile runs must not make huge tables
+    size_t count = 0;
+    switch (wireTypeOf(field.type)) {
+      case WireType::Fixed32: count = run.size() / 4; break;
+      case WireType::Fixed64: count = run.size() / 8; break;
+      default:
+        for (char byte : run) count += static_cast<uint8_t>(byte) < 0x80;
+    }
+    return static_cast<int>(std::min(count, kLimit));
   }
 
   void nested(const Field& field, WireReader& reader, int table, bool fresh, int depth) {

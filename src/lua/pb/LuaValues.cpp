@@ -88,12 +88,6 @@ void LuaValues::pushEnum(const EnumType* type, int32_t number) const {
   lua_pushnumber(L_, number);
 }
 
-bool LuaValues::showsDefault(const Field& field, DefaultsMode mode) {
-  if (field.isRepeated() || field.isMessage() || mode == DefaultsMode::None) return false;
-  if (field.defaultValue.declared) return mode != DefaultsMode::Auto;
-  return !field.explicitPresence;
-}
-
 void LuaValues::pushDefault(const Field& field) const {
   const DefaultValue& d = field.defaultValue;
   switch (field.type) {

@@ -23,7 +23,11 @@ public:
   void pushEnum(const EnumType* type, int32_t number) const;
 
   // Whether a field shows a default in decoded tables under the given mode.
-  static bool showsDefault(const Field& field, DefaultsMode mode);
+  static bool showsDefault(const Field& field, DefaultsMode mode) {
+    if (field.isRepeated() || field.isMessage() || mode == DefaultsMode::None) return false;
+    if (field.defaultValue.declared) return mode != DefaultsMode::Auto;
+    return !field.explicitPresence;
+  }
   // The value an absent field reads as: its declared default or its kind's zero.
   void pushDefault(const Field& field) const;
 

@@ -8,10 +8,6 @@ namespace {
 constexpr uint32_t kDenseLimit = 1024;
 }
 
-bool Field::isMap() const {
-  return isRepeated() && type == FieldType::Message && message != nullptr && message->isMapEntry();
-}
-
 std::string_view MessageType::baseName() const {
   std::string_view name = fullName_;
   const auto dot = name.rfind('.');

@@ -69,4 +69,8 @@ private:
   std::unordered_map<std::string, size_t, Hash, std::equal_to<>> byName_;
 };
 
+inline bool Field::isMap() const {
+  return isRepeated() && type == FieldType::Message && message->isMapEntry();
+}
+
 } // namespace quill::lua::pb
