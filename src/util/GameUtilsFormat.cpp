@@ -128,12 +128,21 @@ bool ParseDateTimeText(std::string_view text, LocalDateTime& out) {
 
 std::string ToMoneyString(std::int64_t score) {
   if (score == 0) return "0";
-  std::string text = std::to_string(score);
-  const std::ptrdiff_t floor = score < 0 ? 1 : 0;
-  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(text.size()) - 4; i > floor; i -= 4) {
-    text.insert(static_cast<std::size_t>(i), 1, ',');
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, score);
+  (void)ec;  // 24 bytes hold every int64
+  const bool negative = score < 0;
+  const char* first = digits + (negative ? 1 : 0);
+  const std::size_t count = static_cast<std::size_t>(end - first);
+  // A comma before every group of four counted from the right, none before the first.
+  char out[40];
+  std::size_t length = 0;
+  if (negative) out[length++] = '-';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 4 == 0) out[length++] = ',';
+    out[length++] = first[i];
   }
-  return text;
+  return std::string(out, length);
 }
 
 std::string RemoveComma(std::string& aString) {
@@ -173,6 +182,7 @@ std::string SwitchScoreString(std::string_view aString) {
   const std::size_t n = text.size();
   auto zero = [&text](std::size_t i) { return text[i] == '0'; };
   std::string result;
+  result.reserve(n * 6 + 1);  // a numeral and a place name of three bytes each per digit
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t place = n - 1 - i;
     const bool nextIsDigit = i + 1 < n && !zero(i + 1);
