@@ -177,7 +177,9 @@ void GameObject::DestroyComponentNow(Component* component) {
   component->destroying_ = true;
   Handle<Component> handle(component);
   component->RunDestroyHooks();
-  if (!handle) return;
+  // While the whole object goes, its destruction walks the component list by index;
+  // the component stays in it and goes with the object.
+  if (!handle || destroying_) return;
   for (auto it = components_.begin(); it != components_.end(); ++it) {
     if (it->get() == component) {
       std::unique_ptr<Component> owned = std::move(*it);

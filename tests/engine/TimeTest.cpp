@@ -81,3 +81,19 @@ TEST(Time, ScaledAndUnscaledTimeAdvanceByExactFrames) {
 
 }  // namespace
 }  // namespace quill::engine
+
+namespace quill::engine {
+namespace {
+
+TEST(RealClock, FramesMoveForwardInRealTime) {
+  World world(std::make_unique<RealClock>());
+  world.application().targetFrameRate = 500;
+  world.loop().Run(3);
+  EXPECT_EQ(world.time().frameCount, 3);
+  EXPECT_GT(world.time().unscaledTime, 0);
+  EXPECT_GE(world.clock().Now(), world.time().realtimeSinceStartup);
+  EXPECT_GT(world.time().realtimeSinceStartup, 0);
+}
+
+}  // namespace
+}  // namespace quill::engine
