@@ -252,8 +252,7 @@ std::string ClassRegistry::Readable(const std::string& form) const {
   return out;
 }
 
-void ClassRegistry::PushBox(Box&& box) {
-  lua_State* L = L_;
+void ClassRegistry::PushBox(lua_State* L, Box&& box) {
   const ClassInfo* cls = box.cls;
   void* memory = lua_newuserdata(L, sizeof(Box));
   new (memory) Box(std::move(box));
@@ -261,8 +260,7 @@ void ClassRegistry::PushBox(Box&& box) {
   lua_setmetatable(L, -2);
 }
 
-void ClassRegistry::PushEngineObject(engine::ObjectId id, const ClassInfo& cls) {
-  lua_State* L = L_;
+void ClassRegistry::PushEngineObject(lua_State* L, engine::ObjectId id, const ClassInfo& cls) {
   auto slot = static_cast<lua_Number>(id & 0xffffffffu);
   lua_rawgeti(L, LUA_REGISTRYINDEX, objectCache_);
   lua_pushnumber(L, slot);
@@ -276,7 +274,7 @@ void ClassRegistry::PushEngineObject(engine::ObjectId id, const ClassInfo& cls) 
   box.kind = BoxKind::Engine;
   box.cls = &cls;
   box.id = id;
-  PushBox(std::move(box));
+  PushBox(L, std::move(box));
   lua_pushnumber(L, slot);
   lua_pushvalue(L, -2);
   lua_rawset(L, -4);

@@ -101,9 +101,10 @@ class ClassRegistry {
   std::string Readable(const std::string& form) const;
 
   // The engine-object box cache: one userdata per live object, so `a == b` holds in scripts.
-  void PushEngineObject(engine::ObjectId id, const ClassInfo& cls);
+  // Both push onto L, which may be any thread (coroutine) of the state.
+  void PushEngineObject(lua_State* L, engine::ObjectId id, const ClassInfo& cls);
   // Pushes an owned or borrowed box.
-  void PushBox(Box&& box);
+  void PushBox(lua_State* L, Box&& box);
 
   static ClassRegistry* From(lua_State* L);
 

@@ -315,13 +315,13 @@ void PushObject(lua_State* L, T* object) {
   if (!cls) cls = registry->Find(KeyOf<T>());
   if (!cls) throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
   if constexpr (kIsEngineObject<T>) {
-    registry->PushEngineObject(object->Id(), *cls);
+    registry->PushEngineObject(L, object->Id(), *cls);
   } else {
     Box box;
     box.kind = BoxKind::Borrowed;
     box.cls = cls;
     box.ptr = object;
-    registry->PushBox(std::move(box));
+    registry->PushBox(L, std::move(box));
   }
 }
 
@@ -340,7 +340,7 @@ void PushShared(lua_State* L, std::shared_ptr<T> object) {
   box.cls = cls;
   box.ptr = const_cast<std::remove_cv_t<T>*>(object.get());
   box.owner = std::move(object);
-  registry->PushBox(std::move(box));
+  registry->PushBox(L, std::move(box));
 }
 
 // The object at index as T*, or null for nil and for destroyed engine objects.

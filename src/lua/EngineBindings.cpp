@@ -96,7 +96,7 @@ void BindObjects(Module& m) {
 }
 
 void BindFacts(Module& m) {
-  auto time = [] -> engine::Time& { return engine::World::Current().time(); };
+  auto time = []() -> engine::Time& { return engine::World::Current().time(); };
   m.StaticClass("Time")
       .Property("deltaTime", [time] { return time().deltaTime; })
       .Property("unscaledDeltaTime", [time] { return time().unscaledDeltaTime; })

@@ -21,11 +21,24 @@ ScriptWaits* WaitsOf(lua_State* L) {
   return waits;
 }
 
-// One wait: suspend as asked, then hand the coroutine back to the scripts.
-engine::Task WaitThenResume(engine::TaskWait wait, Ref coroutine, Function resume, std::function<void()> done) {
+// Hands a coroutine back to the base scripts, which resume it unless it was stopped.
+void ResumeCoroutine(const Ref& coroutine) {
+  lua_State* L = coroutine.State();
+  if (!L) return;
+  lua_getglobal(L, "__quill_resume");
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  coroutine.Push(L);
+  ProtectedCall(L, 1, 0);
+}
+
+// One wait: suspend as asked, then resume the coroutine.
+engine::Task WaitThenResume(engine::TaskWait wait, Ref coroutine, std::function<void()> done) {
   co_await engine::TaskAwaitable{std::move(wait)};
   done();
-  if (resume.Valid()) resume.Call(Value(coroutine));
+  ResumeCoroutine(coroutine);
 }
 }  // namespace
 
@@ -36,11 +49,11 @@ ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_register(L, "__quill_schedule", Schedule);
   lua_register(L, "__quill_unschedule", Unschedule);
-  resume_ = state.GetFunction("__quill_resume");
+  core_ = state.Core();
 }
 
 ScriptWaits::~ScriptWaits() {
-  if (lua_State* L = resume_.State()) {
+  if (lua_State* L = core_->L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -77,7 +90,7 @@ void ScriptWaits::Add(lua_State* L, engine::TaskWait wait) {
   Ref coroutine(L, 1);
   auto cell = std::make_shared<engine::TaskHandle>();
   engine::TaskHandle task = owner->StartTask(
-      WaitThenResume(std::move(wait), coroutine, resume_, [this, cell] { Resumed(*cell); }));
+      WaitThenResume(std::move(wait), coroutine, [this, cell] { Resumed(*cell); }));
   *cell = task;
   if (task) waits_.push_back(Wait{std::move(coroutine), task});
 }

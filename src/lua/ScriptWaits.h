@@ -9,6 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "lua/Ref.h"
+#include "lua/StateCore.h"
 
 namespace quill::lua {
 
@@ -35,7 +36,7 @@ class ScriptWaits {
   void Resumed(engine::TaskHandle task);
 
   engine::Handle<engine::Component> owner_;
-  Function resume_;
+  std::shared_ptr<StateCore> core_;
   std::vector<Wait> waits_;
 };
 

@@ -1,0 +1,92 @@
+#include "Runner.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/GameObject.h"
+#include "engine/ManualClock.h"
+#include "engine/RealClock.h"
+#include "engine/World.h"
+#include "host/AppConst.h"
+#include "host/GameMgr.h"
+#include "host/Settings.h"
+
+namespace quill::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+engine::World* runningWorld = nullptr;
+
+extern "C" void OnSignal(int) {
+  // RequestQuit only stores an atomic flag: safe in a signal handler. The frame loop then
+  // ends after the current frame and the quit runs in its usual order.
+  if (runningWorld) runningWorld->RequestQuit();
+}
+
+void Prepare(engine::World& world, const RunOptions& options, const fs::path& appDir, const fs::path& dataDir) {
+  engine::Application& app = world.application();
+  app.dataPath = appDir.string();
+  app.persistentDataPath = dataDir.string();
+  app.streamingAssetsPath = (appDir / "StreamingAssets").string();
+  app.temporaryCachePath = (dataDir / "cache").string();
+  fs::create_directories(dataDir / "cache");
+  world.log().SetStderrLevel(options.logLevel);
+  app.version = Settings::Instance().GetString("app.version", "1.0.0");
+}
+}  // namespace
+
+std::string DefaultDataDir(const std::string& appName) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = fs::path(home && *home ? home : ".") / ".local" / "share";
+  }
+  return (base / "quill" / appName).string();
+}
+
+int Run(const RunOptions& options) {
+  std::error_code ec;
+  fs::path appDir = fs::absolute(options.appDir, ec);
+  if (ec || !fs::is_directory(appDir)) {
+    std::cerr << "quill: the app folder " << options.appDir << " does not exist\n";
+    return 2;
+  }
+  appDir = fs::weakly_canonical(appDir);
+  fs::path dataDir = options.dataDir.empty() ? fs::path(DefaultDataDir(appDir.filename().string()))
+                                              : fs::absolute(options.dataDir);
+
+  std::unique_ptr<engine::Clock> clock;
+  if (options.fixedClock) clock = std::make_unique<engine::ManualClock>(1.0 / AppConst::GameFrameRate);
+  else clock = std::make_unique<engine::RealClock>();
+  engine::World world(std::move(clock));
+  try {
+    Prepare(world, options, appDir, dataDir);
+  } catch (const std::exception& e) {
+    std::cerr << "quill: cannot prepare the data folder " << dataDir << ": " << e.what() << "\n";
+    return 2;
+  }
+  world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
+
+  runningWorld = &world;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  // The first scene holds the start-up component; everything comes up from it.
+  GameMgr::Instance();
+  world.loop().Run(options.frames);
+  // A spent frame budget quits the same way as a quit request.
+  world.DispatchApplicationQuit();
+
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  runningWorld = nullptr;
+  return 0;
+}
+
+}  // namespace quill::app

@@ -1,0 +1,134 @@
+// The script host: native modules across rebuilds, the lookup order, CallFunction, and
+// engine objects as scripts see them.
+#include "HostFixture.h"
+#include "engine/GameObject.h"
+#include "host/AppPaths.h"
+#include "host/LuaConst.h"
+#include "host/LuaManager.h"
+#include "lua/Bind.h"
+#include "util/LuaUtil.h"
+
+namespace quill::testing {
+namespace {
+
+using engine::LogLevel;
+
+class LuaManagerTest : public HostFixture {
+ protected:
+  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
+  template <class T>
+  T Eval(const std::string& code) {
+    return State().DoString(code)[0].As<T>();
+  }
+};
+
+TEST_F(LuaManagerTest, ARebuiltStateHasEveryNativeModuleAndOneSearchPath) {
+  LuaManager* manager = LuaManager::Instance();
+  manager->InitStart();
+  const char* requireAll = R"(
+    local names = { "cjson", "cjson.safe", "socket.core", "mime.core", "pb", "lpeg", "bit" }
+    local found = {}
+    for _, name in ipairs(names) do
+      package.loaded[name] = nil  -- found again through the preloads
+      found[#found + 1] = type(require(name))
+    end
+    return table.concat(found, " ") .. " " .. require("cjson").encode({1, 2})
+  )";
+  EXPECT_EQ(Eval<std::string>(requireAll), "table table table table table table table [1,2]");
+  manager->Close();
+  EXPECT_EQ(manager->GetLuaState(), nullptr);
+  EXPECT_EQ(manager->GetLooper(), nullptr);
+  manager->NewLuaState();
+  manager->InitStart();
+  EXPECT_EQ(Eval<std::string>(requireAll), "table table table table table table table [1,2]");
+  ASSERT_EQ(manager->GetLoader()->SearchPaths().size(), 1u);
+  EXPECT_EQ(manager->GetLoader()->SearchPaths()[0], AppPaths::DataPath() + "lua");
+}
+
+TEST_F(LuaManagerTest, ScriptsUnderTheResourceScriptFolderWinOverTheUpdateFolder) {
+  WriteDataFile("lua/Pick.lua", "return 'update folder'");
+  WriteBuiltinScript("Pick.lua", "return 'built in'");
+  LuaManager* manager = LuaManager::Instance();
+  manager->InitStart();
+  EXPECT_EQ(manager->Require("Pick").As<std::string>(), "built in");
+  WriteDataFile("Lua/Pick.lua", "return 'resource folder'");  // luaResDir
+  manager->Close();
+  manager->NewLuaState();
+  manager->InitStart();
+  EXPECT_EQ(manager->Require("Pick").As<std::string>(), "resource folder");
+  EXPECT_EQ(LuaConst::luaResDir(), AppPaths::DataPath() + "/Lua");
+}
+
+TEST_F(LuaManagerTest, CallFunctionOfAMissingNameLogsAndRaisesNothing) {
+  LuaManager* manager = LuaManager::Instance();
+  manager->InitStart();
+  State().DoString("Shop = { Price = function(n) return n * 3 end }");
+  auto results = LuaUtil::CallMethod("Shop", "Price", {State().DoString("return 14")[0]});
+  ASSERT_TRUE(results);
+  EXPECT_EQ((*results)[0].As<int>(), 42);
+  EXPECT_FALSE(manager->CallFunction("Shop.Missing", {}));
+  EXPECT_TRUE(Logged(LogLevel::Warning, "Lua function Shop.Missing not exists"));
+  EXPECT_FALSE(manager->CallFunction("NoSuchGlobal", {}));
+}
+
+TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
+  LuaManager::Instance()->InitStart();
+  lua::Table t = Eval<lua::Table>(R"(
+    local t = { Number = 5, calls = 0 }
+    function t.Count(a, b) t.calls = t.calls + 1; t.args = tostring(a) .. "," .. tostring(b) end
+    return t
+  )");
+  LuaUtil::CallLuaFunction(t, "Number", std::vector<lua::Value>{});
+  LuaUtil::CallLuaFunction(t, "Absent");
+  LuaUtil::CallLuaFunction(t, "Count", 1, std::string("two"));
+  EXPECT_EQ(t.Get("calls").As<int>(), 1);
+  EXPECT_EQ(t.Get("args").As<std::string>(), "1,two");
+  LuaUtil::CallLuaFunction(lua::Table(), "Count");  // a null table: nothing
+}
+
+TEST_F(LuaManagerTest, DestroyedEngineObjectsAreNilLikeToScripts) {
+  LuaManager::Instance()->InitStart();
+  engine::GameObject* box = engine::GameObject::Create("Box");
+  State().DoString("box = GameObject.Find('Box') kept = box.transform");
+  EXPECT_EQ(Eval<std::string>("return box.name .. ' ' .. tostring(IsNil(box))"), "Box false");
+  EXPECT_TRUE(Eval<bool>("return rawequal(GameObject.Find('Box'), box)"));
+  // Objects pushed while a coroutine runs land on the coroutine's own stack.
+  EXPECT_EQ(Eval<std::string>("return coroutine.wrap(function() return GameObject.Find('Box').name end)()"), "Box");
+  engine::DestroyImmediate(box);
+  EXPECT_TRUE(Eval<bool>("return IsNil(box) and IsNil(kept)"));
+  std::string error;
+  try {
+    State().DoString("return box.name");
+  } catch (const lua::ScriptError& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("has been destroyed"), std::string::npos) << error;
+}
+
+TEST_F(LuaManagerTest, CoroutineWaitsRunOnTheScriptHostAndStopWithIt) {
+  LuaManager* manager = LuaManager::Instance();
+  manager->InitStart();
+  State().DoString(R"(
+    log = {}
+    coroutine.start(function()
+      log[#log + 1] = "begin " .. Time.frameCount
+      coroutine.step()
+      log[#log + 1] = "step " .. Time.frameCount
+      coroutine.wait(0.1)  -- three frames of 1/30 s
+      log[#log + 1] = "waited " .. Time.frameCount
+      coroutine.waitforendofframe()
+      log[#log + 1] = "end of frame " .. Time.frameCount
+      coroutine.wait(10)
+      log[#log + 1] = "never"
+    end)
+  )");
+  Step(6);
+  EXPECT_EQ(Eval<std::string>("return table.concat(log, ', ')"), "begin 0, step 1, waited 4, end of frame 4");
+  manager->SetEnabled(false);
+  world->time();
+  Step(400);
+  EXPECT_EQ(Eval<std::string>("return log[#log]"), "end of frame 4");
+}
+
+}  // namespace
+}  // namespace quill::testing

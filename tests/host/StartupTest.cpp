@@ -1,0 +1,126 @@
+// The client comes up: Main.lua, the reset into the game scripts, the notifications.
+#include "HostFixture.h"
+#include "host/GameMgr.h"
+#include "host/LuaManager.h"
+
+namespace quill::testing {
+namespace {
+
+using engine::LogLevel;
+
+const char* kGameModule = R"(
+  local G = {}
+  function G.Start() Debug.Log("game start, marker " .. tostring(marker)) end
+  function G.OnNativeMsgGet(id, msg) Debug.Log("native " .. id .. "=" .. msg) end
+  function G.OnApplicationFocus(focus) Debug.Log("focus " .. tostring(focus)) end
+  G.OnUIOpen = 42  -- not a function: skipped
+  return G
+)";
+
+class StartupTest : public HostFixture {};
+
+TEST_F(StartupTest, MainRunsBeforeTheFirstFrameAndStartGameResetsAtTheEndOfThatFrame) {
+  WriteBuiltinScript("Main.lua", R"(
+    function Main()
+      Debug.Log("main ran")
+      UpdateBeat:Add(function()
+        if Time.frameCount == 2 then
+          marker = "old state"
+          GameMgr.Instance:StartGame(true)
+          Debug.Log("start requested")
+        end
+      end)
+      LateUpdateBeat:Add(function()
+        if Time.frameCount == 2 then Debug.Log("old state late update") end
+      end)
+    end
+  )");
+  WriteBuiltinScript("Global/LGameMgr.lua", kGameModule);
+  GameMgr::Instance();
+  Step(1);
+  EXPECT_TRUE(Logged(LogLevel::Info, "main ran"));
+  EXPECT_FALSE(Logged(LogLevel::Info, "game start"));
+  Step(1);
+  // The old state finished its frame, then the new state started without the old globals.
+  ASSERT_GE(LineOf("game start, marker nil"), 0) << log->Text();
+  EXPECT_LT(LineOf("start requested"), LineOf("old state late update"));
+  EXPECT_LT(LineOf("old state late update"), LineOf("game start, marker nil"));
+  Step(1);
+  EXPECT_FALSE(log->Contains(LogLevel::Error, "")) << log->Text();
+}
+
+TEST_F(StartupTest, NotificationsReachOnlyAStartedGameTable) {
+  WriteBuiltinScript("Main.lua", "function Main() end");
+  WriteBuiltinScript("Global/LGameMgr.lua", kGameModule);
+  GameMgr* game = GameMgr::Instance();
+  Step(1);
+  game->OnNativeMsgGet("Early", "dropped");
+  world->SetFocus(false);
+  EXPECT_FALSE(Logged(LogLevel::Info, "native Early"));
+  EXPECT_FALSE(Logged(LogLevel::Info, "focus"));
+
+  game->StartGame(false);
+  EXPECT_TRUE(Logged(LogLevel::Info, "game start"));
+  game->OnNativeMsgGet("SetIntentParam", "room=7");
+  game->OnUIOpen(nullptr);  // a number under OnUIOpen: nothing happens
+  world->SetFocus(true);
+  EXPECT_TRUE(Logged(LogLevel::Info, "native SetIntentParam=room=7"));
+  EXPECT_TRUE(Logged(LogLevel::Info, "focus true"));
+
+  // A second start in the same state runs the module again and replaces the table.
+  lua::Table first = game->GameLuaMgr();
+  game->StartGame(false);
+  EXPECT_FALSE(first == game->GameLuaMgr());
+  EXPECT_EQ(log->Count(LogLevel::Info, "game start"), 2u);
+}
+
+TEST_F(StartupTest, BrokenStartupScriptsAreLoggedAndTheLoopGoesOn) {
+  struct Case {
+    const char* name;
+    const char* main;  // null: no Main.lua at all
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "Main.lua"},
+      {"raises", "error('boom at start')", "boom at start"},
+      {"no Main", "local x = 1", "no global function Main"},
+      {"syntax", "function Main( end", "Main.lua:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(appDir / "Resources" / "Lua" / "Main.lua");
+    if (c.main) WriteBuiltinScript("Main.lua", c.main);
+    engine::World& w = *world;
+    log->Clear();
+    GameMgr::Instance();
+    Step(3);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, c.expected)) << log->Text();
+    EXPECT_GE(w.time().frameCount, 3);
+    // Start from a clean scene for the next case.
+    for (engine::GameObject* root : w.scene().GetRootGameObjects()) engine::DestroyImmediate(root);
+  }
+}
+
+TEST_F(StartupTest, DeviceIdsHaveTheirDefaultsAndTheLaterSetterWins) {
+  GameMgr* game = GameMgr::Instance();
+  EXPECT_EQ(game->OnGetImei(), "EEEEEEEEE");
+  EXPECT_EQ(game->GetUUID(), "");
+  game->GetIMEI("imei-1");
+  game->GetAndroidOAID("oaid-2");
+  EXPECT_EQ(game->OnGetImei(), "oaid-2");
+  game->SetUUID("u");
+  EXPECT_EQ(game->GetUUID(), "u");
+}
+
+TEST_F(StartupTest, QuitDisposesTheLuaState) {
+  WriteBuiltinScript("Main.lua", "function Main() end");
+  GameMgr::Instance();
+  Step(1);
+  ASSERT_NE(LuaManager::Instance()->GetLuaState(), nullptr);
+  world->RequestQuit();
+  world->loop().Run(5);
+  EXPECT_EQ(LuaManager::Instance()->GetLuaState(), nullptr);
+}
+
+}  // namespace
+}  // namespace quill::testing
