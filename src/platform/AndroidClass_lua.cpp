@@ -1,0 +1,12 @@
+// AndroidClass as scripts reach it: the activity's class name. Activity calls go through
+// the GameUtils helpers and the vendor bridges, never by free method name from scripts.
+#include "lua/Bind.h"
+#include "platform/AndroidClass.h"
+
+namespace quill {
+
+QUILL_LUA_BINDINGS(AndroidClass) {
+  m.StaticClass("AndroidClass").StaticProperty("ActivityJavaClass", [] { return AndroidClass::ActivityJavaClass(); });
+}
+
+}  // namespace quill
