@@ -36,9 +36,16 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroying_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
-void Component::FixedUpdate() { missingHooks_ |= kFixedUpdate; }
-void Component::Update() { missingHooks_ |= kUpdate; }
-void Component::LateUpdate() { missingHooks_ |= kLateUpdate; }
+// Only when the class was not seen: a declared class's base call is a real call.
+void Component::FixedUpdate() {
+  if (!hooksDeclared_) missingHooks_ |= kFixedUpdate;
+}
+void Component::Update() {
+  if (!hooksDeclared_) missingHooks_ |= kUpdate;
+}
+void Component::LateUpdate() {
+  if (!hooksDeclared_) missingHooks_ |= kLateUpdate;
+}
 
 void Component::SetEnabledInternal(bool value) {
   if (enabled_ == value) return;

@@ -59,8 +59,11 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  // The base versions note that the class does not override them, and the frame loop
-  // then stops calling them: a component pays only for the hooks it has.
+  // A component pays only for the update hooks its class overrides: AddComponent<T> and
+  // the registry see that from T's declarations. For a component added through a
+  // Component pointer, the base versions note at their first call that they were not
+  // overridden (so an override that calls a base class's version explicitly should
+  // not be added that way).
   virtual void FixedUpdate();
   virtual void Update();
   virtual void LateUpdate();
@@ -90,6 +93,24 @@ class Component : public Object {
   TaskHandle StartStepper(std::function<bool()> step);
   void StopTask(TaskHandle handle);
   void StopAllTasks();
+
+  // Records which update hooks T overrides, from T's declarations. Called by
+  // AddComponent<T> and the registry.
+  template <class T>
+  void DeclareHooksOf() noexcept {
+    std::uint8_t missing = 0;
+    if constexpr (requires { &T::FixedUpdate; }) {
+      if constexpr (std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) missing |= kFixedUpdate;
+    }
+    if constexpr (requires { &T::Update; }) {
+      if constexpr (std::is_same_v<decltype(&T::Update), void (Component::*)()>) missing |= kUpdate;
+    }
+    if constexpr (requires { &T::LateUpdate; }) {
+      if constexpr (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) missing |= kLateUpdate;
+    }
+    missingHooks_ = missing;
+    hooksDeclared_ = true;
+  }
 
  protected:
   Component() = default;
@@ -121,6 +142,7 @@ class Component : public Object {
   bool destroyHookCalled_ = false;
   bool pendingDestroy_ = false;
   bool wantsFrameCallbacks_ = true;
+  bool hooksDeclared_ = false;
   std::uint8_t missingHooks_ = 0;
   std::int32_t slots_[kSlotCount] = {-1, -1, -1, -1};
   std::uint32_t taskCount_ = 0;

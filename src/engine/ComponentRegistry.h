@@ -28,7 +28,11 @@ class ComponentRegistry {
   void Register(std::string typeName, Factory factory);
   template <class T>
   bool Register() {
-    Register(ComponentTypeName<T>(), [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+    Register(ComponentTypeName<T>(), [] {
+      auto made = std::make_unique<T>();
+      made->template DeclareHooksOf<T>();
+      return std::unique_ptr<Component>(std::move(made));
+    });
     return true;
   }
   bool Has(std::string_view typeName) const;

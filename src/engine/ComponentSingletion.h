@@ -17,7 +17,9 @@ class ComponentSingletion {
   static T* Instance() {
     World& world = World::Current();
     Remembered& remembered = world.services().Get<Remembered>();
-    if (T* known = remembered.component.Get(); known && !known->isBeingDestroyed()) return known;
+    // While it exists, even in the middle of its own destruction: an OnDestroy that asks
+    // for it must not make a second one.
+    if (T* known = remembered.component.Get()) return known;
     T* found = world.scene().FindObjectOfType<T>();
     if (!found) {
       GameObject* holder = GameObject::Create(ComponentTypeName<T>());

@@ -43,6 +43,7 @@ class GameObject final : public Object {
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->template DeclareHooksOf<T>();
     T* raw = component.get();
     AddComponent(std::unique_ptr<Component>(std::move(component)));
     return raw;

@@ -12,6 +12,7 @@ struct SleepTimeout {
 };
 
 struct Screen {
+  static constexpr int NeverSleep = SleepTimeout::NeverSleep;
   int width = 1280;
   int height = 720;
   float dpi = 160;

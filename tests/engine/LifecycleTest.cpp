@@ -171,6 +171,26 @@ TEST(Lifecycle, ExceptionsInOtherHooksAreLoggedWithTheirName) {
   }
 }
 
+TEST(Lifecycle, OnlyComponentsWithAnUpdateAreCalledAndBaseCallsDoNotDropThem) {
+  World world;
+  struct Mid : Behaviour {};  // no Update of its own
+  struct Leaf : Mid {
+    int updates = 0;
+    void Update() override {
+      Mid::Update();  // reaches Component::Update
+      ++updates;
+    }
+  };
+  struct Plain : Behaviour {};
+  Leaf* leaf = GameObject::Create("leaf")->AddComponent<Leaf>();
+  GameObject::Create("plain")->AddComponent<Plain>();
+  GameObject::Create("erased")->AddComponent(std::unique_ptr<Component>(new Plain));
+  world.loop().Step();
+  world.loop().Step();
+  EXPECT_EQ(leaf->updates, 2);
+  EXPECT_EQ(world.loop().updateCount(), 1u);
+}
+
 TEST(Lifecycle, FocusAndQuitReachComponents) {
   Journal journal;
   World world;
