@@ -22,6 +22,11 @@ struct DefaultValue {
 struct Field {
   std::string name;
   int nameSlot = 0;  // slot of the interned name in the state's Lua name table
+  int index = 0;     // position in the owner's fields, in declaration order
+  // Set when the owner is defined: the unpacked wire type, and whether the field is a
+  // singular scalar outside any oneof (the decoder's fast path).
+  int wire = 0;
+  bool plainScalar = false;
   uint32_t number = 0;
   FieldType type = FieldType::Int32;
   Label label = Label::Optional;

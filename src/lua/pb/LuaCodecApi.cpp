@@ -8,6 +8,7 @@
 #include "lua/pb/LuaValues.h"
 #include "lua/pb/ModuleState.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -73,7 +74,7 @@ bool runDecode(lua_State* L, ModuleState& state, const MessageType& type, std::s
       LuaDecoder::decode(L, state.options(), type, bytes, target, false);
       lua_pushvalue(L, target);
     } else {
-      lua_createtable(L, 0, static_cast<int>(type.fields().size()));
+      lua_createtable(L, 0, static_cast<int>(std::min<size_t>(type.fields().size(), 32)));
       LuaDecoder::decode(L, state.options(), type, bytes, -1, true);
     }
   } catch (const CodecError& e) {

@@ -16,25 +16,32 @@ namespace quill::lua::pb {
 
 namespace {
 
+// Room for every field up to a bound: big schemas usually arrive sparsely filled.
+int tableSize(const MessageType& type) { return static_cast<int>(std::min<size_t>(type.fields().size(), 32)); }
+
 int32_t zigzag32(uint32_t n) { return static_cast<int32_t>((n >> 1) ^ (0u - (n & 1))); }
 int64_t zigzag64(uint64_t n) { return static_cast<int64_t>((n >> 1) ^ (uint64_t{0} - (n & 1))); }
 
 // Which fields of one message have been set so far.
 class SeenFields {
 public:
-  explicit SeenFields(size_t count) {
-    if (count > kInline * 64) heap_.assign((count + 63) / 64, 0);
+  explicit SeenFields(size_t count) : words_(inline_) {
+    if (count > kInline * 64) {
+      heap_.assign((count + 63) / 64, 0);
+      words_ = heap_.data();
+    }
   }
-  bool test(int index) const { return (words()[index / 64] >> (index % 64)) & 1; }
-  void set(int index) { words()[index / 64] |= uint64_t{1} << (index % 64); }
-  void reset(int index) { words()[index / 64] &= ~(uint64_t{1} << (index % 64)); }
+  SeenFields(const SeenFields&) = delete;
+  SeenFields& operator=(const SeenFields&) = delete;
+  bool test(int index) const { return (words_[index / 64] >> (index % 64)) & 1; }
+  void set(int index) { words_[index / 64] |= uint64_t{1} << (index % 64); }
+  void reset(int index) { words_[index / 64] &= ~(uint64_t{1} << (index % 64)); }
 
 private:
   static constexpr size_t kInline = 4;
-  uint64_t* words() { return heap_.empty() ? inline_ : heap_.data(); }
-  const uint64_t* words() const { return heap_.empty() ? inline_ : heap_.data(); }
   uint64_t inline_[kInline] = {};
   std::vector<uint64_t> heap_;
+  uint64_t* words_;
 };
 
 // With Build false nothing touches Lua: the same walk then only checks the bytes.
@@ -62,6 +69,19 @@ public:
         break;
       }
       const Field* field = type.findByNumber(number);
+      if constexpr (Build) {
+        if (field != nullptr && field->plainScalar && field->wire == wire) {
+          values_.pushName(field->nameSlot);
+          try {
+            scalar(*field, wire, reader);
+          } catch (const CodecError& e) {
+            e.rethrowWithin(field->name);
+          }
+          lua_rawset(L_, table);
+          frame.seen.set(field->index);
+          continue;
+        }
+      }
       if (field == nullptr) {
         if (wire > 5 || !reader.skipValue(wire, number, LuaDecoder::kMaxDepth - depth))
           fail(reader, "malformed unknown field " + std::to_string(number));
@@ -161,7 +181,7 @@ private:
       values_.pushName(field.nameSlot);
       if (field.isMessage()) {
         const bool merge = pushExistingTable(frame, field);
-        if (!merge) lua_createtable(L_, 0, static_cast<int>(field.message->fields().size()));
+        if (!merge) lua_createtable(L_, 0, tableSize(*field.message));
         nested(field, reader, lua_gettop(L_), !merge, depth);
       } else {
         scalar(field, wire, reader);
@@ -194,7 +214,7 @@ private:
       const int element = frame.arrayCount + 1;
       try {
         if (field.isMessage()) {
-          lua_createtable(L_, 0, static_cast<int>(field.message->fields().size()));
+          lua_createtable(L_, 0, tableSize(*field.message));
           nested(field, reader, lua_gettop(L_), true, depth);
         } else {
           scalar(field, wire, reader);
@@ -270,7 +290,7 @@ private:
       if (part->isMessage()) {
         if constexpr (Build) {
           if (slot == 0) {
-            lua_createtable(L_, 0, static_cast<int>(part->message->fields().size()));
+            lua_createtable(L_, 0, tableSize(*part->message));
             slot = lua_gettop(L_);
             nested(*part, reader, slot, true, depth);
           } else {

@@ -42,6 +42,12 @@ std::string MessageType::define(Definition definition) {
   }
 
   fields_ = std::move(definition.fields);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    Field& f = fields_[i];
+    f.index = static_cast<int>(i);
+    f.wire = static_cast<int>(wireTypeOf(f.type));
+    f.plainScalar = !f.isRepeated() && !f.isMessage() && f.oneof < 0;
+  }
   oneofs_ = std::move(definition.oneofs);
   proto3_ = definition.proto3;
   mapEntry_ = definition.mapEntry;

@@ -35,7 +35,7 @@ public:
     return findSparse(number);
   }
   const Field* findByName(std::string_view name) const;
-  int indexOf(const Field* field) const { return static_cast<int>(field - fields_.data()); }
+  static int indexOf(const Field* field) { return field->index; }
 
   struct Definition {
     std::vector<Field> fields;

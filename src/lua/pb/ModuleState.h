@@ -60,10 +60,14 @@ public:
     return &writer_;
   }
   void returnWriter(WireWriter* writer) {
-    if (writer == &writer_) writerInUse_ = false;
+    if (writer != &writer_) return;
+    writer_.shrinkTo(kKeptWriterBytes);
+    writerInUse_ = false;
   }
 
 private:
+  static constexpr size_t kKeptWriterBytes = 1 << 20;
+
   TypeRegistry registry_;
   Options options_;
   WireWriter writer_;

@@ -64,6 +64,14 @@ public:
   }
   void endLength(size_t mark);
 
+  // Gives back the memory of a buffer that grew past the limit for one unusually large message.
+  void shrinkTo(size_t limit) {
+    if (capacity_ > limit) {
+      data_.reset();
+      size_ = capacity_ = 0;
+    }
+  }
+
   // Drops everything written after the given size (a body that turned out to be skipped).
   void truncate(size_t size) { size_ = size; }
 
