@@ -539,6 +539,16 @@ std::vector<Value> Function::CallMulti(const A&... args) const {
   return results;
 }
 
+template <class... A>
+void Table::CallField(const std::string& key, const A&... args) const {
+  lua_State* L = State();
+  if (!L) return;
+  int base = lua_gettop(L) + 1;
+  if (!PrepareCallField(L, *this, key)) return;
+  (lua::Push(L, args), ...);
+  FinishCallField(L, base, static_cast<int>(sizeof...(A)));
+}
+
 template <class T>
 void Table::Set(const std::string& key, const T& value) const {
   lua_State* L = State();

@@ -121,21 +121,86 @@ int AddTraceback(lua_State* L) {
   luaL_traceback(L, L, message, 1);
   return 1;
 }
+
+// Pushes a C function kept in the registry under its own address: pushing a C function
+// anew allocates a closure each time, and these run on every host-to-script call.
+void PushCached(lua_State* L, lua_CFunction f) {
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(f));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushcfunction(L, f);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(f));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+}
+
+// t[name](...) for CallField: stack is t, name, args...; a missing or non-function value
+// is skipped.
+int CallFieldThunk(lua_State* L) {
+  int nargs = lua_gettop(L) - 2;
+  lua_pushvalue(L, 2);
+  lua_gettable(L, 1);
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_replace(L, 2);
+  lua_remove(L, 1);
+  lua_call(L, nargs, 0);
+  return 0;
+}
+
+[[noreturn]] void ThrowPoppedError(lua_State* L) {
+  size_t len = 0;
+  const char* s = lua_tolstring(L, -1, &len);
+  std::string message = s ? std::string(s, len) : std::string("unknown Lua error");
+  lua_pop(L, 1);
+  throw ScriptError(message);
+}
 }  // namespace
+
+// Stack after PrepareCallField: handler, function; or, for a lookup that may run
+// metamethods: handler, CallFieldThunk, table, name. Few API calls: this runs on every
+// notification the host sends to a script table.
+bool PrepareCallField(lua_State* L, const Ref& table, const std::string& name) {
+  int base = lua_gettop(L) + 1;
+  PushCached(L, AddTraceback);
+  table.Push(L);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, -2);  // a raw read cannot raise
+  int type = lua_type(L, -1);
+  if (type == LUA_TFUNCTION) {
+    lua_replace(L, base + 1);
+    return true;
+  }
+  // Only a miss on a table with a metatable (inherited methods) needs the protected lookup.
+  if (type != LUA_TNIL || !lua_getmetatable(L, base + 1)) {
+    lua_settop(L, base - 1);
+    return false;
+  }
+  lua_settop(L, base + 1);  // handler, table
+  PushCached(L, CallFieldThunk);
+  lua_insert(L, base + 1);  // handler, thunk, table
+  lua_pushlstring(L, name.data(), name.size());
+  return true;
+}
+
+void FinishCallField(lua_State* L, int base, int nargs) {
+  bool viaThunk = lua_tocfunction(L, base + 1) == CallFieldThunk;
+  int status = lua_pcall(L, nargs + (viaThunk ? 2 : 0), 0, base);
+  if (status != 0) {
+    lua_remove(L, base);
+    ThrowPoppedError(L);
+  }
+  lua_settop(L, base - 1);
+}
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
   int base = lua_gettop(L) - nargs;  // the function's slot
-  lua_pushcfunction(L, AddTraceback);
+  PushCached(L, AddTraceback);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);
   lua_remove(L, base);
-  if (status != 0) {
-    size_t len = 0;
-    const char* s = lua_tolstring(L, -1, &len);
-    std::string message = s ? std::string(s, len) : std::string("unknown Lua error");
-    lua_pop(L, 1);
-    throw ScriptError(message);
-  }
+  if (status != 0) ThrowPoppedError(L);
 }
 
 std::vector<Value> Function::CallWith(const std::vector<Value>& args) const {

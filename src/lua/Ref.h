@@ -58,6 +58,13 @@ class Value : public Ref {
 // thrown; on success `nresults` results (LUA_MULTRET for all) are left on the stack.
 void ProtectedCall(lua_State* L, int nargs, int nresults);
 
+// table[name](args...) in one protected call, skipping a value that is not a function.
+// PrepareCallField(L, table, name) pushes what the call needs and returns false when there
+// is nothing to call (the stack is then as before); push the arguments and finish with
+// FinishCallField(L, base, nargs), base being the top before PrepareCallField plus one.
+bool PrepareCallField(lua_State* L, const Ref& table, const std::string& name);
+void FinishCallField(lua_State* L, int base, int nargs);
+
 class Function : public Ref {
  public:
   using Ref::Ref;
@@ -88,6 +95,10 @@ class Table : public Ref {
   void Set(const std::string& key, const T& value) const;
   // The function stored under `key`, or an empty Function when there is none.
   Function GetFunction(const std::string& key) const;
+  // Calls the function under `key` with `args` (the table is not passed); does nothing
+  // when the value is not a function or the state is closed.
+  template <class... A>
+  void CallField(const std::string& key, const A&... args) const;
 };
 
 }  // namespace quill::lua

@@ -148,9 +148,12 @@ engine::GameObject* Descend(engine::Transform* from, const std::string& path) {
 }  // namespace
 
 void LuaUtil::CallLuaFunction(const lua::Table& table, const std::string& name, const std::vector<lua::Value>& args) {
-  if (!table.Valid()) return;
-  lua::Function fn = table.GetFunction(name);
-  if (fn.Valid()) fn.CallWith(args);
+  lua_State* L = table.State();
+  if (!L) return;
+  int base = lua_gettop(L) + 1;
+  if (!lua::PrepareCallField(L, table, name)) return;
+  for (const lua::Value& arg : args) arg.Push(L);
+  lua::FinishCallField(L, base, static_cast<int>(args.size()));
 }
 
 std::int32_t LuaUtil::Int(double o) { return ToInteger<std::int32_t>(o, "Int"); }

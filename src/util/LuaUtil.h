@@ -24,8 +24,7 @@ class LuaUtil {
   static void CallLuaFunction(const lua::Table& table, const std::string& name, const std::vector<lua::Value>& args);
   template <class... A>
   static void CallLuaFunction(const lua::Table& table, const std::string& name, const A&... args) {
-    lua::Function fn = table.GetFunction(name);
-    if (fn.Valid()) fn.Call(args...);
+    table.CallField(name, args...);
   }
 
   // Conversions: fractions round to the nearest integer, halves to even; numeric texts

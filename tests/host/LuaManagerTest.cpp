@@ -84,6 +84,16 @@ TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
   EXPECT_EQ(t.Get("calls").As<int>(), 1);
   EXPECT_EQ(t.Get("args").As<std::string>(), "1,two");
   LuaUtil::CallLuaFunction(lua::Table(), "Count");  // a null table: nothing
+  // Window tables inherit their functions through __index; an __index that raises is a
+  // script error at the caller, not a crash.
+  lua::Table derived = Eval<lua::Table>("return setmetatable({}, { __index = t_base })");
+  State().DoString("t_base = { Hello = function(x) hello = x end }");
+  derived = Eval<lua::Table>("return setmetatable({}, { __index = t_base })");
+  LuaUtil::CallLuaFunction(derived, "Hello", 7);
+  EXPECT_EQ(Eval<int>("return hello"), 7);
+  lua::Table broken = Eval<lua::Table>("return setmetatable({}, { __index = function() error('bad index') end })");
+  EXPECT_THROW(LuaUtil::CallLuaFunction(broken, "Hello"), lua::ScriptError);
+  EXPECT_EQ(lua_gettop(State().L()), 0);
 }
 
 TEST_F(LuaManagerTest, DestroyedEngineObjectsAreNilLikeToScripts) {
