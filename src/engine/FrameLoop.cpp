@@ -15,6 +15,15 @@ FrameLoop::FrameLoop(World& world)
       late_(Component::kLateSlot) {}
 
 void FrameLoop::Step() {
+  if (inFrame_) {
+    world_.log().Error("FrameLoop::Step called from inside a frame; ignored");
+    return;
+  }
+  inFrame_ = true;
+  struct EndFrame {
+    bool& flag;
+    ~EndFrame() { flag = false; }
+  } endFrame{inFrame_};
   AdvanceTime();
   DrainMainThreadQueue();
   RunHooks(FramePhase::FrameStart);

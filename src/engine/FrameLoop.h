@@ -44,7 +44,10 @@ class FrameLoop {
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
+  // A Step from inside a frame is refused with an error line: the phase lists are
+  // being walked.
   void Step();
+  bool inFrame() const noexcept { return inFrame_; }
   // Runs until quit is requested (then OnApplicationQuit runs) or maxFrames frames have
   // run (maxFrames < 0: no limit). Returns the number of frames run.
   std::int64_t Run(std::int64_t maxFrames = -1);
@@ -90,6 +93,7 @@ class FrameLoop {
   std::vector<Hook> hooks_;
   HookId nextHookId_ = 1;
   double fixedAccumulator_ = 0;
+  bool inFrame_ = false;
 };
 
 }  // namespace quill::engine

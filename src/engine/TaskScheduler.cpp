@@ -110,8 +110,11 @@ bool TaskScheduler::ReadyInFramePhase(Entry& e) {
     case TaskWait::Kind::Until: {
       if (t.frameCount <= e.suspendFrame) return false;
       if (!wait.predicate) return true;
+      // A copy: the predicate lives in the coroutine frame, which the predicate itself may
+      // end (by stopping the task or destroying its owner).
+      std::function<bool()> predicate = wait.predicate;
       try {
-        return wait.predicate();
+        return predicate();
       } catch (const std::exception& ex) {
         ReportError(e, ex.what());
       } catch (...) {

@@ -186,3 +186,59 @@ TEST(Tasks, StepperRunsOnceAtOnceAndThenEveryFrame) {
 
 }  // namespace
 }  // namespace quill::engine
+
+namespace quill::engine {
+namespace {
+
+TEST(Tasks, GameTimeWaitsPauseWithTimeScaleZeroRealTimeWaitsDoNot) {
+  World world(std::make_unique<ManualClock>(0.1));
+  world.time().timeScale = 0;
+  Host* host = GameObject::Create("h")->AddComponent<Host>();
+  bool scaledDone = false;
+  bool realDone = false;
+  host->StartTask([](bool* d) -> Task {
+    co_await WaitForSeconds(0.15);
+    *d = true;
+  }(&scaledDone));
+  host->StartTask([](bool* d) -> Task {
+    co_await WaitForSecondsRealtime(0.15);
+    *d = true;
+  }(&realDone));
+  for (int i = 0; i < 5; ++i) world.loop().Step();
+  EXPECT_TRUE(realDone);
+  EXPECT_FALSE(scaledDone);
+  world.time().timeScale = 1;
+  world.loop().Step();
+  world.loop().Step();
+  EXPECT_TRUE(scaledDone);
+}
+
+TEST(Tasks, APredicateMayEndItsOwnTask) {
+  World world;
+  Host* host = GameObject::Create("h")->AddComponent<Host>();
+  Handle<Host> handle(host);
+  host->StartTask([](Host* owner) -> Task {
+    co_await WaitUntil([owner] {
+      DestroyImmediate(owner->gameObject());
+      return true;
+    });
+  }(host));
+  world.loop().Step();
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(world.tasks().Count(), 0u);
+}
+
+TEST(FrameLoop, AStepFromInsideAFrameIsRefused) {
+  World world;
+  struct Nested : Behaviour {
+    void Update() override { world().loop().Step(); }
+  };
+  GameObject::Create("n")->AddComponent<Nested>();
+  LogCapture capture;
+  world.loop().Step();
+  EXPECT_EQ(world.time().frameCount, 1);
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "called from inside a frame"));
+}
+
+}  // namespace
+}  // namespace quill::engine
