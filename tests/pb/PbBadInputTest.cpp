@@ -35,9 +35,9 @@ const BadBytesCase kBadBytes[] = {
     {"MapKeyWithWrongWireType", "quilltest.three.Lookup", "0A 02 0A 00", "by_int: int32 field sent as length-delimited"},
 };
 
-class BadBytes : public LuaPbTest, public ::testing::WithParamInterface<BadBytesCase> {};
+class PbBadBytes : public LuaPbTest, public ::testing::WithParamInterface<BadBytesCase> {};
 
-TEST_P(BadBytes, RaiseAClearErrorAndLeaveAGivenTableAlone) {
+TEST_P(PbBadBytes, RaiseAClearErrorAndLeaveAGivenTableAlone) {
   const BadBytesCase& c = GetParam();
   lua.expectRuns(std::string("bytes = pb.fromhex '") + c.hex + "'");
   const std::string error = lua.expectRuns(std::string(R"(
@@ -50,7 +50,7 @@ TEST_P(BadBytes, RaiseAClearErrorAndLeaveAGivenTableAlone) {
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pb, BadBytes, ::testing::ValuesIn(kBadBytes),
+INSTANTIATE_TEST_SUITE_P(Pb, PbBadBytes, ::testing::ValuesIn(kBadBytes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string nestedTrees(int depth) {
@@ -66,7 +66,7 @@ std::string nestedTrees(int depth) {
   return bytes;
 }
 
-TEST_F(BadBytes, NestingBeyondTheLimitIsRefused) {
+TEST_F(PbBadBytes, NestingBeyondTheLimitIsRefused) {
   lua.setString("deep", nestedTrees(100));
   lua.setString("deeper", nestedTrees(101));
   lua.setString("hostile", nestedTrees(100000));
@@ -76,14 +76,14 @@ TEST_F(BadBytes, NestingBeyondTheLimitIsRefused) {
     assert(raises(pb.decode, 'quilltest.three.Tree', hostile):find('messages nest too deeply', 1, true)))");
 }
 
-TEST_F(BadBytes, DeepUnknownGroupsAreRefused) {
+TEST_F(PbBadBytes, DeepUnknownGroupsAreRefused) {
   std::string groups;
   for (int i = 0; i < 5000; ++i) groups += "\x13";  // field 2, start group, never ended
   lua.setString("groups", groups);
   lua.expectRuns(R"(assert(raises(pb.decode, 'quilltest.two.Slim', groups):find('malformed unknown field 2', 1, true)))");
 }
 
-TEST_F(BadBytes, UnknownTypesAndWrongArgumentsAreRefused) {
+TEST_F(PbBadBytes, UnknownTypesAndWrongArgumentsAreRefused) {
   lua.expectRuns(R"(
     assert(raises(pb.decode, 'no.Such', ''):find("pb.decode: type 'no.Such' is not loaded", 1, true))
     assert(raises(pb.encode, '.no.Such', {}):find("pb.encode: type '.no.Such' is not loaded", 1, true))
@@ -131,19 +131,19 @@ const BadTableCase kBadTables[] = {
      "tables nest too deeply"},
 };
 
-class BadTables : public LuaPbTest, public ::testing::WithParamInterface<BadTableCase> {};
+class PbBadTables : public LuaPbTest, public ::testing::WithParamInterface<BadTableCase> {};
 
-TEST_P(BadTables, RaiseAnErrorNamingTheField) {
+TEST_P(PbBadTables, RaiseAnErrorNamingTheField) {
   const BadTableCase& c = GetParam();
   const std::string error = lua.expectRuns(std::string("return raises(pb.encode, '") + c.type + "', " + c.table + ")");
   EXPECT_NE(error.find(std::string("pb.encode '.") + c.type + "': "), std::string::npos) << error;
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pb, BadTables, ::testing::ValuesIn(kBadTables),
+INSTANTIATE_TEST_SUITE_P(Pb, PbBadTables, ::testing::ValuesIn(kBadTables),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BadTables, AnEncodeAfterAFailedOneStartsClean) {
+TEST_F(PbBadTables, AnEncodeAfterAFailedOneStartsClean) {
   lua.expectRuns(R"(
     raises(pb.encode, 'quilltest.two.Node', { name = 'partial', left = { name = {} } })
     assert(pb.encode('quilltest.two.Node', { name = 'a' }) == '\10\1a'))");

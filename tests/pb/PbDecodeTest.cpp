@@ -82,24 +82,24 @@ const DecodeCase kDecodeCases[] = {
      "pb.option 'no_default_values'", R"({ away_reason = "", bet = 0 })"},
 };
 
-class DecodeFromProtoc : public LuaPbTest, public ::testing::WithParamInterface<DecodeCase> {};
+class PbDecodeFromProtoc : public LuaPbTest, public ::testing::WithParamInterface<DecodeCase> {};
 
-TEST_P(DecodeFromProtoc, GivesTheExpectedTable) {
+TEST_P(PbDecodeFromProtoc, GivesTheExpectedTable) {
   const DecodeCase& c = GetParam();
   lua.setString("bytes", protocEncode(c.encodeAs, c.text));
   lua.expectRuns(std::string(c.options) + "\ncheck(pb.decode('" + c.decodeAs + "', bytes), " + c.expected + ")");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pb, DecodeFromProtoc, ::testing::ValuesIn(kDecodeCases),
+INSTANTIATE_TEST_SUITE_P(Pb, PbDecodeFromProtoc, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DecodeFromProtoc, LaterOneofMemberReplacesTheEarlierOne) {
+TEST_F(PbDecodeFromProtoc, LaterOneofMemberReplacesTheEarlierOne) {
   lua.setString("bytes", protocEncode("quilltest.two.Choice", R"(id: 1 word: "a")") +
                              protocEncode("quilltest.two.Choice", "number: 5"));
   lua.expectRuns("check(pb.decode('quilltest.two.Choice', bytes), { id = 1, number = 5 })");
 }
 
-TEST_F(DecodeFromProtoc, RepeatedMessageFieldsMergeAndRunsAppend) {
+TEST_F(PbDecodeFromProtoc, RepeatedMessageFieldsMergeAndRunsAppend) {
   // Two occurrences of a singular message merge; interleaved repeats keep appending.
   lua.setString("bytes", protocEncode("quilltest.three.Player", R"(where { x: 1 } scores: [1] nick: "a")") +
                              protocEncode("quilltest.three.Player", R"(where { y: 2 } scores: [2] loose: 9)"));
@@ -107,7 +107,7 @@ TEST_F(DecodeFromProtoc, RepeatedMessageFieldsMergeAndRunsAppend) {
     check(pb.decode('quilltest.three.Player', bytes), { where = { x = 1, y = 2 }, scores = { 1, 2 }, nick = "a", loose = { 9 } }))");
 }
 
-TEST_F(DecodeFromProtoc, FillsAGivenTableAndKeepsItsOtherKeys) {
+TEST_F(PbDecodeFromProtoc, FillsAGivenTableAndKeepsItsOtherKeys) {
   lua.setString("bytes", protocEncode("quilltest.two.Node", R"(name: "n" children { name: "c" })"));
   lua.expectRuns(R"(
     local mine = { extra = 1, children = { { name = "old" } } }
@@ -116,11 +116,12 @@ TEST_F(DecodeFromProtoc, FillsAGivenTableAndKeepsItsOtherKeys) {
     check(mine, { extra = 1, name = "n", children = { { name = "old" }, { name = "c" } } }))");
 }
 
-TEST_F(DecodeFromProtoc, NilOrEmptyBytesGiveAnEmptyMessage) {
+TEST_F(PbDecodeFromProtoc, NilOrEmptyBytesGiveAnEmptyMessage) {
   lua.expectRuns(R"(
     check(pb.decode('quilltest.two.Node', ''), {})
     check(pb.decode('quilltest.two.Node'), {})
-    check(pb.decode('quilltest.three.Card'), { suit = 'SUIT_NONE', rank = 0 }))");
+    check(pb.decode('quilltest.three.Card'), { suit = 'SUIT_NONE', rank = 0 })
+    check(pb.decode('.quilltest.three.Card', pb.encode('.quilltest.three.Card', { rank = 3 })), { suit = 'SUIT_NONE', rank = 3 }))");
 }
 
 } // namespace

@@ -172,19 +172,19 @@ weights {
      "id: 1\ndetail {\n  text: \"t\"\n}\n"},
 };
 
-class EncodeForProtoc : public LuaPbTest, public ::testing::WithParamInterface<EncodeCase> {};
+class PbEncodeForProtoc : public LuaPbTest, public ::testing::WithParamInterface<EncodeCase> {};
 
-TEST_P(EncodeForProtoc, MatchesProtocBytesAndText) {
+TEST_P(PbEncodeForProtoc, MatchesProtocBytesAndText) {
   const EncodeCase& c = GetParam();
   const std::string bytes = lua.expectRuns(std::string("return pb.encode('") + c.type + "', " + c.table + ")");
   EXPECT_EQ(protocDecode(c.type, bytes), c.text);
   EXPECT_EQ(bytes, protocEncode(c.type, c.text)) << "bytes differ from protoc's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pb, EncodeForProtoc, ::testing::ValuesIn(kEncodeCases),
+INSTANTIATE_TEST_SUITE_P(Pb, PbEncodeForProtoc, ::testing::ValuesIn(kEncodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EncodeForProtoc, ManyEntryMapsSurviveTheRoundTripThroughProtoc) {
+TEST_F(PbEncodeForProtoc, ManyEntryMapsSurviveTheRoundTripThroughProtoc) {
   const char* table = R"({ counts = { a = 1, b = 2, c = 3, [""] = 4 },
                            nodes = { [1] = { name = "one" }, [-1] = { left = { name = "l" } }, [0] = {} },
                            flags = { [true] = "t", [false] = "f" } })";
@@ -195,7 +195,7 @@ TEST_F(EncodeForProtoc, ManyEntryMapsSurviveTheRoundTripThroughProtoc) {
   lua.expectRuns(std::string("check(pb.decode('quilltest.two.Tables', again), ") + table + ")");
 }
 
-TEST_F(EncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
+TEST_F(PbEncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
   // Nested bodies of 127, 128 and 16384+ bytes cross the one-, two- and three-byte prefix sizes.
   for (int size : {126, 127, 128, 300, 16384, 70000}) {
     lua.setString("nick", std::string(static_cast<size_t>(size), 'n'));
@@ -208,7 +208,13 @@ TEST_F(EncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
   }
 }
 
-TEST_F(EncodeForProtoc, EncodeDecodeRoundTripKeepsTheTable) {
+TEST_F(PbEncodeForProtoc, ArraysEndAtTheFirstNil) {
+  const std::string bytes = lua.expectRuns(
+      "return pb.encode('quilltest.two.Repeats', { unpacked = { 1, nil, 3 }, packed = { n = 2 }, names = { 'a', x = 'b' } })");
+  EXPECT_EQ(protocDecode("quilltest.two.Repeats", bytes), "unpacked: 1\nnames: \"a\"\n");
+}
+
+TEST_F(PbEncodeForProtoc, EncodeDecodeRoundTripKeepsTheTable) {
   lua.expectRuns(R"(
     local player = { id = 7, nick = "z", seat = 0, coins = "#-9223372036854775808", ready = false,
       hand = { { suit = "SPADES", rank = 3 } }, scores = { 0, 0, -1 }, stats = { a = 1, b = -2 },

@@ -37,9 +37,9 @@ const Int64Case kInt64Cases[] = {
     {"u64", "12", "number:12", "number:12", "number:12", "cdata:12ULL"},
 };
 
-class Int64Values : public LuaPbTest, public ::testing::WithParamInterface<Int64Case> {};
+class PbInt64Values : public LuaPbTest, public ::testing::WithParamInterface<Int64Case> {};
 
-TEST_P(Int64Values, ReachScriptsExactlyAndEncodeBackToTheSameBytes) {
+TEST_P(PbInt64Values, ReachScriptsExactlyAndEncodeBackToTheSameBytes) {
   const Int64Case& c = GetParam();
   lua.setString("bytes", protocEncode("quilltest.three.Scalars", std::string(c.field) + ": " + c.value));
   const std::pair<const char*, const char*> modes[] = {
@@ -58,9 +58,9 @@ TEST_P(Int64Values, ReachScriptsExactlyAndEncodeBackToTheSameBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pb, Int64Values, ::testing::ValuesIn(kInt64Cases));
+INSTANTIATE_TEST_SUITE_P(Pb, PbInt64Values, ::testing::ValuesIn(kInt64Cases));
 
-TEST_F(Int64Values, CdataMapKeysStayPlainSoTheyCanBeLookedUp) {
+TEST_F(PbInt64Values, CdataMapKeysStayPlainSoTheyCanBeLookedUp) {
   lua.setString("bytes", protocEncode("quilltest.three.Lookup", "by_id { key: 5 value { nick: \"n\" } }"));
   lua.expectRuns(R"(pb.option 'int64_as_cdata'
     local t = pb.decode('quilltest.three.Lookup', bytes)
@@ -68,7 +68,7 @@ TEST_F(Int64Values, CdataMapKeysStayPlainSoTheyCanBeLookedUp) {
     assert(type(t.by_id[5].id) == 'cdata'))");
 }
 
-TEST_F(Int64Values, NumbersBeyondTwoToThe53AreRefusedInsteadOfRounded) {
+TEST_F(PbInt64Values, NumbersBeyondTwoToThe53AreRefusedInsteadOfRounded) {
   // 2^63 as a double is exact but does not fit int64; 2^64 fits nothing.
   lua.expectRuns(R"(
     local err = raises(pb.encode, 'quilltest.three.Scalars', { i64 = 2^63 })

@@ -119,9 +119,9 @@ const BadSchemaCase kBadSchemas[] = {
      "type '.bad.M' is defined twice"},
 };
 
-class BadSchemas : public LuaPbTest, public ::testing::WithParamInterface<BadSchemaCase> {};
+class PbBadSchemas : public LuaPbTest, public ::testing::WithParamInterface<BadSchemaCase> {};
 
-TEST_P(BadSchemas, AreRefusedAndChangeNothing) {
+TEST_P(PbBadSchemas, AreRefusedAndChangeNothing) {
   const BadSchemaCase& c = GetParam();
   // A good type in the same set must not appear either: a load applies whole or not at all.
   const std::string text = std::string(c.text) + R"( file { name: "b.proto" package: "fine" message_type { name: "Good" } })";
@@ -136,7 +136,7 @@ TEST_P(BadSchemas, AreRefusedAndChangeNothing) {
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pb, BadSchemas, ::testing::ValuesIn(kBadSchemas),
+INSTANTIATE_TEST_SUITE_P(Pb, PbBadSchemas, ::testing::ValuesIn(kBadSchemas),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PbSchema, MalformedDescriptorBytesAreRefused) {
