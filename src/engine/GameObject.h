@@ -81,12 +81,26 @@ class GameObject final : public Object {
     }
     return nullptr;
   }
+  // This object's and its descendants', depth first.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> found;
+    CollectComponentsInChildren<T>(includeInactive, found);
+    return found;
+  }
   template <class T>
   T* GetComponentInParent() const {
     for (const GameObject* o = this; o; o = o->parent_) {
       if (T* t = o->GetComponent<T>()) return t;
     }
     return nullptr;
+  }
+
+  template <class T>
+  void CollectComponentsInChildren(bool includeInactive, std::vector<T*>& found) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (T* t : GetComponents<T>()) found.push_back(t);
+    for (const auto& child : children_) child->CollectComponentsInChildren<T>(includeInactive, found);
   }
 
   // The first active object of that name in scene order. A name with '/' is a path:

@@ -123,6 +123,11 @@ TEST(World, FindObjectOfTypeSeesActiveObjectsInSceneOrder) {
   EXPECT_EQ(FindObjectOfType<Marker>(), wanted);
   EXPECT_EQ(FindObjectOfType<Marker>(true), off->GetComponent<Marker>());
   EXPECT_EQ(world.scene().FindObjectsOfType<Marker>().size(), 1u);
+  GameObject::Create("hidden", later)->SetActive(false);
+  later->GetChild(0)->AddComponent<Marker>();
+  EXPECT_EQ(on->GetComponentsInChildren<Marker>().size(), 1u);
+  EXPECT_EQ(on->GetComponentsInChildren<Marker>(true).size(), 2u);
+  EXPECT_EQ(on->GetComponentInChildren<Marker>(), wanted);
 }
 
 TEST(World, ScreenFactsAndABlackFrameBuffer) {
