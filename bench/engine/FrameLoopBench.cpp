@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -82,26 +83,39 @@ BENCHMARK(PlainLoop<Counter>)->Name("PlainLoop/Counter")->Unit(benchmark::kMicro
 BENCHMARK(FrameLoop<Mover>)->Name("FrameLoop/Mover")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLoop<Mover>)->Name("PlainLoop/Mover")->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
+// Keeps each run's time per frame (every repetition) so that the ratio of the medians
+// can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      // Single runs, repetitions, or (with --benchmark_report_aggregates_only) the median.
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((run.run_type == Run::RT_Iteration && run.iterations > 0) || median) {
+        times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
     for (const char* kind : {"Counter", "Mover"}) {
-      auto loop = times_.find(std::string("FrameLoop/") + kind);
-      auto plain = times_.find(std::string("PlainLoop/") + kind);
-      if (loop == times_.end() || plain == times_.end() || plain->second <= 0) continue;
-      std::printf("frame loop / plain loop (%s, %d objects): %.2fx\n", kind, kObjects, loop->second / plain->second);
+      double loop = Median(std::string("FrameLoop/") + kind);
+      double plain = Median(std::string("PlainLoop/") + kind);
+      if (loop <= 0 || plain <= 0) continue;
+      std::printf("frame loop / plain loop (%s, %d objects): %.2fx (median per frame %.1f us / %.1f us)\n", kind,
+                  kObjects, loop / plain, loop, plain);
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  double Median(const std::string& name) const {
+    auto it = times_.find(name);
+    if (it == times_.end() || it->second.empty()) return 0;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace
