@@ -32,6 +32,7 @@ TEST_F(PbOptions, Proto2DeclaredDefaultsFollowTheDefaultsOption) {
     assert(rawget(t, 'title') == nil and t.title == 'novice' and t.level == 3 and t.colour == 'GREEN')
     assert(getmetatable(t) == getmetatable(pb.decode('quilltest.two.WithDefaults', '')), 'metatable is shared')
     pb.option 'enum_as_value'
+    assert(pb.decode('quilltest.two.WithDefaults', bytes).colour == 2, 'defaults follow a later option')
     check(pb.defaults('quilltest.two.WithDefaults'),
           { level = 7, title = 'novice', colour = 2, vip = true, rate = 1.5, tag = 'a\1b', big = '#-9007199254740993' }))");
 }

@@ -73,7 +73,7 @@ public:
         if (field != nullptr && field->plainScalar && field->wire == wire) {
           values_.pushName(field->nameSlot);
           try {
-            scalar(*field, wire, reader);
+            scalar(*field, reader);
           } catch (const CodecError& e) {
             e.rethrowWithin(field->name);
           }
@@ -184,14 +184,14 @@ private:
         if (!merge) lua_createtable(L_, 0, tableSize(*field.message));
         nested(field, reader, lua_gettop(L_), !merge, depth);
       } else {
-        scalar(field, wire, reader);
+        scalar(field, reader);
       }
       lua_rawset(L_, frame.table);
       frame.seen.set(frame.type.indexOf(&field));
     } else if (field.isMessage()) {
       nested(field, reader, 0, true, depth);
     } else {
-      scalar(field, wire, reader);
+      scalar(field, reader);
     }
   }
 
@@ -203,7 +203,7 @@ private:
       WireReader sub = reader.sub(run);
       if constexpr (Build) openArray(frame, field, packedCount(field, run));
       while (!sub.atEnd()) {
-        scalar(field, expected, sub);
+        scalar(field, sub);
         if constexpr (Build) lua_rawseti(L_, frame.arrayIndex, ++frame.arrayCount);
       }
       return;
@@ -217,7 +217,7 @@ private:
           lua_createtable(L_, 0, tableSize(*field.message));
           nested(field, reader, lua_gettop(L_), true, depth);
         } else {
-          scalar(field, wire, reader);
+          scalar(field, reader);
         }
       } catch (const CodecError& e) {
         e.rethrowWithin("[" + std::to_string(element) + "]");
@@ -226,7 +226,7 @@ private:
     } else if (field.isMessage()) {
       nested(field, reader, 0, true, depth);
     } else {
-      scalar(field, wire, reader);
+      scalar(field, reader);
     }
   }
 
@@ -301,8 +301,8 @@ private:
         }
         continue;
       }
-      if (part == keyField) scalarKey(*part, wire, reader);
-      else scalar(*part, wire, reader);
+      if (part == keyField) scalarKey(*part, reader);
+      else scalar(*part, reader);
       if constexpr (Build) {
         if (slot == 0) slot = lua_gettop(L_);
         else lua_replace(L_, slot);
@@ -331,19 +331,18 @@ private:
   }
 
   // Map keys stay plain numbers or strings: int64 cdata keys would compare by identity.
-  void scalarKey(const Field& field, int wire, WireReader& reader) {
+  void scalarKey(const Field& field, WireReader& reader) {
     if (Build && options_.int64 == Int64Mode::Cdata && is64Bit(field.type)) {
       Options plain = options_;
       plain.int64 = Int64Mode::Number;
-      Decoder<Build>(L_, plain).scalar(field, wire, reader);
+      Decoder<Build>(L_, plain).scalar(field, reader);
       return;
     }
-    scalar(field, wire, reader);
+    scalar(field, reader);
   }
 
-  // Reads one value of the field's kind, already checked to come with the right wire type.
-  void scalar(const Field& field, int wire, WireReader& reader) {
-    (void)wire;
+  // Reads one value of the field's kind; the caller has checked the wire type.
+  void scalar(const Field& field, WireReader& reader) {
     uint64_t bits = 0;
     switch (wireTypeOf(field.type)) {
       case WireType::Varint:

@@ -30,7 +30,9 @@ size_t position(lua_Integer pos, size_t length, bool isEnd) {
 int option(lua_State* L) {
   size_t size = 0;
   const char* name = luaL_checklstring(L, 1, &size);
-  if (ModuleState::fromUpvalue(L).options().apply({name, size})) {
+  ModuleState& state = ModuleState::fromUpvalue(L);
+  if (state.options().apply({name, size})) {
+    state.forgetDefaults(L);  // cached defaults show enums and 64-bit values as the options said
     lua_pushboolean(L, 1);
     return 1;
   }
