@@ -73,10 +73,14 @@ void PlayerPrefs::Load() {
   if (path.empty()) return;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+  nlohmann::json parsed;
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size <= kMaxFileBytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    parsed = nlohmann::json::parse(text.str(), nullptr, false);
+  }
   if (!parsed.is_object()) {
     std::filesystem::path aside = path;
     aside += ".corrupt";

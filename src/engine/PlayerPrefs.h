@@ -5,6 +5,7 @@
 // that does not parse is moved aside (".corrupt") with an error line, not overwritten.
 // Saved again when the World ends if anything changed.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ namespace quill::engine {
 class PlayerPrefs : public Singletion<PlayerPrefs> {
  public:
   static constexpr const char* kFileName = "prefs.json";
+  // A larger file is not read (it is treated like a corrupt one).
+  static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
   PlayerPrefs() = default;
   ~PlayerPrefs();

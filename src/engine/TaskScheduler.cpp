@@ -1,5 +1,8 @@
 #include "engine/TaskScheduler.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Component.h"
 #include "engine/World.h"
 
@@ -100,13 +103,16 @@ bool TaskScheduler::ReadyInFramePhase(Entry& e) {
   constexpr double kSlack = 1e-9;
   const Time& t = world_.time();
   const TaskWait& wait = e.coroutine.promise().wait;
+  // Amounts may come from scripts: NaN counts as nothing, and frames are compared as
+  // doubles so that a huge count waits (practically) forever instead of overflowing.
+  const double amount = std::isnan(wait.amount) ? 0 : wait.amount;
   switch (wait.kind) {
     case TaskWait::Kind::Frames:
-      return t.frameCount >= e.suspendFrame + static_cast<std::int64_t>(wait.amount < 1 ? 1 : wait.amount);
+      return static_cast<double>(t.frameCount - e.suspendFrame) >= std::max(1.0, amount);
     case TaskWait::Kind::Seconds:
-      return t.frameCount > e.suspendFrame && t.time + kSlack >= e.suspendTime + wait.amount;
+      return t.frameCount > e.suspendFrame && t.time + kSlack >= e.suspendTime + amount;
     case TaskWait::Kind::SecondsRealtime:
-      return t.frameCount > e.suspendFrame && world_.clock().Now() + kSlack >= e.suspendRealtime + wait.amount;
+      return t.frameCount > e.suspendFrame && world_.clock().Now() + kSlack >= e.suspendRealtime + amount;
     case TaskWait::Kind::Until: {
       if (t.frameCount <= e.suspendFrame) return false;
       if (!wait.predicate) return true;

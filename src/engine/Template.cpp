@@ -120,6 +120,7 @@ json NodeToJson(const TemplateNode& node) {
 
 TemplateLoadResult Template::Parse(std::string_view text, std::string_view nameForErrors) {
   const std::string source(nameForErrors);
+  if (text.size() > kMaxFileBytes) return Fail("Template \"" + source + "\" is larger than the limit");
   json document;
   try {
     document = json::parse(text);
