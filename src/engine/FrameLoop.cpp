@@ -1,11 +1,16 @@
 #include "engine/FrameLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Component.h"
 #include "engine/World.h"
 
 namespace quill::engine {
+
+namespace {
+constexpr double kMinFixedDeltaTime = 1e-4;
+}  // namespace
 
 FrameLoop::FrameLoop(World& world)
     : world_(world),
@@ -59,7 +64,9 @@ void FrameLoop::AdvanceTime() {
   ++t.frameCount;
   t.unscaledDeltaTime = raw;
   t.unscaledTime += raw;
-  t.deltaTime = std::min(raw, t.maximumDeltaTime) * t.timeScale;
+  // Scripts can set timeScale; a negative or NaN scale must not poison time for good.
+  const double scale = std::isfinite(t.timeScale) && t.timeScale > 0 ? t.timeScale : 0;
+  t.deltaTime = std::min(raw, t.maximumDeltaTime) * scale;
   t.time += t.deltaTime;
   t.realtimeSinceStartup = world_.clock().Now();
 }
@@ -96,7 +103,9 @@ void FrameLoop::RunStarts() {
 // deltaTime reads fixedDeltaTime and time reads fixedTime.
 void FrameLoop::RunFixedSteps() {
   Time& t = world_.time();
-  if (t.fixedDeltaTime <= 0) return;
+  if (!(t.fixedDeltaTime > 0)) return;
+  // A tiny step would mean millions of calls per frame; the engine's floor is 0.1 ms.
+  t.fixedDeltaTime = std::max(t.fixedDeltaTime, kMinFixedDeltaTime);
   fixedAccumulator_ += t.deltaTime;
   // Frame times such as 1/60 do not add up exactly in binary; a step that is due up to
   // rounding error is due.
