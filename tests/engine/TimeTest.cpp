@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ManualClock.h"
 #include "engine/Engine.h"
 
@@ -39,6 +41,7 @@ TEST_P(FixedStep, FollowsAccumulatedScaledTime) {
   auto* counter = GameObject::Create("c")->AddComponent<FixedCounter>();
   for (std::size_t i = 0; i < c.expectedStepsPerFrame.size(); ++i) world.loop().Step();
   EXPECT_EQ(counter->stepsPerFrame, c.expectedStepsPerFrame);
+  EXPECT_TRUE(std::isfinite(world.time().time));
   if (counter->fixedSteps > 0) {
     EXPECT_DOUBLE_EQ(counter->deltaSeenInFixed, c.fixedDeltaTime);
   }
@@ -55,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         FixedStepCase{0.02, 0.02, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         // Half speed: 0.025 scaled seconds per frame.
         FixedStepCase{0.05, 0.02, 0.5, {1, 1, 1, 2}},
-        // Paused game time: no fixed steps.
-        FixedStepCase{0.05, 0.02, 0, {0, 0, 0}},
+        // Paused game time: no fixed steps; a negative or NaN scale counts as paused.
+        FixedStepCase{0.05, 0.02, 0, {0, 0, 0}}, FixedStepCase{0.05, 0.02, -1, {0, 0}},
+        FixedStepCase{0.05, 0.02, std::nan(""), {0, 0}},
         // A stall of 2 s counts as maximumDeltaTime (1/3 s): 16 steps, remainder carried.
         FixedStepCase{2.0, 0.02, 1, {16, 17, 17}}));
 
