@@ -11,9 +11,12 @@
 // An exception thrown by a hook is logged with the object's name and the loop goes on.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 

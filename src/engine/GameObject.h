@@ -96,13 +96,6 @@ class GameObject final : public Object {
     return nullptr;
   }
 
-  template <class T>
-  void CollectComponentsInChildren(bool includeInactive, std::vector<T*>& found) const {
-    if (!includeInactive && !activeInHierarchy_) return;
-    for (T* t : GetComponents<T>()) found.push_back(t);
-    for (const auto& child : children_) child->CollectComponentsInChildren<T>(includeInactive, found);
-  }
-
   // The first active object of that name in scene order. A name with '/' is a path:
   // "a/b" is a child "b" of any object "a", "/a/b" starts at a root object "a".
   static GameObject* Find(std::string_view nameOrPath);
@@ -128,6 +121,12 @@ class GameObject final : public Object {
   void CollectSubtree(std::vector<Handle<GameObject>>& out);
   void DestroyNow();
   void DestroyComponentNow(Component* component);
+  template <class T>
+  void CollectComponentsInChildren(bool includeInactive, std::vector<T*>& found) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (T* t : GetComponents<T>()) found.push_back(t);
+    for (const auto& child : children_) child->CollectComponentsInChildren<T>(includeInactive, found);
+  }
 
   World* world_;
   std::string name_;
@@ -135,7 +134,9 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;
   bool destroying_ = false;
   bool pendingDestroy_ = false;
-  bool linked_ = false;  // in the scene (objects being built by Instantiate are not yet)
+  // In its parent's children or the scene's roots; the root of a tree that Instantiate
+  // is still building is not, so nothing below it is active yet.
+  bool linked_ = false;
   GameObject* parent_ = nullptr;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
