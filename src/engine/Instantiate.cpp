@@ -49,3 +49,15 @@ GameObject* Instantiate(const GameObject& original, GameObject* parent) {
 }
 
 }  // namespace quill::engine
+
+namespace quill::engine {
+
+GameObject* Instantiate(const GameObject* original, GameObject* parent) {
+  if (!original) {
+    LogError("Instantiate: the original object is null or destroyed");
+    return nullptr;
+  }
+  return Instantiate(*original, parent);
+}
+
+}  // namespace quill::engine

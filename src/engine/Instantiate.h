@@ -20,6 +20,8 @@ namespace quill::engine {
 GameObject* Instantiate(const Template& source, GameObject* parent = nullptr);
 // Components travel through WriteFields/ReadFields, so only registered types are copied.
 GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+// The same; a null original gives nullptr and an error line.
+GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr);
 
 // The description of a live object as a template would hold it.
 TemplateNode DescribeObject(const GameObject& object);

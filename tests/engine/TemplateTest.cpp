@@ -92,8 +92,10 @@ TEST(Templates, ACopyOfALiveObjectCarriesFieldsStateAndTransforms) {
   child->AddComponent<Recorder>()->SetEnabled(false);
   child->SetActive(false);
 
-  GameObject* copy = Instantiate(*original);
+  GameObject* holder = GameObject::Create("holder");
+  GameObject* copy = Instantiate(original, holder);
   EXPECT_EQ(copy->name(), "orig(Clone)");
+  EXPECT_EQ(copy->parent(), holder);
   EXPECT_NE(copy, original);
   EXPECT_EQ(copy->GetComponent<Recorder>()->label, "changed at run time");
   EXPECT_TRUE(copy->GetComponent<Recorder>()->awakeCalled());
