@@ -12,6 +12,8 @@
 #include "host/AppConst.h"
 #include "host/GameMgr.h"
 #include "host/Settings.h"
+#include "platform/AndroidClass.h"
+#include "platform/NativeMsgListener.h"
 
 namespace quill::app {
 
@@ -77,7 +79,11 @@ int Run(const RunOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  // The first scene holds the start-up component; everything comes up from it.
+  // The first scene: the receiver of the activity's messages, then the start-up
+  // component, from which everything else comes up. The activity starts first so that
+  // its start-up messages and control socket are there before any script runs.
+  engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))->AddComponent<NativeMsgListener>();
+  AndroidClass::ActivityJavaObject();
   GameMgr::Instance();
   world.loop().Run(options.frames);
   // A spent frame budget quits the same way as a quit request.
