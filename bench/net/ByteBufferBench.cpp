@@ -98,7 +98,7 @@ std::vector<std::uint8_t> Encoded() {
 void BM_ByteBufferRead(benchmark::State& state) {
   const auto bytes = Encoded();
   for (auto _ : state) {
-    quill::ByteBuffer b(std::span<const std::uint8_t>(bytes));
+    quill::ByteBuffer b{std::span<const std::uint8_t>(bytes)};
     for (int i = 0; i < kRecords; ++i) {
       Mixed m;
       m.id = b.ReadInt();

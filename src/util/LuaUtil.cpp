@@ -16,6 +16,7 @@
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "util/NetworkProbe.h"
+#include "util/TextEncoding.h"
 
 namespace quill {
 
@@ -100,45 +101,6 @@ std::string DigestFile(std::ifstream& in, std::size_t block, bool upper) {
   return digest.Finish(upper);
 }
 
-// UTF-16 code units to UTF-8 (unpaired surrogates become U+FFFD).
-std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
-  std::string out;
-  auto unit = [&](std::size_t i) -> std::uint32_t {
-    auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-    return bigEndian ? (a << 8 | b) : (b << 8 | a);
-  };
-  auto put = [&](std::uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    std::uint32_t c = unit(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-      std::uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    put(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
-  }
-  return out;
-}
-
 engine::GameObject* Descend(engine::Transform* from, const std::string& path) {
   if (!from) return nullptr;
   engine::Transform* found = from->Find(path);
@@ -219,10 +181,7 @@ std::string LuaUtil::GetFileText(const std::string& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   std::string bytes = buffer.str();
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
-  if (bytes.rfind("\xFF\xFE", 0) == 0) return Utf16ToUtf8(bytes.substr(2), false);
-  if (bytes.rfind("\xFE\xFF", 0) == 0) return Utf16ToUtf8(bytes.substr(2), true);
-  return bytes;
+  return encoding::DecodeTextWithBom({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 bool LuaUtil::NetAvailable() { return NetworkProbe().Reachability() != NetworkProbe::Reach::None; }
