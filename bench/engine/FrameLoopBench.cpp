@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/RatioReporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -83,49 +85,12 @@ BENCHMARK(PlainLoop<Counter>)->Name("PlainLoop/Counter")->Unit(benchmark::kMicro
 BENCHMARK(FrameLoop<Mover>)->Name("FrameLoop/Mover")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLoop<Mover>)->Name("PlainLoop/Mover")->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per frame (every repetition) so that the ratio of the medians
-// can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // Single runs, repetitions, or (with --benchmark_report_aggregates_only) the median.
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if ((run.run_type == Run::RT_Iteration && run.iterations > 0) || median) {
-        times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const char* kind : {"Counter", "Mover"}) {
-      double loop = Median(std::string("FrameLoop/") + kind);
-      double plain = Median(std::string("PlainLoop/") + kind);
-      if (loop <= 0 || plain <= 0) continue;
-      std::printf("frame loop / plain loop (%s, %d objects): %.2fx (median per frame %.1f us / %.1f us)\n", kind,
-                  kObjects, loop / plain, loop, plain);
-    }
-  }
-
- private:
-  double Median(const std::string& name) const {
-    auto it = times_.find(name);
-    if (it == times_.end() || it->second.empty()) return 0;
-    std::vector<double> sorted = it->second;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  const std::string objects = std::to_string(kObjects) + " objects";
+  return quill::bench::RunWithRatios(
+      argc, argv,
+      {{"frame loop / plain loop, per frame (" + objects + ", counter)", "FrameLoop/Counter", "PlainLoop/Counter"},
+       {"frame loop / plain loop, per frame (" + objects + ", mover)", "FrameLoop/Mover", "PlainLoop/Mover"}});
 }

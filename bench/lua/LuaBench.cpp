@@ -6,6 +6,8 @@
 // Compare each pair's time per iteration: the ratio is the binding layer's overhead.
 #include <benchmark/benchmark.h>
 
+#include "common/RatioReporter.h"
+
 #include <memory>
 
 #include "engine/World.h"
@@ -134,4 +136,11 @@ BENCHMARK(ScriptToHost_MethodCall_Bound);
 BENCHMARK(ScriptToHost_MethodCall_Raw);
 BENCHMARK(ScriptToHost_PropertyRead_Bound);
 BENCHMARK(ScriptToHost_PropertyRead_Raw);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quill::bench::RunWithRatios(
+      argc, argv,
+      {{"host-to-script call / raw Lua C API", "HostToScript_CallLuaFunction", "HostToScript_RawApi"},
+       {"script-to-host method call / raw Lua C API", "ScriptToHost_MethodCall_Bound", "ScriptToHost_MethodCall_Raw"},
+       {"script-to-host property read / raw Lua C API", "ScriptToHost_PropertyRead_Bound",
+        "ScriptToHost_PropertyRead_Raw"}});
+}

@@ -3,6 +3,8 @@
 // ByteBuffer/Memcpy of the write pair and of the read pair.
 #include <benchmark/benchmark.h>
 
+#include "common/RatioReporter.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,4 +148,8 @@ BENCHMARK(BM_MemcpyRead);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quill::bench::RunWithRatios(argc, argv,
+                                     {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite"},
+                                      {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead"}});
+}

@@ -4,6 +4,8 @@
 #include "room.pb.h"
 
 #include <benchmark/benchmark.h>
+
+#include "common/RatioReporter.h"
 #include <lua.hpp>
 
 #include <cstdio>
@@ -108,36 +110,11 @@ BENCHMARK(PbDecode);
 BENCHMARK(LibprotobufSerialize);
 BENCHMARK(PbEncode);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatios() const {
-    ratio("pb.decode into Lua tables / libprotobuf ParseFromString", "PbDecode", "LibprotobufParse");
-    ratio("pb.encode from Lua tables / libprotobuf SerializeToString", "PbEncode", "LibprotobufSerialize");
-  }
-
-private:
-  void ratio(const char* label, const char* ours, const char* theirs) const {
-    const auto a = times_.find(ours);
-    const auto b = times_.find(theirs);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("%s: %.2fx\n", label, a->second / b->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return quill::bench::RunWithRatios(
+      argc, argv,
+      {{"pb.decode into Lua tables / libprotobuf ParseFromString", "PbDecode", "LibprotobufParse"},
+       {"pb.encode from Lua tables / libprotobuf SerializeToString", "PbEncode", "LibprotobufSerialize"}});
 }

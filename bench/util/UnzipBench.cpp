@@ -3,6 +3,8 @@
 // The ratio Stepwise/RawLibzip is the price of the name decoding, the path checks and the
 // temporary-file-and-rename writes.
 #include <benchmark/benchmark.h>
+
+#include "common/RatioReporter.h"
 #include <unistd.h>
 #include <zip.h>
 
@@ -93,9 +95,8 @@ BENCHMARK(BM_Stepwise)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = quill::bench::RunWithRatios(
+      argc, argv, {{"stepwise extraction / raw libzip loop", "BM_Stepwise", "BM_RawLibzip"}});
   fs::remove_all(Scratch());
-  return 0;
+  return status;
 }

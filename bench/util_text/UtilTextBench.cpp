@@ -2,6 +2,8 @@
 // the same values in the same run (the figure is the ratio of the two).
 #include <benchmark/benchmark.h>
 
+#include "common/RatioReporter.h"
+
 #include <charconv>
 #include <cstdint>
 #include <random>
@@ -92,4 +94,9 @@ BENCHMARK(BM_SwitchScoreString)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quill::bench::RunWithRatios(
+      argc, argv,
+      {{"ToMoneyString / std::to_chars", "BM_ToMoneyString", "BM_Baseline_ToChars"},
+       {"SwitchScoreString / std::to_chars", "BM_SwitchScoreString", "BM_Baseline_ToChars"}});
+}

@@ -80,17 +80,17 @@ struct Specifier {
   int precision = -1;  // -1: none given
 };
 
-bool ParseStandardSpecifier(std::string_view spec, Specifier& out) {
-  if (spec.empty()) return true;
-  const char kind = spec[0];
+bool ParseStandardSpecifier(std::string_view specifier, Specifier& out) {
+  if (specifier.empty()) return true;
+  const char kind = specifier[0];
   if (std::string_view("DdXxFfNnGg").find(kind) == std::string_view::npos) return false;
   std::size_t pos = 1;
-  if (pos < spec.size()) {
-    if (spec.size() - pos > 2) return false;
+  if (pos < specifier.size()) {
+    if (specifier.size() - pos > 2) return false;
     int precision = 0;
-    for (; pos < spec.size(); ++pos) {
-      if (!IsDigit(spec[pos])) return false;
-      precision = precision * 10 + (spec[pos] - '0');
+    for (; pos < specifier.size(); ++pos) {
+      if (!IsDigit(specifier[pos])) return false;
+      precision = precision * 10 + (specifier[pos] - '0');
     }
     out.precision = precision;
   }
@@ -98,17 +98,17 @@ bool ParseStandardSpecifier(std::string_view spec, Specifier& out) {
   return true;
 }
 
-bool IsDigitPattern(std::string_view spec) {
-  return !spec.empty() && spec.find_first_not_of("0#,.") == std::string_view::npos &&
-         spec.find_first_of("0#") != std::string_view::npos;
+bool IsDigitPattern(std::string_view specifier) {
+  return !specifier.empty() && specifier.find_first_not_of("0#,.") == std::string_view::npos &&
+         specifier.find_first_of("0#") != std::string_view::npos;
 }
 
 // "0.00", "#,##0", "000": minimum integer digits, decimals and grouping.
-std::string ApplyDigitPattern(double value, std::string_view spec) {
-  const std::size_t point = spec.find('.');
-  const std::string_view integerPart = spec.substr(0, point);
+std::string ApplyDigitPattern(double value, std::string_view specifier) {
+  const std::size_t point = specifier.find('.');
+  const std::string_view integerPart = specifier.substr(0, point);
   const std::string_view fractionPart =
-      point == std::string_view::npos ? std::string_view() : spec.substr(point + 1);
+      point == std::string_view::npos ? std::string_view() : specifier.substr(point + 1);
   int minimumDigits = 0;
   for (char c : integerPart) minimumDigits += c == '0';
   int decimals = 0;
@@ -140,16 +140,16 @@ std::string ApplyDigitPattern(double value, std::string_view spec) {
 }
 
 std::string FormatInteger(std::int64_t signedValue, bool isUnsigned, std::uint64_t unsignedValue,
-                          std::string_view spec) {
+                          std::string_view specifier) {
   const double asDouble = isUnsigned ? static_cast<double>(unsignedValue)
                                      : static_cast<double>(signedValue);
   const std::string decimal =
       isUnsigned ? std::to_string(unsignedValue) : std::to_string(signedValue);
-  if (IsDigitPattern(spec)) {
-    return ApplyDigitPattern(asDouble, spec);
+  if (IsDigitPattern(specifier)) {
+    return ApplyDigitPattern(asDouble, specifier);
   }
   Specifier s;
-  if (!ParseStandardSpecifier(spec, s)) Fail("unknown format specifier \"" + std::string(spec) + "\"");
+  if (!ParseStandardSpecifier(specifier, s)) Fail("unknown format specifier \"" + std::string(specifier) + "\"");
   switch (s.kind) {
     case 'D':
     case 'd': {
@@ -185,11 +185,11 @@ std::string FormatInteger(std::int64_t signedValue, bool isUnsigned, std::uint64
   }
 }
 
-std::string FormatFloat(double value, std::string_view spec) {
+std::string FormatFloat(double value, std::string_view specifier) {
   if (!std::isfinite(value)) Fail("number out of range for the format");
-  if (IsDigitPattern(spec)) return ApplyDigitPattern(value, spec);
+  if (IsDigitPattern(specifier)) return ApplyDigitPattern(value, specifier);
   Specifier s;
-  if (!ParseStandardSpecifier(spec, s)) Fail("unknown format specifier \"" + std::string(spec) + "\"");
+  if (!ParseStandardSpecifier(specifier, s)) Fail("unknown format specifier \"" + std::string(specifier) + "\"");
   switch (s.kind) {
     case 'F':
     case 'f':
@@ -201,22 +201,22 @@ std::string FormatFloat(double value, std::string_view spec) {
     case 'g':
       return ShortestText(value);
     default:
-      Fail("format specifier \"" + std::string(spec) + "\" needs an integer");
+      Fail("format specifier \"" + std::string(specifier) + "\" needs an integer");
   }
 }
 
 }  // namespace
 
-std::string CompositeFormat::FormatArgument(const nlohmann::json& value, std::string_view spec) {
+std::string CompositeFormat::FormatArgument(const nlohmann::json& value, std::string_view specifier) {
   switch (value.type()) {
     case nlohmann::json::value_t::string:
       return value.get_ref<const std::string&>();
     case nlohmann::json::value_t::number_integer:
-      return FormatInteger(value.get<std::int64_t>(), false, 0, spec);
+      return FormatInteger(value.get<std::int64_t>(), false, 0, specifier);
     case nlohmann::json::value_t::number_unsigned:
-      return FormatInteger(0, true, value.get<std::uint64_t>(), spec);
+      return FormatInteger(0, true, value.get<std::uint64_t>(), specifier);
     case nlohmann::json::value_t::number_float:
-      return FormatFloat(value.get<double>(), spec);
+      return FormatFloat(value.get<double>(), specifier);
     case nlohmann::json::value_t::boolean:
       return value.get<bool>() ? "True" : "False";
     case nlohmann::json::value_t::null:
@@ -275,12 +275,12 @@ std::string CompositeFormat::Apply(std::string_view format, const nlohmann::json
       if (left) alignment = -alignment;
       SkipSpaces(format, pos);
     }
-    std::string_view spec;
+    std::string_view specifier;
     if (pos < format.size() && format[pos] == ':') {
       const std::size_t close = format.find('}', pos);
       if (close == std::string_view::npos) Fail("a format item is not closed");
-      spec = format.substr(pos + 1, close - pos - 1);
-      if (spec.find('{') != std::string_view::npos) Fail("a '{' inside a format specifier");
+      specifier = format.substr(pos + 1, close - pos - 1);
+      if (specifier.find('{') != std::string_view::npos) Fail("a '{' inside a format specifier");
       pos = close;
     }
     if (pos >= format.size() || format[pos] != '}') Fail("a format item is not closed");
@@ -290,7 +290,7 @@ std::string CompositeFormat::Apply(std::string_view format, const nlohmann::json
       Fail("placeholder {" + std::to_string(index) + "} has no argument (" +
            std::to_string(arguments.size()) + " given)");
     }
-    const std::string text = FormatArgument(arguments[static_cast<std::size_t>(index)], spec);
+    const std::string text = FormatArgument(arguments[static_cast<std::size_t>(index)], specifier);
     const std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
     const std::size_t units = Utf16UnitCount(text);  // columns are counted as the screens count them
     const std::size_t padding = width > units ? width - units : 0;
