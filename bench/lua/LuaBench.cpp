@@ -1,6 +1,6 @@
 // The binding layer against the raw Lua C API doing the same work, in the same program:
 //  - host to script: calling a function stored in a script table (CallLuaFunction) vs
-//    lua_getfield + lua_pcall;
+//    lua_getfield + lua_pcall, bare and with a traceback handler as the host uses;
 //  - script to host: a method call and a property read on an exposed object vs a userdata
 //    whose metatable serves the same through hand-written C functions.
 // Compare each pair's time per iteration: the ratio is the binding layer's overhead.
@@ -114,6 +114,37 @@ void HostToScript_RawApi(benchmark::State& st) {
   luaL_unref(L, LUA_REGISTRYINDEX, table);
 }
 
+// The same call with what the host's call adds to it: a traceback handler (kept in the
+// registry, as the host keeps its own), so that a script error reaches the host with
+// the script's stack.
+int RawTraceback(lua_State* L) {
+  luaL_traceback(L, L, lua_tostring(L, 1), 1);
+  return 1;
+}
+
+void HostToScript_RawApiWithTraceback(benchmark::State& st) {
+  Fixture& f = Shared();
+  lua_State* L = f.state.L();
+  lua_getglobal(L, "game");
+  int table = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, RawTraceback);
+  int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : st) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+    lua_getfield(L, -1, "OnTick");
+    if (lua_isfunction(L, -1)) {
+      lua_pushinteger(L, 1);
+      if (lua_pcall(L, 1, 0, -4) != 0) lua_pop(L, 1);
+    } else {
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+  }
+  luaL_unref(L, LUA_REGISTRYINDEX, handler);
+  luaL_unref(L, LUA_REGISTRYINDEX, table);
+}
+
 constexpr int kInner = 1000;
 
 void RunLoop(benchmark::State& st, const char* fn) {
@@ -132,6 +163,7 @@ void ScriptToHost_PropertyRead_Raw(benchmark::State& st) { RunLoop(st, "readsRaw
 
 BENCHMARK(HostToScript_CallLuaFunction);
 BENCHMARK(HostToScript_RawApi);
+BENCHMARK(HostToScript_RawApiWithTraceback);
 BENCHMARK(ScriptToHost_MethodCall_Bound);
 BENCHMARK(ScriptToHost_MethodCall_Raw);
 BENCHMARK(ScriptToHost_PropertyRead_Bound);
@@ -140,6 +172,8 @@ int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
       {{"host-to-script call / raw Lua C API", "HostToScript_CallLuaFunction", "HostToScript_RawApi"},
+       {"host-to-script call / raw Lua C API with a traceback handler", "HostToScript_CallLuaFunction",
+        "HostToScript_RawApiWithTraceback"},
        {"script-to-host method call / raw Lua C API", "ScriptToHost_MethodCall_Bound", "ScriptToHost_MethodCall_Raw"},
        {"script-to-host property read / raw Lua C API", "ScriptToHost_PropertyRead_Bound",
         "ScriptToHost_PropertyRead_Raw"}});

@@ -540,13 +540,14 @@ std::vector<Value> Function::CallMulti(const A&... args) const {
 }
 
 template <class... A>
-void Table::CallField(const std::string& key, const A&... args) const {
+void Table::CallField(std::string_view key, const A&... args) const {
   lua_State* L = State();
   if (!L) return;
-  int base = lua_gettop(L) + 1;
-  if (!PrepareCallField(L, *this, key)) return;
+  const int base = lua_gettop(L) + 1;
+  const int pushed = PrepareCallField(L, *this, key);
+  if (pushed == kNothingToCall) return;
   (lua::Push(L, args), ...);
-  FinishCallField(L, base, static_cast<int>(sizeof...(A)));
+  FinishCallField(L, base, pushed + static_cast<int>(sizeof...(A)));
 }
 
 template <class T>

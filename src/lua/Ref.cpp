@@ -136,6 +136,16 @@ void PushCached(lua_State* L, lua_CFunction f) {
   }
 }
 
+void PushTracebackFromSlot(lua_State* L, StateCore& core) {
+  if (core.tracebackSlot > 0) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core.tracebackSlot);
+    return;
+  }
+  PushCached(L, AddTraceback);
+  lua_pushvalue(L, -1);
+  core.tracebackSlot = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 // t[name](...) for CallField: stack is t, name, args...; a missing or non-function value
 // is skipped.
 int CallFieldThunk(lua_State* L) {
@@ -158,37 +168,35 @@ int CallFieldThunk(lua_State* L) {
 }
 }  // namespace
 
-// Stack after PrepareCallField: handler, function; or, for a lookup that may run
-// metamethods: handler, CallFieldThunk, table, name. Few API calls: this runs on every
-// notification the host sends to a script table.
-bool PrepareCallField(lua_State* L, const Ref& table, const std::string& name) {
-  int base = lua_gettop(L) + 1;
-  PushCached(L, AddTraceback);
+// Stack after PrepareCallField: table, handler, function; or, for a lookup that may run
+// metamethods: table, handler, CallFieldThunk, table, name. The table stays below the
+// handler so that nothing has to be moved: this runs on every notification the host
+// sends to a script table, and each API call counts.
+int PrepareCallField(lua_State* L, const Ref& table, std::string_view name) {
+  const int base = lua_gettop(L) + 1;
   table.Push(L);
+  PushTracebackFromSlot(L, *table.Core());
   lua_pushlstring(L, name.data(), name.size());
-  lua_rawget(L, -2);  // a raw read cannot raise
-  int type = lua_type(L, -1);
-  if (type == LUA_TFUNCTION) {
-    lua_replace(L, base + 1);
-    return true;
-  }
+  lua_rawget(L, base);  // a raw read cannot raise
+  const int type = lua_type(L, -1);
+  if (type == LUA_TFUNCTION) return 0;
   // Only a miss on a table with a metatable (inherited methods) needs the protected lookup.
-  if (type != LUA_TNIL || !lua_getmetatable(L, base + 1)) {
+  if (type != LUA_TNIL || !lua_getmetatable(L, base)) {
     lua_settop(L, base - 1);
-    return false;
+    return kNothingToCall;
   }
-  lua_settop(L, base + 1);  // handler, table
+  lua_settop(L, base + 1);  // table, handler
   PushCached(L, CallFieldThunk);
-  lua_insert(L, base + 1);  // handler, thunk, table
+  lua_pushvalue(L, base);
   lua_pushlstring(L, name.data(), name.size());
-  return true;
+  return 2;
 }
 
 void FinishCallField(lua_State* L, int base, int nargs) {
-  bool viaThunk = lua_tocfunction(L, base + 1) == CallFieldThunk;
-  int status = lua_pcall(L, nargs + (viaThunk ? 2 : 0), 0, base);
+  const int status = lua_pcall(L, nargs, 0, base + 1);
   if (status != 0) {
-    lua_remove(L, base);
+    lua_replace(L, base);  // the message, in place of the table
+    lua_settop(L, base);
     ThrowPoppedError(L);
   }
   lua_settop(L, base - 1);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lua/StateCore.h"
@@ -33,6 +34,8 @@ class Ref {
   // The state's main thread, or null when the state is closed or the reference is empty.
   lua_State* State() const noexcept;
   void Reset() noexcept;
+  // The shared part of the state the reference points into (null when empty).
+  StateCore* Core() const noexcept { return core_.get(); }
 
   friend bool operator==(const Ref& a, const Ref& b);
 
@@ -59,10 +62,12 @@ class Value : public Ref {
 void ProtectedCall(lua_State* L, int nargs, int nresults);
 
 // table[name](args...) in one protected call, skipping a value that is not a function.
-// PrepareCallField(L, table, name) pushes what the call needs and returns false when there
-// is nothing to call (the stack is then as before); push the arguments and finish with
-// FinishCallField(L, base, nargs), base being the top before PrepareCallField plus one.
-bool PrepareCallField(lua_State* L, const Ref& table, const std::string& name);
+// PrepareCallField(L, table, name) pushes what the call needs and returns how many
+// arguments it pushed itself, or kNothingToCall when there is nothing to call (the stack
+// is then as before); push the arguments and finish with FinishCallField(L, base,
+// pushed + nargs), base being the top before PrepareCallField plus one.
+inline constexpr int kNothingToCall = -1;
+int PrepareCallField(lua_State* L, const Ref& table, std::string_view name);
 void FinishCallField(lua_State* L, int base, int nargs);
 
 class Function : public Ref {
@@ -98,7 +103,7 @@ class Table : public Ref {
   // Calls the function under `key` with `args` (the table is not passed); does nothing
   // when the value is not a function or the state is closed.
   template <class... A>
-  void CallField(const std::string& key, const A&... args) const;
+  void CallField(std::string_view key, const A&... args) const;
 };
 
 }  // namespace quill::lua

@@ -16,6 +16,9 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
   lua_State* L = nullptr;           // the main thread; null once closed
   ClassRegistry* classes = nullptr;  // owned by the State
   std::size_t liveRefs = 0;          // registry references held by C++ (tests check for leaks)
+  // Registry slot of the traceback handler for calls into script tables (0 until first
+  // used): an array read, cheaper than the keyed lookup on the hottest host-to-script path.
+  int tracebackSlot = 0;
 
   bool Open() const noexcept { return L != nullptr; }
 

@@ -109,13 +109,14 @@ engine::GameObject* Descend(engine::Transform* from, const std::string& path) {
 
 }  // namespace
 
-void LuaUtil::CallLuaFunction(const lua::Table& table, const std::string& name, const std::vector<lua::Value>& args) {
+void LuaUtil::CallLuaFunction(const lua::Table& table, std::string_view name, const std::vector<lua::Value>& args) {
   lua_State* L = table.State();
   if (!L) return;
-  int base = lua_gettop(L) + 1;
-  if (!lua::PrepareCallField(L, table, name)) return;
+  const int base = lua_gettop(L) + 1;
+  const int pushed = lua::PrepareCallField(L, table, name);
+  if (pushed == lua::kNothingToCall) return;
   for (const lua::Value& arg : args) arg.Push(L);
-  lua::FinishCallField(L, base, static_cast<int>(args.size()));
+  lua::FinishCallField(L, base, pushed + static_cast<int>(args.size()));
 }
 
 std::int32_t LuaUtil::Int(double o) { return ToInteger<std::int32_t>(o, "Int"); }

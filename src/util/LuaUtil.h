@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -21,9 +22,9 @@ class LuaUtil {
   // Calls table[name] with exactly `args` (the table is not passed) if it is a function;
   // a null table, a closed state or a missing function does nothing. Script errors
   // propagate as lua::ScriptError.
-  static void CallLuaFunction(const lua::Table& table, const std::string& name, const std::vector<lua::Value>& args);
+  static void CallLuaFunction(const lua::Table& table, std::string_view name, const std::vector<lua::Value>& args);
   template <class... A>
-  static void CallLuaFunction(const lua::Table& table, const std::string& name, const A&... args) {
+  static void CallLuaFunction(const lua::Table& table, std::string_view name, const A&... args) {
     table.CallField(name, args...);
   }
 

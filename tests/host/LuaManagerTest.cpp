@@ -94,6 +94,20 @@ TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
   lua::Table broken = Eval<lua::Table>("return setmetatable({}, { __index = function() error('bad index') end })");
   EXPECT_THROW(LuaUtil::CallLuaFunction(broken, "Hello"), lua::ScriptError);
   EXPECT_EQ(lua_gettop(State().L()), 0);
+  // A function that raises: the caller gets the message with the script's traceback, for
+  // a direct hit and for one found through __index, and the stack is left as it was.
+  State().DoString("function t_base.Fail() error('tick failed') end");
+  t.Set("Fail", Eval<lua::Value>("return t_base.Fail"));
+  for (const lua::Table& target : {t, derived}) {
+    try {
+      LuaUtil::CallLuaFunction(target, "Fail", 1);
+      ADD_FAILURE() << "no error";
+    } catch (const lua::ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find("tick failed"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("stack traceback"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(lua_gettop(State().L()), 0);
+  }
 }
 
 TEST_F(LuaManagerTest, DestroyedEngineObjectsAreNilLikeToScripts) {
