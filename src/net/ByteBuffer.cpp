@@ -5,21 +5,15 @@
 
 namespace quill {
 
-void ByteBuffer::WriteRaw(const void* bytes, std::size_t n) {
-  if (n == 0) return;
-  const std::size_t end = position_ + n;
-  if (end > data_.size()) {
-    if (fixed_) throw ByteBufferError("ByteBuffer: cannot write past the end of a buffer made over given bytes");
-    data_.resize(end);
-  }
-  std::memcpy(data_.data() + position_, bytes, n);
-  position_ = end;
+void ByteBuffer::Grow(std::size_t end) {
+  if (fixed_) throw ByteBufferError("ByteBuffer: cannot write past the end of a buffer made over given bytes");
+  data_.resize(std::max(end, data_.size() * 2));
 }
 
-std::size_t ByteBuffer::ReadRaw(void* out, std::size_t n) {
-  const std::size_t real = std::min(n, Remaining());
+std::size_t ByteBuffer::ReadPastEnd(void* out, std::size_t n) {
+  const std::size_t real = Remaining();
   if (real > 0) std::memcpy(out, data_.data() + position_, real);
-  if (real < n) std::memset(static_cast<std::uint8_t*>(out) + real, 0, n - real);
+  std::memset(static_cast<std::uint8_t*>(out) + real, 0, n - real);
   position_ += real;
   return real;
 }

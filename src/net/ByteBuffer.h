@@ -35,19 +35,22 @@ class ByteBufferError : public std::runtime_error {
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  explicit ByteBuffer(std::vector<std::uint8_t> bytes) : data_(std::move(bytes)), fixed_(true) {}
-  explicit ByteBuffer(std::span<const std::uint8_t> bytes) : data_(bytes.begin(), bytes.end()), fixed_(true) {}
+  explicit ByteBuffer(std::vector<std::uint8_t> bytes)
+      : data_(std::move(bytes)), length_(data_.size()), fixed_(true) {}
+  explicit ByteBuffer(std::span<const std::uint8_t> bytes)
+      : data_(bytes.begin(), bytes.end()), length_(data_.size()), fixed_(true) {}
   explicit ByteBuffer(std::string_view bytes)
       : data_(reinterpret_cast<const std::uint8_t*>(bytes.data()),
               reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()),
+        length_(data_.size()),
         fixed_(true) {}
 
-  std::size_t Length() const { return data_.size(); }
+  std::size_t Length() const { return length_; }
   std::size_t Position() const { return position_; }
-  std::size_t Remaining() const { return data_.size() - position_; }
+  std::size_t Remaining() const { return length_ - position_; }
   // The whole content from offset 0, whatever the position.
-  std::vector<std::uint8_t> ToBytes() const { return data_; }
-  std::span<const std::uint8_t> View() const { return data_; }
+  std::vector<std::uint8_t> ToBytes() const { return {data_.begin(), data_.begin() + Offset(length_)}; }
+  std::span<const std::uint8_t> View() const { return {data_.data(), length_}; }
 
   // Writers.
   void WriteBool(bool v) { WriteByte(v ? 1 : 0); }
@@ -127,9 +130,25 @@ class ByteBuffer {
   }
 
  private:
-  void WriteRaw(const void* bytes, std::size_t n);
+  // Packets are written field by field, so the common cases (room in the storage, all
+  // bytes there to read) stay inline and only growth and short reads leave the header.
+  void WriteRaw(const void* bytes, std::size_t n) {
+    const std::size_t end = position_ + n;
+    if (end > data_.size()) Grow(end);
+    if (n > 0) std::memcpy(data_.data() + position_, bytes, n);
+    position_ = end;
+    length_ = std::max(length_, end);
+  }
   // Copies up to n bytes to `out`, zero-fills the rest; returns how many were real.
-  std::size_t ReadRaw(void* out, std::size_t n);
+  std::size_t ReadRaw(void* out, std::size_t n) {
+    if (n > Remaining()) return ReadPastEnd(out, n);
+    std::memcpy(out, data_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  void Grow(std::size_t end);
+  std::size_t ReadPastEnd(void* out, std::size_t n);
+  static std::ptrdiff_t Offset(std::size_t n) { return static_cast<std::ptrdiff_t>(n); }
   std::int32_t ReadCount(const char* what);
   static void CheckLength(int length, const char* what);
 
@@ -150,7 +169,9 @@ class ByteBuffer {
     return v;
   }
 
+  // Storage; a growing buffer keeps spare room past length_, a fixed one keeps none.
   std::vector<std::uint8_t> data_;
+  std::size_t length_ = 0;
   std::size_t position_ = 0;
   bool fixed_ = false;
 };

@@ -82,9 +82,21 @@ std::string Utf16ToUtf8(std::u16string_view units) {
 }
 
 std::string SanitizeUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  ForEachCodePoint(text, [&](char32_t cp) { AppendUtf8(out, cp); });
+  // Texts are nearly always valid: find the first bad byte before building anything.
+  std::size_t valid = 0;
+  while (valid < text.size()) {
+    if (static_cast<unsigned char>(text[valid]) < 0x80) {
+      ++valid;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = ValidSequenceLength(text.substr(valid), cp);
+    if (n == 0) break;
+    valid += n;
+  }
+  std::string out(text.substr(0, valid));
+  if (valid == text.size()) return out;
+  ForEachCodePoint(text.substr(valid), [&](char32_t cp) { AppendUtf8(out, cp); });
   return out;
 }
 
