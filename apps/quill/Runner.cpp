@@ -85,9 +85,10 @@ int Run(const RunOptions& options) {
   engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))->AddComponent<NativeMsgListener>();
   AndroidClass::ActivityJavaObject();
   GameMgr::Instance();
-  world.loop().Run(options.frames);
+  const std::int64_t frames = world.loop().Run(options.frames);
   // A spent frame budget quits the same way as a quit request.
   world.DispatchApplicationQuit();
+  world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);

@@ -1,6 +1,8 @@
 // The Quill host runner.
-#include <cstring>
+#include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "ApiPrinter.h"
@@ -14,6 +16,15 @@ void Usage(std::ostream& out) {
          "  quill api            every class exposed to scripts, with its members\n";
 }
 
+// The --frames value: a whole number, 0 or more (without the option the client runs until it quits).
+std::int64_t ParseFrames(const std::string& text) {
+  std::int64_t frames = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+  if (error != std::errc() || end != text.data() + text.size() || frames < 0)
+    throw std::invalid_argument("--frames needs a whole number of frames, not \"" + text + "\"");
+  return frames;
+}
+
 bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -24,7 +35,7 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
     if (arg == "--data") {
       options.dataDir = value();
     } else if (arg == "--frames") {
-      options.frames = std::stoll(value());
+      options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
       std::string clock = value();
       if (clock != "real" && clock != "fixed") throw std::invalid_argument("--clock is real or fixed");
