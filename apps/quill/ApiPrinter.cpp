@@ -20,7 +20,8 @@ void PrintApi(std::ostream& out) {
     for (const lua::MemberDoc& member : cls->members) {
       for (const std::string& form : member.forms) {
         out << "  " << member.kind << " " << member.name;
-        out << (member.kind == "property" || member.kind == "value" ? " " : "") << classes.Readable(form) << "\n";
+        const bool typed = member.kind == "property" || member.kind == "static property" || member.kind == "value";
+        out << (typed ? " " : "") << classes.Readable(form) << "\n";
       }
     }
     out << "\n";

@@ -31,6 +31,11 @@ template <class... C>
 std::vector<std::string> FormsOfSet(std::size_t skip) {
   return {Form<C>(skip)...};
 }
+// ": type" of a property read through getter G.
+template <class G>
+std::string PropertyForm() {
+  return ": " + Convert<Bare<typename Signature<G>::Result>>::Name();
+}
 
 // Getter adapters: a member function, a data member or a callable taking the object.
 template <class T, class G>
@@ -78,7 +83,7 @@ class TableBuilder {
   Self& StaticProperty(const std::string& name, G getter) {
     PushBound(L_, Bound<G>{getter, name});
     detail::SetField(L_, cls_.staticGetters, name);
-    detail::AddDoc(cls_, "static property", name, Form<G>() + " (read-only)");
+    detail::AddDoc(cls_, "static property", name, detail::PropertyForm<G>() + " (read-only)");
     return self();
   }
   template <class G, class S>
@@ -87,7 +92,7 @@ class TableBuilder {
     detail::SetField(L_, cls_.staticGetters, name);
     PushBound(L_, Bound<S>{setter, name});
     detail::SetField(L_, cls_.staticSetters, name);
-    detail::AddDoc(cls_, "static property", name, Form<G>());
+    detail::AddDoc(cls_, "static property", name, detail::PropertyForm<G>());
     return self();
   }
 
