@@ -25,7 +25,7 @@ class CompositeFormat {
   static std::string Apply(std::string_view format, const nlohmann::json& arguments);
 
  private:
-  static std::string FormatArgument(const nlohmann::json& value, std::string_view spec);
+  static std::string FormatArgument(const nlohmann::json& value, std::string_view specifier);
 };
 
 }  // namespace quill
