@@ -142,7 +142,7 @@ class ByteBuffer {
   // Copies up to n bytes to `out`, zero-fills the rest; returns how many were real.
   std::size_t ReadRaw(void* out, std::size_t n) {
     if (n > Remaining()) return ReadPastEnd(out, n);
-    std::memcpy(out, data_.data() + position_, n);
+    if (n > 0) std::memcpy(out, data_.data() + position_, n);
     position_ += n;
     return n;
   }
