@@ -15,10 +15,12 @@
 namespace {
 
 const char* const kTypes[] = {
-    "fuzz.two.Scalars", "fuzz.two.WithDefaults", "fuzz.two.Repeats", "fuzz.two.Node",      "fuzz.two.Choice",
-    "fuzz.two.Legacy",  "fuzz.two.Tables",       "fuzz.three.Scalars", "fuzz.three.Player", "fuzz.three.Tree",
-    "fuzz.three.Lookup", "fuzz.three.ScalarsV2", "fuzz.two.Slim",     "fuzz.two.RepeatsFlipped",
-    "fuzz.three.Card",   "fuzz.common.Point"};
+    "quilltest.two.Scalars",   "quilltest.two.WithDefaults", "quilltest.two.Repeats",
+    "quilltest.two.Node",      "quilltest.two.Choice",       "quilltest.two.Legacy",
+    "quilltest.two.Tables",    "quilltest.three.Scalars",    "quilltest.three.Player",
+    "quilltest.three.Tree",    "quilltest.three.Lookup",     "quilltest.three.ScalarsV2",
+    "quilltest.two.Slim",      "quilltest.two.RepeatsFlipped", "quilltest.three.Card",
+    "quilltest.common.Point"};
 constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
 const char kCheck[] = R"lua(

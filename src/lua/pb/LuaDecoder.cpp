@@ -49,6 +49,15 @@ template <bool Build> class Decoder {
 public:
   Decoder(lua_State* L, const Options& options) : L_(L), options_(options), values_(L, options) {}
 
+  // A field's tag: its number (1 and up, 32 bits) and wire type.
+  void readTag(WireReader& reader, uint32_t& number, int& wire) {
+    uint64_t tag = 0;
+    if (!reader.readVarint(tag)) fail(reader, "truncated field tag");
+    if (tag > UINT32_MAX || (tag >> 3) == 0) fail(reader, "invalid field number");
+    number = static_cast<uint32_t>(tag >> 3);
+    wire = static_cast<int>(tag & 7);
+  }
+
   void message(const MessageType& type, WireReader& reader, int table, bool fresh, int depth, uint32_t group) {
     if (!type.isDefined()) throw CodecError("type '" + type.fullName() + "' is not loaded");
     if (depth > LuaDecoder::kMaxDepth) fail(reader, "messages nest too deeply");
@@ -58,11 +67,9 @@ public:
     Frame frame(type, table, fresh);
     bool closed = false;
     while (!reader.atEnd()) {
-      uint64_t tag = 0;
-      if (!reader.readVarint(tag)) fail(reader, "truncated field tag");
-      if (tag > UINT32_MAX || (tag >> 3) == 0) fail(reader, "invalid field number");
-      const auto number = static_cast<uint32_t>(tag >> 3);
-      const int wire = static_cast<int>(tag & 7);
+      uint32_t number = 0;
+      int wire = 0;
+      readTag(reader, number, wire);
       if (wire == static_cast<int>(WireType::EndGroup)) {
         if (number != group) fail(reader, "unexpected end of group");
         closed = true;
@@ -272,11 +279,9 @@ private:
     int keyIndex = 0;
     int valueIndex = 0;
     while (!reader.atEnd()) {
-      uint64_t tag = 0;
-      if (!reader.readVarint(tag)) fail(reader, "truncated field tag");
-      if (tag > UINT32_MAX || (tag >> 3) == 0) fail(reader, "invalid field number");
-      const auto number = static_cast<uint32_t>(tag >> 3);
-      const int wire = static_cast<int>(tag & 7);
+      uint32_t number = 0;
+      int wire = 0;
+      readTag(reader, number, wire);
       const Field* part = number == 1 ? keyField : number == 2 ? valueField : nullptr;
       if (part == nullptr) {
         if (wire > 5 || wire == static_cast<int>(WireType::EndGroup) ||
