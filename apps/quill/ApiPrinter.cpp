@@ -20,7 +20,8 @@ void PrintApi(std::ostream& out) {
     for (const lua::MemberDoc& member : cls->members) {
       for (const std::string& form : member.forms) {
         out << "  " << member.kind << " " << member.name;
-        const bool typed = member.kind == "property" || member.kind == "static property" || member.kind == "value";
+        const bool typed =
+            member.kind == "property" || member.kind == "static property" || member.kind == "value";
         out << (typed ? " " : "") << classes.Readable(form) << "\n";
       }
     }

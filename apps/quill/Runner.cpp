@@ -28,7 +28,8 @@ extern "C" void OnSignal(int) {
   if (runningWorld) runningWorld->RequestQuit();
 }
 
-void Prepare(engine::World& world, const RunOptions& options, const fs::path& appDir, const fs::path& dataDir) {
+void Prepare(engine::World& world, const RunOptions& options, const fs::path& appDir,
+             const fs::path& dataDir) {
   engine::Application& app = world.application();
   app.dataPath = appDir.string();
   app.persistentDataPath = dataDir.string();
@@ -61,11 +62,13 @@ int Run(const RunOptions& options) {
   }
   appDir = fs::weakly_canonical(appDir);
   fs::path dataDir = options.dataDir.empty() ? fs::path(DefaultDataDir(appDir.filename().string()))
-                                              : fs::absolute(options.dataDir);
+                                             : fs::absolute(options.dataDir);
 
   std::unique_ptr<engine::Clock> clock;
-  if (options.fixedClock) clock = std::make_unique<engine::ManualClock>(1.0 / AppConst::GameFrameRate);
-  else clock = std::make_unique<engine::RealClock>();
+  if (options.fixedClock)
+    clock = std::make_unique<engine::ManualClock>(1.0 / AppConst::GameFrameRate);
+  else
+    clock = std::make_unique<engine::RealClock>();
   engine::World world(std::move(clock));
   try {
     Prepare(world, options, appDir, dataDir);
@@ -82,7 +85,8 @@ int Run(const RunOptions& options) {
   // The first scene: the receiver of the activity's messages, then the start-up
   // component, from which everything else comes up. The activity starts first so that
   // its start-up messages and control socket are there before any script runs.
-  engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))->AddComponent<NativeMsgListener>();
+  engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
+      ->AddComponent<NativeMsgListener>();
   AndroidClass::ActivityJavaObject();
   GameMgr::Instance();
   const std::int64_t frames = world.loop().Run(options.frames);

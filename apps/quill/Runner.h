@@ -10,9 +10,9 @@ namespace quill::app {
 
 struct RunOptions {
   std::string appDir;
-  std::string dataDir;         // empty: the per-user default
-  std::int64_t frames = -1;    // -1: until quit
-  bool fixedClock = false;     // exact frame steps at the target frame rate, no sleeping
+  std::string dataDir;       // empty: the per-user default
+  std::int64_t frames = -1;  // -1: until quit
+  bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
 };
 

@@ -12,11 +12,13 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage:\n"
-         "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log info|warning|error]\n"
+         "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
+         "info|warning|error]\n"
          "  quill api            every class exposed to scripts, with its members\n";
 }
 
-// The --frames value: a whole number, 0 or more (without the option the client runs until it quits).
+// The --frames value: a whole number, 0 or more (without the option the client runs until it
+// quits).
 std::int64_t ParseFrames(const std::string& text) {
   std::int64_t frames = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
@@ -38,14 +40,19 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
       std::string clock = value();
-      if (clock != "real" && clock != "fixed") throw std::invalid_argument("--clock is real or fixed");
+      if (clock != "real" && clock != "fixed")
+        throw std::invalid_argument("--clock is real or fixed");
       options.fixedClock = clock == "fixed";
     } else if (arg == "--log") {
       std::string level = value();
-      if (level == "info") options.logLevel = quill::engine::LogLevel::Info;
-      else if (level == "warning") options.logLevel = quill::engine::LogLevel::Warning;
-      else if (level == "error") options.logLevel = quill::engine::LogLevel::Error;
-      else throw std::invalid_argument("--log is info, warning or error");
+      if (level == "info")
+        options.logLevel = quill::engine::LogLevel::Info;
+      else if (level == "warning")
+        options.logLevel = quill::engine::LogLevel::Warning;
+      else if (level == "error")
+        options.logLevel = quill::engine::LogLevel::Error;
+      else
+        throw std::invalid_argument("--log is info, warning or error");
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::invalid_argument("unknown option " + arg);
     } else if (options.appDir.empty()) {

@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
   const std::string objects = std::to_string(kObjects) + " objects";
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"frame loop / plain loop, per frame (" + objects + ", counter)", "FrameLoop/Counter", "PlainLoop/Counter"},
-       {"frame loop / plain loop, per frame (" + objects + ", mover)", "FrameLoop/Mover", "PlainLoop/Mover"}});
+      {{"frame loop / plain loop, per frame (" + objects + ", counter)", "FrameLoop/Counter",
+        "PlainLoop/Counter"},
+       {"frame loop / plain loop, per frame (" + objects + ", mover)", "FrameLoop/Mover",
+        "PlainLoop/Mover"}});
 }

@@ -27,7 +27,10 @@ struct Meter {
 };
 
 QUILL_LUA_BINDINGS(BenchMeter) {
-  m.Class<Meter>("Meter").Constructor<>().Method("Add", &Meter::Add).Property("level", &Meter::Level);
+  m.Class<Meter>("Meter")
+      .Constructor<>()
+      .Method("Add", &Meter::Add)
+      .Property("level", &Meter::Level);
 }
 
 // The hand-written equivalent.
@@ -154,10 +157,18 @@ void RunLoop(benchmark::State& st, const char* fn) {
   st.SetItemsProcessed(st.iterations() * kInner);
 }
 
-void ScriptToHost_MethodCall_Bound(benchmark::State& st) { RunLoop(st, "callsBound"); }
-void ScriptToHost_MethodCall_Raw(benchmark::State& st) { RunLoop(st, "callsRaw"); }
-void ScriptToHost_PropertyRead_Bound(benchmark::State& st) { RunLoop(st, "readsBound"); }
-void ScriptToHost_PropertyRead_Raw(benchmark::State& st) { RunLoop(st, "readsRaw"); }
+void ScriptToHost_MethodCall_Bound(benchmark::State& st) {
+  RunLoop(st, "callsBound");
+}
+void ScriptToHost_MethodCall_Raw(benchmark::State& st) {
+  RunLoop(st, "callsRaw");
+}
+void ScriptToHost_PropertyRead_Bound(benchmark::State& st) {
+  RunLoop(st, "readsBound");
+}
+void ScriptToHost_PropertyRead_Raw(benchmark::State& st) {
+  RunLoop(st, "readsRaw");
+}
 
 }  // namespace
 
@@ -171,10 +182,12 @@ BENCHMARK(ScriptToHost_PropertyRead_Raw);
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"host-to-script call / raw Lua C API", "HostToScript_CallLuaFunction", "HostToScript_RawApi"},
-       {"host-to-script call / raw Lua C API with a traceback handler", "HostToScript_CallLuaFunction",
-        "HostToScript_RawApiWithTraceback"},
-       {"script-to-host method call / raw Lua C API", "ScriptToHost_MethodCall_Bound", "ScriptToHost_MethodCall_Raw"},
+      {{"host-to-script call / raw Lua C API", "HostToScript_CallLuaFunction",
+        "HostToScript_RawApi"},
+       {"host-to-script call / raw Lua C API with a traceback handler",
+        "HostToScript_CallLuaFunction", "HostToScript_RawApiWithTraceback"},
+       {"script-to-host method call / raw Lua C API", "ScriptToHost_MethodCall_Bound",
+        "ScriptToHost_MethodCall_Raw"},
        {"script-to-host property read / raw Lua C API", "ScriptToHost_PropertyRead_Bound",
         "ScriptToHost_PropertyRead_Raw"}});
 }

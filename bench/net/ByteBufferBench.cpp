@@ -41,7 +41,9 @@ T Take(const std::uint8_t* in, std::size_t& at) {
   return v;
 }
 
-std::size_t RecordBytes(const Mixed& m) { return 4 + 2 + 1 + 8 + 4 + 8 + 1 + 4 + m.name.size() + 2; }
+std::size_t RecordBytes(const Mixed& m) {
+  return 4 + 2 + 1 + 8 + 4 + 8 + 1 + 4 + m.name.size() + 2;
+}
 
 void WriteRecord(quill::ByteBuffer& b, const Mixed& m) {
   b.WriteInt(m.id);
@@ -62,7 +64,8 @@ void BM_ByteBufferWrite(benchmark::State& state) {
     for (int i = 0; i < kRecords; ++i) WriteRecord(b, m);
     benchmark::DoNotOptimize(b.View().data());
   }
-  state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(RecordBytes(m)));
+  state.SetBytesProcessed(state.iterations() * kRecords *
+                          static_cast<std::int64_t>(RecordBytes(m)));
 }
 BENCHMARK(BM_ByteBufferWrite);
 
@@ -87,7 +90,8 @@ void BM_MemcpyWrite(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(RecordBytes(m)));
+  state.SetBytesProcessed(state.iterations() * kRecords *
+                          static_cast<std::int64_t>(RecordBytes(m)));
 }
 BENCHMARK(BM_MemcpyWrite);
 
@@ -149,7 +153,8 @@ BENCHMARK(BM_MemcpyRead);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return quill::bench::RunWithRatios(argc, argv,
-                                     {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite"},
-                                      {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead"}});
+  return quill::bench::RunWithRatios(
+      argc, argv,
+      {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite"},
+       {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead"}});
 }

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "common/RatioReporter.h"
 #include <lua.hpp>
+#include "common/RatioReporter.h"
 
 #include <cstdio>
 #include <fstream>
@@ -47,7 +47,7 @@ std::string readFile(const char* path) {
 
 // One Lua state with pb loaded, the room's schema, the wire bytes and a decoded table.
 class LuaRoom {
-public:
+ public:
   LuaRoom() : L_(luaL_newstate()) {
     luaL_openlibs(L_);
     luaopen_pb(L_);
@@ -58,7 +58,8 @@ public:
     const std::string bytes = makeRoom().SerializeAsString();
     lua_pushlstring(L_, bytes.data(), bytes.size());
     lua_setglobal(L_, "bytes");
-    if (luaL_dostring(L_, "assert(pb.load(schema)) room = pb.decode('quillbench.RoomSnapshot', bytes)") != 0)
+    if (luaL_dostring(
+            L_, "assert(pb.load(schema)) room = pb.decode('quillbench.RoomSnapshot', bytes)") != 0)
       throw std::runtime_error(lua_tostring(L_, -1));
   }
   ~LuaRoom() { lua_close(L_); }
@@ -73,7 +74,7 @@ public:
     lua_pop(L_, 2);
   }
 
-private:
+ private:
   lua_State* L_;
 };
 
@@ -110,11 +111,12 @@ BENCHMARK(PbDecode);
 BENCHMARK(LibprotobufSerialize);
 BENCHMARK(PbEncode);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
       {{"pb.decode into Lua tables / libprotobuf ParseFromString", "PbDecode", "LibprotobufParse"},
-       {"pb.encode from Lua tables / libprotobuf SerializeToString", "PbEncode", "LibprotobufSerialize"}});
+       {"pb.encode from Lua tables / libprotobuf SerializeToString", "PbEncode",
+        "LibprotobufSerialize"}});
 }

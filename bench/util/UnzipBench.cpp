@@ -4,9 +4,9 @@
 // temporary-file-and-rename writes.
 #include <benchmark/benchmark.h>
 
-#include "common/RatioReporter.h"
 #include <unistd.h>
 #include <zip.h>
+#include "common/RatioReporter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& Scratch() {
-  static const fs::path root = fs::temp_directory_path() / ("quill-bench-unzip-" + std::to_string(::getpid()));
+  static const fs::path root =
+      fs::temp_directory_path() / ("quill-bench-unzip-" + std::to_string(::getpid()));
   return root;
 }
 
@@ -44,13 +45,15 @@ const std::vector<std::uint8_t>& Archive() {
         text += "line " + std::to_string(seed % 1000) + " of asset " + std::to_string(i) + "\n";
       }
       contents.push_back(std::move(text));
-      const std::string name = "folder" + std::to_string(i % 12) + "/asset" + std::to_string(i) + ".txt";
+      const std::string name =
+          "folder" + std::to_string(i % 12) + "/asset" + std::to_string(i) + ".txt";
       zip_source_t* s = zip_source_buffer(z, contents.back().data(), contents.back().size(), 0);
       zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
     }
     zip_close(z);
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
   }();
   return bytes;
 }

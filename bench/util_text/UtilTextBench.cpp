@@ -25,7 +25,8 @@ const std::vector<std::int64_t>& Values() {
       const int digits = 1 + static_cast<int>(random() % 16);
       std::int64_t limit = 1;
       for (int i = 0; i < digits; ++i) limit *= 10;
-      value = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit - limit / 10)) + limit / 10;
+      value = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit - limit / 10)) +
+              limit / 10;
       if (random() % 4 == 0) value = -value;
     }
     return v;

@@ -17,21 +17,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int small = ops[i] >> 4;  // lengths stay small: they come from the caller, not the data
     try {
       switch (ops[i] % 16) {
-        case 0: buffer.ReadByte(); break;
-        case 1: buffer.ReadShort(); break;
-        case 2: buffer.ReadInt(); break;
-        case 3: buffer.ReadLong(); break;
-        case 4: buffer.ReadDouble(); break;
-        case 5: buffer.ReadFloat(); break;
-        case 6: buffer.ReadBytes(); break;
-        case 7: buffer.ReadString(); break;
-        case 8: buffer.ReadString(small); break;
-        case 9: buffer.ReadBytes(small); break;
-        case 10: buffer.ReadChars(small); break;
-        case 11: buffer.ReadInts(small); break;
-        case 12: buffer.ReadLongs(small); break;
-        case 13: buffer.WriteByte(1); break;  // in place, or refused at the end
-        case 14: buffer.ReadChar(); break;
+        case 0:
+          buffer.ReadByte();
+          break;
+        case 1:
+          buffer.ReadShort();
+          break;
+        case 2:
+          buffer.ReadInt();
+          break;
+        case 3:
+          buffer.ReadLong();
+          break;
+        case 4:
+          buffer.ReadDouble();
+          break;
+        case 5:
+          buffer.ReadFloat();
+          break;
+        case 6:
+          buffer.ReadBytes();
+          break;
+        case 7:
+          buffer.ReadString();
+          break;
+        case 8:
+          buffer.ReadString(small);
+          break;
+        case 9:
+          buffer.ReadBytes(small);
+          break;
+        case 10:
+          buffer.ReadChars(small);
+          break;
+        case 11:
+          buffer.ReadInts(small);
+          break;
+        case 12:
+          buffer.ReadLongs(small);
+          break;
+        case 13:
+          buffer.WriteByte(1);
+          break;  // in place, or refused at the end
+        case 14:
+          buffer.ReadChar();
+          break;
         case 15: {
           quill::TCP_Head head;
           head.Deserialize(buffer);

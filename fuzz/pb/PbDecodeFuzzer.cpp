@@ -15,11 +15,11 @@
 namespace {
 
 const char* const kTypes[] = {
-    "quilltest.two.Scalars",   "quilltest.two.WithDefaults", "quilltest.two.Repeats",
-    "quilltest.two.Node",      "quilltest.two.Choice",       "quilltest.two.Legacy",
-    "quilltest.two.Tables",    "quilltest.three.Scalars",    "quilltest.three.Player",
-    "quilltest.three.Tree",    "quilltest.three.Lookup",     "quilltest.three.ScalarsV2",
-    "quilltest.two.Slim",      "quilltest.two.RepeatsFlipped", "quilltest.three.Card",
+    "quilltest.two.Scalars", "quilltest.two.WithDefaults",   "quilltest.two.Repeats",
+    "quilltest.two.Node",    "quilltest.two.Choice",         "quilltest.two.Legacy",
+    "quilltest.two.Tables",  "quilltest.three.Scalars",      "quilltest.three.Player",
+    "quilltest.three.Tree",  "quilltest.three.Lookup",       "quilltest.three.ScalarsV2",
+    "quilltest.two.Slim",    "quilltest.two.RepeatsFlipped", "quilltest.three.Card",
     "quilltest.common.Point"};
 constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
@@ -72,11 +72,13 @@ lua_State* makeState() {
 
 void setOptions(lua_State* L, uint8_t selector) {
   static const char* const kEnums[] = {"enum_as_name", "enum_as_value"};
-  static const char* const kInt64[] = {"int64_as_number", "int64_as_string", "int64_as_hexstring", "int64_as_cdata"};
-  static const char* const kDefaults[] = {"auto_default_values", "no_default_values", "use_default_values",
-                                          "use_default_metatable"};
-  const char* chosen[] = {kEnums[selector & 1], kInt64[(selector >> 1) & 3], kDefaults[(selector >> 3) & 3],
-                          (selector & 0x20) != 0 ? "decode_default_array" : "no_decode_default_array"};
+  static const char* const kInt64[] = {"int64_as_number", "int64_as_string", "int64_as_hexstring",
+                                       "int64_as_cdata"};
+  static const char* const kDefaults[] = {"auto_default_values", "no_default_values",
+                                          "use_default_values", "use_default_metatable"};
+  const char* chosen[] = {
+      kEnums[selector & 1], kInt64[(selector >> 1) & 3], kDefaults[(selector >> 3) & 3],
+      (selector & 0x20) != 0 ? "decode_default_array" : "no_decode_default_array"};
   lua_getglobal(L, "pb");
   for (const char* option : chosen) {
     lua_getfield(L, -1, "option");
@@ -86,12 +88,14 @@ void setOptions(lua_State* L, uint8_t selector) {
   lua_pop(L, 1);
 }
 
-} // namespace
+}  // namespace
 
 // LuaJIT keeps its objects in memory of its own with tagged pointers, which LeakSanitizer
 // cannot follow: what the module keeps in a live state would show as leaked. Leaks are
 // checked by the pb tests under the sanitizers instead, where every state is closed.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   state = makeState();

@@ -17,15 +17,16 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& Root() {
-  static const fs::path root = fs::temp_directory_path() / ("quill-fuzz-unzip-" + std::to_string(::getpid()));
+  static const fs::path root =
+      fs::temp_directory_path() / ("quill-fuzz-unzip-" + std::to_string(::getpid()));
   return root;
 }
 
 std::size_t EntriesUnder(const fs::path& p) {
   std::error_code ec;
   std::size_t n = 0;
-  for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(p, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     ++n;
   return n;
 }
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     auto reader = quill::GameUtils::GetZipInputStream(bytes, (out / "step").string());
-    for (int i = 0; reader && i < 10000; ++i) reader = quill::GameUtils::UnzipOneFiles(reader, (out / "step").string());
+    for (int i = 0; reader && i < 10000; ++i)
+      reader = quill::GameUtils::UnzipOneFiles(reader, (out / "step").string());
   } catch (const quill::ZipError&) {
   }
   // Only "a" and its "out" may exist outside what the archive put inside "out".

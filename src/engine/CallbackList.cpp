@@ -19,7 +19,9 @@ void CallbackList::Remove(Component& component) {
   ++holes_;
 }
 
-bool CallbackList::Contains(const Component& component) const { return component.slots_[slot_] >= 0; }
+bool CallbackList::Contains(const Component& component) const {
+  return component.slots_[slot_] >= 0;
+}
 
 void CallbackList::Compact() {
   if (holes_ == 0) return;

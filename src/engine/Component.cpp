@@ -21,16 +21,22 @@ Component::~Component() {
   }
 }
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+  return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
-World& Component::world() const { return gameObject_ ? gameObject_->world() : World::Current(); }
+World& Component::world() const {
+  return gameObject_ ? gameObject_->world() : World::Current();
+}
 
 const std::string& Component::name() const {
   static const std::string kDetached;  // constant: a component not yet on an object
   return gameObject_ ? gameObject_->name() : kDetached;
 }
 
-std::string Component::TypeName() const { return DemangledTypeName(typeid(*this)); }
+std::string Component::TypeName() const {
+  return DemangledTypeName(typeid(*this));
+}
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroying_ && gameObject_ && gameObject_->activeInHierarchy();
@@ -126,7 +132,8 @@ bool Component::InvokeMessage(std::string_view method, const std::string& text) 
 
 TaskHandle Component::StartTask(Task task) {
   if (!isActiveAndEnabled()) {
-    LogWarning("Task not started: \"" + name() + "\" (" + TypeName() + ") is not active and enabled");
+    LogWarning("Task not started: \"" + name() + "\" (" + TypeName() +
+               ") is not active and enabled");
     return {};
   }
   return world().tasks().Start(*this, std::move(task));
@@ -138,7 +145,9 @@ Task StepEachFrame(std::function<bool()> step) {
 }
 }  // namespace
 
-TaskHandle Component::StartStepper(std::function<bool()> step) { return StartTask(StepEachFrame(std::move(step))); }
+TaskHandle Component::StartStepper(std::function<bool()> step) {
+  return StartTask(StepEachFrame(std::move(step)));
+}
 
 void Component::StopTask(TaskHandle handle) {
   if (gameObject_) world().tasks().Stop(handle);
@@ -162,8 +171,8 @@ void ReportComponentException(ObjectId component, std::string_view hook, std::st
 
 std::string DemangledTypeName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                   std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   std::string name = status == 0 && demangled ? demangled.get() : type.name();
   // Without namespaces, and without template arguments' namespaces mattering.
   std::size_t cut = name.find('<');

@@ -27,11 +27,13 @@
 
 // Inside a component class: gives it an explicit type name (used by templates, the
 // registry and ComponentSingletion to name objects). Leaves the access at public.
-#define QUILL_COMPONENT(Type)                                                  \
- public:                                                                       \
-  using QuillComponentSelf = Type;                                             \
-  static constexpr std::string_view kTypeName = #Type;                         \
-  std::string TypeName() const override { return std::string(kTypeName); }
+#define QUILL_COMPONENT(Type)                          \
+ public:                                               \
+  using QuillComponentSelf = Type;                     \
+  static constexpr std::string_view kTypeName = #Type; \
+  std::string TypeName() const override {              \
+    return std::string(kTypeName);                     \
+  }
 
 namespace quill::engine {
 
@@ -103,13 +105,15 @@ class Component : public Object {
   void DeclareHooksOf() noexcept {
     std::uint8_t missing = 0;
     if constexpr (requires { &T::FixedUpdate; }) {
-      if constexpr (std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) missing |= kFixedUpdate;
+      if constexpr (std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+        missing |= kFixedUpdate;
     }
     if constexpr (requires { &T::Update; }) {
       if constexpr (std::is_same_v<decltype(&T::Update), void (Component::*)()>) missing |= kUpdate;
     }
     if constexpr (requires { &T::LateUpdate; }) {
-      if constexpr (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) missing |= kLateUpdate;
+      if constexpr (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+        missing |= kLateUpdate;
     }
     missingHooks_ = missing;
     hooksDeclared_ = true;
@@ -152,7 +156,8 @@ class Component : public Object {
   std::vector<std::pair<std::string, MessageHandler>> messageHandlers_;
 };
 
-// Runs one hook of a component, logging what it throws: Exception in Update of "Player" (Mover): text
+// Runs one hook of a component, logging what it throws: Exception in Update of "Player" (Mover):
+// text
 void ReportComponentException(ObjectId component, std::string_view hook, std::string_view what);
 template <class F>
 void CallGuarded(Component& component, std::string_view hook, F&& call) {
@@ -172,7 +177,8 @@ std::string DemangledTypeName(const std::type_info& type);
 template <class T>
 std::string ComponentTypeName() {
   if constexpr (requires { typename T::QuillComponentSelf; }) {
-    if constexpr (std::is_same_v<typename T::QuillComponentSelf, T>) return std::string(T::kTypeName);
+    if constexpr (std::is_same_v<typename T::QuillComponentSelf, T>)
+      return std::string(T::kTypeName);
   }
   return DemangledTypeName(typeid(T));
 }

@@ -13,7 +13,9 @@ void ComponentRegistry::Register(std::string typeName, Factory factory) {
   factories_[std::move(typeName)] = std::move(factory);
 }
 
-bool ComponentRegistry::Has(std::string_view typeName) const { return factories_.find(typeName) != factories_.end(); }
+bool ComponentRegistry::Has(std::string_view typeName) const {
+  return factories_.find(typeName) != factories_.end();
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) const {
   auto it = factories_.find(typeName);

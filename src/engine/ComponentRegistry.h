@@ -47,6 +47,6 @@ class ComponentRegistry {
 
 #define QUILL_REGISTER_CONCAT_INNER(a, b) a##b
 #define QUILL_REGISTER_CONCAT(a, b) QUILL_REGISTER_CONCAT_INNER(a, b)
-#define QUILL_REGISTER_COMPONENT(Type)                                                       \
+#define QUILL_REGISTER_COMPONENT(Type)                                                            \
   [[maybe_unused]] static const bool QUILL_REGISTER_CONCAT(quillComponentRegistered_, __LINE__) = \
       ::quill::engine::ComponentRegistry::Global().Register<Type>()

@@ -12,9 +12,10 @@ void FrameBuffer::Resize(int width, int height) {
 }
 
 void FrameBuffer::Clear(const Color& color) {
-  const std::uint8_t rgba[4] = {Color::ToByte(color.r), Color::ToByte(color.g), Color::ToByte(color.b),
-                                Color::ToByte(color.a)};
-  for (std::size_t i = 0; i < pixels_.size(); i += 4) std::copy(rgba, rgba + 4, pixels_.begin() + i);
+  const std::uint8_t rgba[4] = {Color::ToByte(color.r), Color::ToByte(color.g),
+                                Color::ToByte(color.b), Color::ToByte(color.a)};
+  for (std::size_t i = 0; i < pixels_.size(); i += 4)
+    std::copy(rgba, rgba + 4, pixels_.begin() + i);
 }
 
 void FrameBuffer::SetPixel(int x, int y, const Color& color) {
@@ -29,7 +30,8 @@ void FrameBuffer::SetPixel(int x, int y, const Color& color) {
 Color FrameBuffer::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
   std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 4;
-  return {pixels_[at] / 255.0f, pixels_[at + 1] / 255.0f, pixels_[at + 2] / 255.0f, pixels_[at + 3] / 255.0f};
+  return {pixels_[at] / 255.0f, pixels_[at + 1] / 255.0f, pixels_[at + 2] / 255.0f,
+          pixels_[at + 3] / 255.0f};
 }
 
 }  // namespace quill::engine

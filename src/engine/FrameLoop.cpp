@@ -164,7 +164,8 @@ void FrameLoop::RunHooks(FramePhase phase) {
   }
 }
 
-FrameLoop::HookId FrameLoop::AddHook(FramePhase phase, std::string name, std::function<void()> hook) {
+FrameLoop::HookId FrameLoop::AddHook(FramePhase phase, std::string name,
+                                     std::function<void()> hook) {
   HookId id = nextHookId_++;
   hooks_.push_back({id, phase, std::move(name), std::move(hook)});
   return id;

@@ -70,8 +70,8 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
 Component* GameObject::AddComponentByName(std::string_view typeName) {
   std::unique_ptr<Component> made = ComponentRegistry::Global().Create(typeName);
   if (!made) {
-    world_->log().Error("AddComponent: unknown component type \"" + std::string(typeName) + "\" on \"" + name_ +
-                        "\"");
+    world_->log().Error("AddComponent: unknown component type \"" + std::string(typeName) +
+                        "\" on \"" + name_ + "\"");
     return nullptr;
   }
   return AddComponent(std::move(made));
@@ -109,7 +109,8 @@ void GameObject::SetActive(bool value) {
   RefreshActivation();
 }
 
-void GameObject::CollectActivationChanges(bool parentActive, std::vector<Handle<GameObject>>& changed) {
+void GameObject::CollectActivationChanges(bool parentActive,
+                                          std::vector<Handle<GameObject>>& changed) {
   bool now = parentActive && activeSelf_ && linked_ && !destroying_;
   if (now == activeInHierarchy_) return;  // nothing below changes either
   activeInHierarchy_ = now;
@@ -189,7 +190,9 @@ void GameObject::DestroyComponentNow(Component* component) {
   }
 }
 
-GameObject* GameObject::Find(std::string_view nameOrPath) { return World::Current().scene().FindActive(nameOrPath); }
+GameObject* GameObject::Find(std::string_view nameOrPath) {
+  return World::Current().scene().FindActive(nameOrPath);
+}
 
 void Destroy(Object* object) {
   if (!object) return;

@@ -125,7 +125,8 @@ class GameObject final : public Object {
   void CollectComponentsInChildren(bool includeInactive, std::vector<T*>& found) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (T* t : GetComponents<T>()) found.push_back(t);
-    for (const auto& child : children_) child->CollectComponentsInChildren<T>(includeInactive, found);
+    for (const auto& child : children_)
+      child->CollectComponentsInChildren<T>(includeInactive, found);
   }
 
   World* world_;

@@ -29,8 +29,8 @@ TemplateNode DescribeObject(const GameObject& object) {
     try {
       description.fields = c->WriteFields();
     } catch (const std::exception& e) {
-      LogError("Instantiate: fields of " + description.type + " on \"" + object.name() + "\" not written: " +
-               e.what());
+      LogError("Instantiate: fields of " + description.type + " on \"" + object.name() +
+               "\" not written: " + e.what());
       description.fields = nlohmann::json::object();
     }
     node.components.push_back(std::move(description));

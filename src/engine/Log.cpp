@@ -8,7 +8,9 @@
 namespace quill::engine {
 
 std::string FormatLogLine(LogLevel level, std::string_view text) {
-  const char* tag = level == LogLevel::Error ? "[E] " : level == LogLevel::Warning ? "[W] " : "[I] ";
+  const char* tag = level == LogLevel::Error     ? "[E] "
+                    : level == LogLevel::Warning ? "[W] "
+                                                 : "[I] ";
   std::string line(tag);
   line.append(text);
   return line;
@@ -50,8 +52,14 @@ void LogWrite(LogLevel level, std::string_view text) {
   }
 }
 
-void LogInfo(std::string_view text) { LogWrite(LogLevel::Info, text); }
-void LogWarning(std::string_view text) { LogWrite(LogLevel::Warning, text); }
-void LogError(std::string_view text) { LogWrite(LogLevel::Error, text); }
+void LogInfo(std::string_view text) {
+  LogWrite(LogLevel::Info, text);
+}
+void LogWarning(std::string_view text) {
+  LogWrite(LogLevel::Warning, text);
+}
+void LogError(std::string_view text) {
+  LogWrite(LogLevel::Error, text);
+}
 
 }  // namespace quill::engine

@@ -12,7 +12,9 @@ LogCapture::LogCapture(Log& log) : log_(log) {
   });
 }
 
-LogCapture::~LogCapture() { log_.RemoveSink(sink_); }
+LogCapture::~LogCapture() {
+  log_.RemoveSink(sink_);
+}
 
 std::size_t LogCapture::Count(LogLevel level, std::string_view substring) const {
   std::size_t n = 0;

@@ -24,7 +24,9 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   const std::vector<LogLine>& Lines() const { return lines_; }
-  bool Contains(LogLevel level, std::string_view substring) const { return Count(level, substring) > 0; }
+  bool Contains(LogLevel level, std::string_view substring) const {
+    return Count(level, substring) > 0;
+  }
   std::size_t Count(LogLevel level, std::string_view substring) const;
   // Every captured line formatted as the console shows it, one per line (for failure messages).
   std::string Text() const;

@@ -15,7 +15,10 @@ class ManualClock final : public Clock {
   void SetFrameSeconds(double seconds) { frameSeconds_ = seconds; }
   double frameSeconds() const { return frameSeconds_; }
   // Moves real time on between frames (a test of real-time waits while the game is paused).
-  void AdvanceRealtime(double seconds) { now_ += seconds; pendingExtra_ += seconds; }
+  void AdvanceRealtime(double seconds) {
+    now_ += seconds;
+    pendingExtra_ += seconds;
+  }
 
  private:
   double frameSeconds_;

@@ -60,6 +60,8 @@ Object* Object::Find(ObjectId id) noexcept {
   return slot.generation == generation ? slot.object : nullptr;
 }
 
-std::size_t Object::LiveCount() noexcept { return Table().live; }
+std::size_t Object::LiveCount() noexcept {
+  return Table().live;
+}
 
 }  // namespace quill::engine

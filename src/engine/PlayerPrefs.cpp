@@ -85,8 +85,8 @@ void PlayerPrefs::Load() {
     std::filesystem::path aside = path;
     aside += ".corrupt";
     std::filesystem::rename(path, aside, ec);
-    LogError("Preferences file \"" + path.string() + "\" is not valid; moved aside to \"" + aside.string() +
-             "\" and starting empty");
+    LogError("Preferences file \"" + path.string() + "\" is not valid; moved aside to \"" +
+             aside.string() + "\" and starting empty");
     return;
   }
   values_ = std::move(parsed);
@@ -108,7 +108,8 @@ int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
   const nlohmann::json* v = Lookup(key);
   if (!v || !v->is_number_integer()) return defaultValue;
   auto n = v->get<std::int64_t>();
-  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return defaultValue;
+  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+    return defaultValue;
   return static_cast<int>(n);
 }
 
@@ -122,12 +123,20 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
   return v && v->is_string() ? v->get<std::string>() : std::string(defaultValue);
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int value) { Put(key, value); }
+void PlayerPrefs::SetInt(std::string_view key, int value) {
+  Put(key, value);
+}
 // Stored as a double so the file keeps it a float even when the value is whole.
-void PlayerPrefs::SetFloat(std::string_view key, float value) { Put(key, static_cast<double>(value)); }
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+void PlayerPrefs::SetFloat(std::string_view key, float value) {
+  Put(key, static_cast<double>(value));
+}
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  Put(key, std::string(value));
+}
 
-bool PlayerPrefs::HasKey(std::string_view key) { return Lookup(key) != nullptr; }
+bool PlayerPrefs::HasKey(std::string_view key) {
+  return Lookup(key) != nullptr;
+}
 
 void PlayerPrefs::DeleteKey(std::string_view key) {
   EnsureLoaded();

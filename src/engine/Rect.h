@@ -21,7 +21,9 @@ struct Rect {
   Vector2 center() const { return {x + width / 2, y + height / 2}; }
   Vector2 size() const { return {width, height}; }
   // Edges on the max side are outside, so adjacent rectangles never both contain a point.
-  bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  bool Contains(Vector2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
   bool Overlaps(const Rect& o) const {
     return o.xMax() > x && o.x < xMax() && o.yMax() > y && o.y < yMax();
   }

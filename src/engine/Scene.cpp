@@ -2,7 +2,9 @@
 
 namespace quill::engine {
 
-GameObject* Scene::GetRoot(std::size_t index) const { return index < roots_.size() ? roots_[index].get() : nullptr; }
+GameObject* Scene::GetRoot(std::size_t index) const {
+  return index < roots_.size() ? roots_[index].get() : nullptr;
+}
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
   std::vector<GameObject*> roots;
@@ -15,16 +17,20 @@ namespace {
 void Collect(GameObject& object, bool activeOnly, std::vector<Handle<GameObject>>& out) {
   if (object.isBeingDestroyed() || (activeOnly && !object.activeInHierarchy())) return;
   out.emplace_back(&object);
-  for (std::size_t i = 0; i < object.childCount(); ++i) Collect(*object.GetChild(i), activeOnly, out);
+  for (std::size_t i = 0; i < object.childCount(); ++i)
+    Collect(*object.GetChild(i), activeOnly, out);
 }
 
-bool Usable(const GameObject& o) { return o.activeInHierarchy() && !o.isBeingDestroyed(); }
+bool Usable(const GameObject& o) {
+  return o.activeInHierarchy() && !o.isBeingDestroyed();
+}
 
 // The rest of a path below one object; the first active match, depth first.
 GameObject* FindBelow(GameObject& from, std::string_view path) {
   std::size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  std::string_view rest =
+      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   for (std::size_t i = 0; i < from.childCount(); ++i) {
     GameObject* child = from.GetChild(i);
     if (child->name() != head || !Usable(*child)) continue;
@@ -59,7 +65,8 @@ GameObject* Scene::FindActive(std::string_view nameOrPath) const {
   std::string_view path = rooted ? nameOrPath.substr(1) : nameOrPath;
   std::size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  std::string_view rest =
+      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   if (head.empty()) return nullptr;
   for (const auto& root : roots_) {
     if (rooted) {

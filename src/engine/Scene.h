@@ -46,7 +46,8 @@ class Scene {
 
   template <class T>
   static T* FindIn(const GameObject& object, bool includeInactive) {
-    if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy())) return nullptr;
+    if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy()))
+      return nullptr;
     if (T* t = object.GetComponent<T>()) return t;
     for (std::size_t i = 0; i < object.childCount(); ++i) {
       if (T* t = FindIn<T>(*object.GetChild(i), includeInactive)) return t;
@@ -57,7 +58,8 @@ class Scene {
   static void CollectIn(const GameObject& object, bool includeInactive, std::vector<T*>& found) {
     if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy())) return;
     for (T* t : object.GetComponents<T>()) found.push_back(t);
-    for (std::size_t i = 0; i < object.childCount(); ++i) CollectIn<T>(*object.GetChild(i), includeInactive, found);
+    for (std::size_t i = 0; i < object.childCount(); ++i)
+      CollectIn<T>(*object.GetChild(i), includeInactive, found);
   }
 
   std::vector<std::unique_ptr<GameObject>> roots_;

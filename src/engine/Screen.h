@@ -3,7 +3,13 @@
 
 namespace quill::engine {
 
-enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+enum class ScreenOrientation {
+  Portrait,
+  PortraitUpsideDown,
+  LandscapeLeft,
+  LandscapeRight,
+  AutoRotation
+};
 
 struct SleepTimeout {
   // Values of Screen::sleepTimeout other than a number of seconds.

@@ -6,7 +6,8 @@ namespace quill::engine {
 
 void Services::BeginMaking(std::type_index type) {
   if (std::find(making_.begin(), making_.end(), type) != making_.end()) {
-    throw std::logic_error(std::string("service ") + type.name() + " needs itself while it is being made");
+    throw std::logic_error(std::string("service ") + type.name() +
+                           " needs itself while it is being made");
   }
   making_.push_back(type);
 }

@@ -32,7 +32,9 @@ class Task {
     TaskWait wait;
     std::exception_ptr error;
 
-    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Task get_return_object() {
+      return Task(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     // Suspended at the start so that StartTask decides when the body first runs.
     std::suspend_always initial_suspend() noexcept { return {}; }
     // Suspended at the end so the scheduler sees done() and the error, then destroys it.
@@ -82,7 +84,8 @@ struct NextFrame : TaskAwaitable {
 };
 // Resume after this many frames (1 is the next frame).
 struct WaitFrames : TaskAwaitable {
-  explicit WaitFrames(int frames) : TaskAwaitable{{TaskWait::Kind::Frames, static_cast<double>(frames), {}}} {}
+  explicit WaitFrames(int frames)
+      : TaskAwaitable{{TaskWait::Kind::Frames, static_cast<double>(frames), {}}} {}
 };
 // Resume at the end of this frame (the next one's if the end of this one has passed).
 struct WaitForEndOfFrame : TaskAwaitable {

@@ -63,7 +63,8 @@ void TaskScheduler::Finish(Entry& e) {
   if (e.finished) return;
   e.finished = true;
   byId_.erase(e.id);
-  if (auto* owner = dynamic_cast<Component*>(Object::Find(e.owner)); owner && owner->taskCount_ > 0) {
+  if (auto* owner = dynamic_cast<Component*>(Object::Find(e.owner));
+      owner && owner->taskCount_ > 0) {
     --owner->taskCount_;
   }
   Task::Handle coroutine = e.coroutine;
@@ -96,7 +97,9 @@ void TaskScheduler::StopAllOf(Component& owner) {
   owner.taskCount_ = 0;
 }
 
-bool TaskScheduler::IsRunning(TaskHandle handle) const { return byId_.count(handle.id) > 0; }
+bool TaskScheduler::IsRunning(TaskHandle handle) const {
+  return byId_.count(handle.id) > 0;
+}
 
 bool TaskScheduler::ReadyInFramePhase(Entry& e) {
   // Frame times such as 1/60 do not sum exactly; a wait due up to rounding is due.
@@ -112,7 +115,8 @@ bool TaskScheduler::ReadyInFramePhase(Entry& e) {
     case TaskWait::Kind::Seconds:
       return t.frameCount > e.suspendFrame && t.time + kSlack >= e.suspendTime + amount;
     case TaskWait::Kind::SecondsRealtime:
-      return t.frameCount > e.suspendFrame && world_.clock().Now() + kSlack >= e.suspendRealtime + amount;
+      return t.frameCount > e.suspendFrame &&
+             world_.clock().Now() + kSlack >= e.suspendRealtime + amount;
     case TaskWait::Kind::Until: {
       if (t.frameCount <= e.suspendFrame) return false;
       if (!wait.predicate) return true;

@@ -64,10 +64,12 @@ TemplateComponent ReadComponent(const json& object, const std::string& where) {
 
 TemplateNode ReadNode(const json& object, const std::string& where, int depth) {
   if (depth > Template::kMaxDepth) throw TemplateFault{where, "objects nest deeper than the limit"};
-  if (!object.is_object()) throw TemplateFault{where, "an object description must be a JSON object"};
+  if (!object.is_object())
+    throw TemplateFault{where, "an object description must be a JSON object"};
   TemplateNode node;
   auto name = object.find("name");
-  if (name == object.end() || !name->is_string()) throw TemplateFault{where, "\"name\" must be a string"};
+  if (name == object.end() || !name->is_string())
+    throw TemplateFault{where, "\"name\" must be a string"};
   node.name = name->get<std::string>();
   for (const auto& [key, value] : object.items()) {
     if (key == "name" || key == "format") continue;
@@ -79,12 +81,14 @@ TemplateNode ReadNode(const json& object, const std::string& where, int depth) {
     } else if (key == "components") {
       if (!value.is_array()) throw TemplateFault{where, "\"components\" must be an array"};
       for (std::size_t i = 0; i < value.size(); ++i) {
-        node.components.push_back(ReadComponent(value[i], where + "/components[" + std::to_string(i) + "]"));
+        node.components.push_back(
+            ReadComponent(value[i], where + "/components[" + std::to_string(i) + "]"));
       }
     } else if (key == "children") {
       if (!value.is_array()) throw TemplateFault{where, "\"children\" must be an array"};
       for (std::size_t i = 0; i < value.size(); ++i) {
-        node.children.push_back(ReadNode(value[i], where + "/children[" + std::to_string(i) + "]", depth + 1));
+        node.children.push_back(
+            ReadNode(value[i], where + "/children[" + std::to_string(i) + "]", depth + 1));
       }
     } else {
       throw TemplateFault{where, "unknown key \"" + key + "\""};
@@ -120,7 +124,8 @@ json NodeToJson(const TemplateNode& node) {
 
 TemplateLoadResult Template::Parse(std::string_view text, std::string_view nameForErrors) {
   const std::string source(nameForErrors);
-  if (text.size() > kMaxFileBytes) return Fail("Template \"" + source + "\" is larger than the limit");
+  if (text.size() > kMaxFileBytes)
+    return Fail("Template \"" + source + "\" is larger than the limit");
   json document;
   try {
     document = json::parse(text);
@@ -151,6 +156,8 @@ TemplateLoadResult Template::LoadFile(const std::filesystem::path& path) {
   return Parse(text.str(), source);
 }
 
-nlohmann::json Template::ToJson() const { return NodeToJson(root_); }
+nlohmann::json Template::ToJson() const {
+  return NodeToJson(root_);
+}
 
 }  // namespace quill::engine

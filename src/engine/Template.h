@@ -53,7 +53,8 @@ class Template {
   static TemplateLoadResult LoadFile(const std::filesystem::path& path);
   static TemplateLoadResult Parse(std::string_view text, std::string_view nameForErrors);
 
-  Template(std::string source, TemplateNode root) : source_(std::move(source)), root_(std::move(root)) {}
+  Template(std::string source, TemplateNode root)
+      : source_(std::move(source)), root_(std::move(root)) {}
 
   // The file (or name) it was read from, for messages.
   const std::string& source() const noexcept { return source_; }

@@ -18,7 +18,8 @@ GameObject* TemplateInstantiator::Run(const TemplateNode& root, GameObject* pare
   return handle.Get();
 }
 
-std::unique_ptr<GameObject> TemplateInstantiator::Build(const TemplateNode& node, std::string name) {
+std::unique_ptr<GameObject> TemplateInstantiator::Build(const TemplateNode& node,
+                                                        std::string name) {
   std::unique_ptr<GameObject> object = GameObject::MakeDetached(world_, std::move(name));
   object->activeSelf_ = node.active;
   Transform* t = object->transform();
@@ -38,8 +39,8 @@ void TemplateInstantiator::AddComponents(GameObject& object, const TemplateNode&
   for (const TemplateComponent& description : node.components) {
     std::unique_ptr<Component> component = ComponentRegistry::Global().Create(description.type);
     if (!component) {
-      LogError("Template \"" + source_ + "\": unknown component type \"" + description.type + "\" on \"" +
-               object.name() + "\" left out");
+      LogError("Template \"" + source_ + "\": unknown component type \"" + description.type +
+               "\" on \"" + object.name() + "\" left out");
       continue;
     }
     component->SetEnabledInternal(description.enabled);  // not attached yet: no hooks
@@ -48,8 +49,8 @@ void TemplateInstantiator::AddComponents(GameObject& object, const TemplateNode&
     try {
       added->ReadFields(description.fields);
     } catch (const std::exception& e) {
-      LogError("Template \"" + source_ + "\": fields of " + description.type + " on \"" + object.name() +
-               "\" not read: " + e.what());
+      LogError("Template \"" + source_ + "\": fields of " + description.type + " on \"" +
+               object.name() + "\" not read: " + e.what());
     }
   }
 }

@@ -12,7 +12,8 @@ namespace quill::engine {
 
 class TemplateInstantiator {
  public:
-  TemplateInstantiator(World& world, std::string source) : world_(world), source_(std::move(source)) {}
+  TemplateInstantiator(World& world, std::string source)
+      : world_(world), source_(std::move(source)) {}
 
   GameObject* Run(const TemplateNode& root, GameObject* parent);
 

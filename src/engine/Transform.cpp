@@ -67,7 +67,9 @@ const Matrix4x4& Transform::worldToLocalMatrix() const {
   return worldToLocal_;
 }
 
-Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+Vector3 Transform::position() const {
+  return localToWorldMatrix().GetPosition();
+}
 
 void Transform::SetPosition(Vector3 value) {
   const Transform* p = parent();
@@ -132,7 +134,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   self->RefreshActivation();
 }
 
-std::size_t Transform::childCount() const { return gameObject()->children_.size(); }
+std::size_t Transform::childCount() const {
+  return gameObject()->children_.size();
+}
 
 Transform* Transform::GetChild(std::size_t index) const {
   GameObject* child = gameObject()->GetChild(index);
@@ -144,7 +148,8 @@ namespace {
 Transform* FindPath(const Transform& from, std::string_view path) {
   std::size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  std::string_view rest =
+      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   if (head.empty()) return rest.empty() ? nullptr : FindPath(from, rest);
   for (std::size_t i = 0; i < from.childCount(); ++i) {
     Transform* child = from.GetChild(i);
@@ -156,7 +161,9 @@ Transform* FindPath(const Transform& from, std::string_view path) {
 }
 }  // namespace
 
-Transform* Transform::Find(std::string_view path) const { return FindPath(*this, path); }
+Transform* Transform::Find(std::string_view path) const {
+  return FindPath(*this, path);
+}
 
 std::size_t Transform::GetSiblingIndex() const {
   GameObject* self = gameObject();
@@ -178,6 +185,8 @@ void Transform::SetSiblingIndex(std::size_t index) {
   }
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(gameObject()->Siblings().size() - 1); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(gameObject()->Siblings().size() - 1);
+}
 
 }  // namespace quill::engine

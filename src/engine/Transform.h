@@ -41,10 +41,16 @@ class Transform final : public Component {
 
   const Matrix4x4& localToWorldMatrix() const;
   const Matrix4x4& worldToLocalMatrix() const;
-  Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint3x4(local); }
-  Vector3 InverseTransformPoint(Vector3 world) const { return worldToLocalMatrix().MultiplyPoint3x4(world); }
+  Vector3 TransformPoint(Vector3 local) const {
+    return localToWorldMatrix().MultiplyPoint3x4(local);
+  }
+  Vector3 InverseTransformPoint(Vector3 world) const {
+    return worldToLocalMatrix().MultiplyPoint3x4(world);
+  }
   Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
-  Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
+  Vector3 InverseTransformDirection(Vector3 world) const {
+    return Quaternion::Inverse(rotation()) * world;
+  }
 
   // Hierarchy. worldPositionStays keeps the world position, rotation and scale;
   // otherwise the local values are kept. Moving under an active parent activates the

@@ -32,11 +32,14 @@ World::~World() {
 }
 
 World& World::Current() {
-  if (!g_current) throw std::logic_error("no engine World exists (build one before using the engine)");
+  if (!g_current)
+    throw std::logic_error("no engine World exists (build one before using the engine)");
   return *g_current;
 }
 
-World* World::CurrentOrNull() noexcept { return g_current; }
+World* World::CurrentOrNull() noexcept {
+  return g_current;
+}
 
 void World::SetClock(std::unique_ptr<Clock> clock) {
   if (clock) clock_ = std::move(clock);
@@ -78,7 +81,8 @@ void World::SetFocus(bool hasFocus) {
     if (!o || !o->activeInHierarchy()) continue;
     for (std::size_t i = 0; i < o->componentCount(); ++i) {
       Component* c = o->GetComponentAt(i);
-      if (c && c->isActiveAndEnabled()) CallGuarded(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(hasFocus); });
+      if (c && c->isActiveAndEnabled())
+        CallGuarded(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(hasFocus); });
     }
   }
 }
@@ -90,7 +94,8 @@ void World::SetPause(bool paused) {
     if (!o || !o->activeInHierarchy()) continue;
     for (std::size_t i = 0; i < o->componentCount(); ++i) {
       Component* c = o->GetComponentAt(i);
-      if (c && c->isActiveAndEnabled()) CallGuarded(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+      if (c && c->isActiveAndEnabled())
+        CallGuarded(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
     }
   }
 }
@@ -115,7 +120,8 @@ void World::PostMessage(std::string objectName, std::string methodName, std::str
                text = std::move(text)] { DeliverMessage(objectName, methodName, text); });
 }
 
-bool World::DeliverMessage(std::string_view objectName, std::string_view methodName, const std::string& text) {
+bool World::DeliverMessage(std::string_view objectName, std::string_view methodName,
+                           const std::string& text) {
   GameObject* target = GameObject::Find(objectName);
   if (!target) {
     log_.Warning("Message \"" + std::string(methodName) + "\" dropped: no active object \"" +
@@ -131,8 +137,8 @@ bool World::DeliverMessage(std::string_view objectName, std::string_view methodN
     CallGuarded(*c, methodName, [&] { c->InvokeMessage(methodName, text); });
   }
   if (!handled) {
-    log_.Warning("Message \"" + std::string(methodName) + "\" dropped: object \"" + std::string(objectName) +
-                 "\" has no handler for it");
+    log_.Warning("Message \"" + std::string(methodName) + "\" dropped: object \"" +
+                 std::string(objectName) + "\" has no handler for it");
   }
   return handled;
 }
@@ -144,7 +150,8 @@ void World::ScheduleDestroy(Object* object) {
   } else if (auto* c = dynamic_cast<Component*>(object)) {
     if (c->pendingDestroy_ || c->destroying_) return;
     if (dynamic_cast<Transform*>(c)) {
-      log_.Error("Destroy: the Transform of \"" + c->name() + "\" cannot be destroyed; destroy the object instead");
+      log_.Error("Destroy: the Transform of \"" + c->name() +
+                 "\" cannot be destroyed; destroy the object instead");
       return;
     }
     c->pendingDestroy_ = true;

@@ -74,7 +74,8 @@ class World {
   // active object objectName that handles methodName; dropped with a warning otherwise.
   void PostMessage(std::string objectName, std::string methodName, std::string text);
   // Main thread, now. Returns whether a handler ran.
-  bool DeliverMessage(std::string_view objectName, std::string_view methodName, const std::string& text);
+  bool DeliverMessage(std::string_view objectName, std::string_view methodName,
+                      const std::string& text);
 
   bool isMainThread() const noexcept { return std::this_thread::get_id() == mainThread_; }
   bool isTearingDown() const noexcept { return tearingDown_; }

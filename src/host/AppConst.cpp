@@ -8,6 +8,8 @@ std::string AppConst::UserId;
 int AppConst::SocketPort = 0;
 std::string AppConst::SocketAddress;
 
-std::string AppConst::FrameworkRoot() { return AppPaths::AppDataPath() + "/Quillwork"; }
+std::string AppConst::FrameworkRoot() {
+  return AppPaths::AppDataPath() + "/Quillwork";
+}
 
 }  // namespace quill

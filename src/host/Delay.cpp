@@ -32,8 +32,12 @@ void Delay::OnDestroy() {
   if (hook_) world().loop().RemoveHook(hook_);
 }
 
-void Delay::ReadFields(const nlohmann::json& fields) { delayTime = fields.value("delayTime", delayTime); }
+void Delay::ReadFields(const nlohmann::json& fields) {
+  delayTime = fields.value("delayTime", delayTime);
+}
 
-nlohmann::json Delay::WriteFields() const { return {{"delayTime", delayTime}}; }
+nlohmann::json Delay::WriteFields() const {
+  return {{"delayTime", delayTime}};
+}
 
 }  // namespace quill

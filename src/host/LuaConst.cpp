@@ -4,8 +4,14 @@
 
 namespace quill {
 
-std::string LuaConst::luaDir() { return AppPaths::AppDataPath() + "/Lua"; }
-std::string LuaConst::luaResDir() { return AppPaths::DataPath() + "/Lua"; }
-std::string LuaConst::zbsDir() { return luaResDir() + "/mobdebug/"; }
+std::string LuaConst::luaDir() {
+  return AppPaths::AppDataPath() + "/Lua";
+}
+std::string LuaConst::luaResDir() {
+  return AppPaths::DataPath() + "/Lua";
+}
+std::string LuaConst::zbsDir() {
+  return luaResDir() + "/mobdebug/";
+}
 
 }  // namespace quill

@@ -8,7 +8,7 @@
 namespace quill {
 
 struct LuaConst {
-  static std::string luaDir();     // the app's own data folder + "/Lua"
+  static std::string luaDir();  // the app's own data folder + "/Lua"
   static constexpr const char* osDir = "Android";
   static std::string luaResDir();  // "{0}/Lua" with DataPath (a doubled slash, read as one)
   static std::string zbsDir();     // luaResDir() + "/mobdebug/"

@@ -8,7 +8,9 @@ namespace quill {
 
 LuaLoader::LuaLoader() : beZip_(AppConst::LuaBundleMode) {}
 
-std::string LuaLoader::PlatformFolder() const { return LuaConst::osDir; }
+std::string LuaLoader::PlatformFolder() const {
+  return LuaConst::osDir;
+}
 
 std::vector<std::string> LuaLoader::Candidates(const std::string& file) const {
   std::vector<std::string> paths;

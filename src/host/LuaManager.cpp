@@ -8,9 +8,13 @@
 
 namespace quill {
 
-void LuaManager::Awake() { NewLuaState(); }
+void LuaManager::Awake() {
+  NewLuaState();
+}
 
-void LuaManager::OnDestroy() { Close(); }
+void LuaManager::OnDestroy() {
+  Close();
+}
 
 void LuaManager::NewLuaState() {
   Close();
@@ -36,10 +40,11 @@ void KeepLoaded(lua_State* L, const char* name) {
 
 void LuaManager::OpenLibs() {
   lua_State* L = lua->L();
-  const std::pair<lua_CFunction, const char*> modules[] = {{lua::native::OpenPb, "pb"},
-                                                           {lua::native::OpenLpeg, "lpeg"},
-                                                           {lua::native::OpenBit, "bit"},
-                                                           {lua::native::OpenSocketCore, "socket.core"}};
+  const std::pair<lua_CFunction, const char*> modules[] = {
+      {lua::native::OpenPb, "pb"},
+      {lua::native::OpenLpeg, "lpeg"},
+      {lua::native::OpenBit, "bit"},
+      {lua::native::OpenSocketCore, "socket.core"}};
   for (const auto& [open, name] : modules) {
     lua->OpenModule(open, name);
     KeepLoaded(L, name);
@@ -79,7 +84,9 @@ void LuaManager::InitStart() {
   StartLooper();
 }
 
-void LuaManager::InitLuaPath() { lua->AddSearchPath(AppPaths::DataPath() + "lua"); }
+void LuaManager::InitLuaPath() {
+  lua->AddSearchPath(AppPaths::DataPath() + "lua");
+}
 
 void LuaManager::StartLooper() {
   if (lua::LuaLooper* old = loop.Get()) engine::DestroyImmediate(old);
@@ -98,8 +105,8 @@ lua::Value LuaManager::Require(const std::string& filename) {
   return lua->Require(filename);
 }
 
-std::optional<std::vector<lua::Value>> LuaManager::CallFunction(const std::string& funcName,
-                                                                const std::vector<lua::Value>& args) {
+std::optional<std::vector<lua::Value>> LuaManager::CallFunction(
+    const std::string& funcName, const std::vector<lua::Value>& args) {
   if (!lua) throw lua::StateClosedError();
   lua::Function fn = lua->GetFunction(funcName);
   if (!fn.Valid()) {

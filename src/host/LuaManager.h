@@ -14,8 +14,8 @@
 #include "host/LuaLoader.h"
 #include "lua/LuaLooper.h"
 #include "lua/Ref.h"
-#include "lua/ScriptWaits.h"
 #include "lua/ScriptError.h"
+#include "lua/ScriptWaits.h"
 #include "lua/State.h"
 
 namespace quill {
@@ -39,7 +39,8 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   lua::Value Require(const std::string& filename);
   // Calls the global (possibly dotted) function with `args`; nothing, with the log line
   // "Lua function {0} not exists", when there is no such function.
-  std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName, const std::vector<lua::Value>& args);
+  std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName,
+                                                      const std::vector<lua::Value>& args);
   void LuaGC();
   // Step C: the looper goes, then the state, then the loader.
   void Close();

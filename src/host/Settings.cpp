@@ -23,12 +23,14 @@ void Settings::LoadText(const std::string& text, const std::string& nameForError
   try {
     nlohmann::json parsed = nlohmann::json::parse(text);
     if (!parsed.is_object()) {
-      engine::LogError("Settings file " + nameForErrors + " is not a JSON object; using the shipped defaults");
+      engine::LogError("Settings file " + nameForErrors +
+                       " is not a JSON object; using the shipped defaults");
       return;
     }
     root_ = std::move(parsed);
   } catch (const nlohmann::json::exception& e) {
-    engine::LogError("Settings file " + nameForErrors + " does not parse (" + e.what() + "); using the shipped defaults");
+    engine::LogError("Settings file " + nameForErrors + " does not parse (" + e.what() +
+                     "); using the shipped defaults");
   }
 }
 
@@ -37,7 +39,8 @@ const nlohmann::json* Settings::Find(const std::string& key) const {
   std::size_t start = 0;
   while (start <= key.size()) {
     std::size_t dot = key.find('.', start);
-    std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::string part =
+        key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     if (!node->is_object()) return nullptr;
     auto it = node->find(part);
     if (it == node->end()) return nullptr;
@@ -48,7 +51,9 @@ const nlohmann::json* Settings::Find(const std::string& key) const {
   return nullptr;
 }
 
-bool Settings::Has(const std::string& key) const { return Find(key) != nullptr; }
+bool Settings::Has(const std::string& key) const {
+  return Find(key) != nullptr;
+}
 
 std::string Settings::GetString(const std::string& key, const std::string& fallback) const {
   const nlohmann::json* v = Find(key);

@@ -128,8 +128,8 @@ end
 }  // namespace
 
 const std::vector<BaseScript>& BaseScripts() {
-  static const std::vector<BaseScript> scripts = {
-      {"quill.events", kEvents}, {"quill.coroutine", kCoroutines}};
+  static const std::vector<BaseScript> scripts = {{"quill.events", kEvents},
+                                                  {"quill.coroutine", kCoroutines}};
   return scripts;
 }
 

@@ -117,7 +117,8 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
   lua_setmetatable(L, -2);
   objectCache_ = luaL_ref(L, LUA_REGISTRYINDEX);
 
-  if (luaL_loadbuffer(L, kIndexFactory, std::char_traits<char>::length(kIndexFactory), "=quill.class")) {
+  if (luaL_loadbuffer(L, kIndexFactory, std::char_traits<char>::length(kIndexFactory),
+                      "=quill.class")) {
     throw std::logic_error(lua_tostring(L, -1));
   }
   lua_call(L, 0, 1);
@@ -149,12 +150,14 @@ ClassInfo* ClassRegistry::FindByType(const std::type_index& type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
-ClassInfo& ClassRegistry::Declare(const void* key, const std::type_index& type, const std::string& name) {
+ClassInfo& ClassRegistry::Declare(const void* key, const std::type_index& type,
+                                  const std::string& name) {
   if (ClassInfo* existing = FindByName(name)) {
     if (existing->key != key) throw std::logic_error("two classes are exposed as " + name);
     return *existing;
   }
-  if (key && Find(key)) throw std::logic_error("a class is exposed twice, the second time as " + name);
+  if (key && Find(key))
+    throw std::logic_error("a class is exposed twice, the second time as " + name);
   auto cls = std::make_unique<ClassInfo>();
   cls->key = key ? key : cls.get();  // tables without a C++ type are keyed by themselves
   key = cls->key;

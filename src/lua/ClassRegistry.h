@@ -42,9 +42,9 @@ struct Box {
   std::uint32_t magic = kMagic;
   BoxKind kind = BoxKind::Borrowed;
   const ClassInfo* cls = nullptr;
-  void* ptr = nullptr;                   // Owned/Borrowed: the object, as cls's C++ type
+  void* ptr = nullptr;                      // Owned/Borrowed: the object, as cls's C++ type
   engine::ObjectId id = engine::kNoObject;  // Engine
-  std::shared_ptr<void> owner;           // Owned
+  std::shared_ptr<void> owner;              // Owned
 };
 
 // One member as `quill api` prints it.
@@ -57,14 +57,14 @@ struct MemberDoc {
 struct ClassInfo {
   const void* key = nullptr;
   std::string name;
-  bool isStatic = false;   // a table of functions, no instances
+  bool isStatic = false;  // a table of functions, no instances
   bool isEnum = false;
   bool engineObject = false;
   const void* baseKey = nullptr;
-  const ClassInfo* base = nullptr;          // resolved when the registry is finalised
-  void* (*upcast)(void*) = nullptr;         // this class's pointer -> base's pointer
-  int metatable = LUA_NOREF;  // instance metatable
-  int table = LUA_NOREF;      // the global class table (methods, statics, constructors)
+  const ClassInfo* base = nullptr;   // resolved when the registry is finalised
+  void* (*upcast)(void*) = nullptr;  // this class's pointer -> base's pointer
+  int metatable = LUA_NOREF;         // instance metatable
+  int table = LUA_NOREF;             // the global class table (methods, statics, constructors)
   int getters = LUA_NOREF;
   int setters = LUA_NOREF;
   int staticGetters = LUA_NOREF;

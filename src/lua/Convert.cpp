@@ -18,7 +18,8 @@ void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   if (Box* box = ToBox(L, index)) got = box->cls->name.c_str();
   std::string where = "bad argument #" + std::to_string(index);
   lua_Debug ar;
-  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name) where += std::string(" to '") + ar.name + "'";
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
+    where += std::string(" to '") + ar.name + "'";
   throw ArgumentError(where + " (" + expected + " expected, got " + got + ")");
 }
 

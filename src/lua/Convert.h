@@ -68,8 +68,10 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
   }
   static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
   static std::string Name() {
-    if constexpr (std::is_signed_v<T>) return sizeof(T) == 8 ? "long" : "int";
-    else return sizeof(T) == 8 ? "ulong" : (sizeof(T) == 1 ? "byte" : "uint");
+    if constexpr (std::is_signed_v<T>)
+      return sizeof(T) == 8 ? "long" : "int";
+    else
+      return sizeof(T) == 8 ? "ulong" : (sizeof(T) == 1 ? "byte" : "uint");
   }
 
  private:
@@ -87,7 +89,8 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
     errno = 0;
     if constexpr (std::is_signed_v<T>) {
       long long v = std::strtoll(text.c_str(), &end, 10);
-      if (errno || *end || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return std::nullopt;
+      if (errno || *end || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+        return std::nullopt;
       return static_cast<T>(v);
     } else {
       if (text[0] == '-') return std::nullopt;
@@ -159,8 +162,10 @@ struct Convert<std::string_view> {
 template <>
 struct Convert<const char*> {
   static void Push(lua_State* L, const char* v) {
-    if (v) lua_pushstring(L, v);
-    else lua_pushnil(L);
+    if (v)
+      lua_pushstring(L, v);
+    else
+      lua_pushnil(L);
   }
   static std::string Name() { return "string"; }
 };
@@ -220,8 +225,10 @@ struct Convert<Table> {
 template <class T>
 struct Convert<std::optional<T>> {
   static void Push(lua_State* L, const std::optional<T>& v) {
-    if (v) Convert<T>::Push(L, *v);
-    else lua_pushnil(L);
+    if (v)
+      Convert<T>::Push(L, *v);
+    else
+      lua_pushnil(L);
   }
   static std::optional<T> Get(lua_State* L, int i) {
     if (lua_isnoneornil(L, i)) return std::nullopt;
@@ -283,11 +290,15 @@ struct Convert<std::function<R(A...)>> {
     if (!lua_isfunction(L, i)) ThrowArgument(L, i, "function");
     return [fn = Function(L, i)](A... args) -> R {
       if (!fn.Valid()) {
-        if constexpr (std::is_void_v<R>) return;
-        else return R{};
+        if constexpr (std::is_void_v<R>)
+          return;
+        else
+          return R{};
       }
-      if constexpr (std::is_void_v<R>) fn.Call(args...);
-      else return fn.template Invoke<R>(args...);
+      if constexpr (std::is_void_v<R>)
+        fn.Call(args...);
+      else
+        return fn.template Invoke<R>(args...);
     };
   }
   static bool Is(lua_State* L, int i) { return lua_isfunction(L, i) || lua_isnil(L, i); }
@@ -313,7 +324,8 @@ void PushObject(lua_State* L, T* object) {
   // exposed class; other objects keep the pointer type they were pushed with.
   if constexpr (kIsEngineObject<T>) cls = registry->FindByType(typeid(*object));
   if (!cls) cls = registry->Find(KeyOf<T>());
-  if (!cls) throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
+  if (!cls)
+    throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
   if constexpr (kIsEngineObject<T>) {
     registry->PushEngineObject(L, object->Id(), *cls);
   } else {
@@ -334,7 +346,8 @@ void PushShared(lua_State* L, std::shared_ptr<T> object) {
   }
   ClassRegistry* registry = ClassRegistry::From(L);
   const ClassInfo* cls = registry->Find(KeyOf<T>());
-  if (!cls) throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
+  if (!cls)
+    throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
   Box box;
   box.kind = BoxKind::Owned;
   box.cls = cls;
@@ -400,7 +413,9 @@ struct Convert {
 
 template <class T>
 struct Convert<T*, std::enable_if_t<std::is_class_v<T>>> {
-  static void Push(lua_State* L, T* v) { PushObject<std::remove_cv_t<T>>(L, const_cast<std::remove_cv_t<T>*>(v)); }
+  static void Push(lua_State* L, T* v) {
+    PushObject<std::remove_cv_t<T>>(L, const_cast<std::remove_cv_t<T>*>(v));
+  }
   static T* Get(lua_State* L, int i) { return GetObject<std::remove_cv_t<T>>(L, i); }
   static bool Is(lua_State* L, int i) { return IsObject<std::remove_cv_t<T>>(L, i); }
   static std::string Name() { return "@" + std::string(typeid(std::remove_cv_t<T>).name()); }
@@ -413,7 +428,8 @@ struct Convert<std::shared_ptr<T>> {
     T* raw = GetObject<T>(L, i);
     if (!raw) return nullptr;
     Box* box = ToBox(L, i);
-    if (box->kind != BoxKind::Owned) ThrowArgument(L, i, "script-owned " + ClassNameOf(L, KeyOf<T>(), typeid(T).name()));
+    if (box->kind != BoxKind::Owned)
+      ThrowArgument(L, i, "script-owned " + ClassNameOf(L, KeyOf<T>(), typeid(T).name()));
     return std::shared_ptr<T>(box->owner, raw);
   }
   static bool Is(lua_State* L, int i) { return IsObject<T>(L, i); }
@@ -423,7 +439,9 @@ struct Convert<std::shared_ptr<T>> {
 template <class T>
 struct Convert<engine::Handle<T>> {
   static void Push(lua_State* L, const engine::Handle<T>& v) { PushObject<T>(L, v.Get()); }
-  static engine::Handle<T> Get(lua_State* L, int i) { return engine::Handle<T>(GetObject<T>(L, i)); }
+  static engine::Handle<T> Get(lua_State* L, int i) {
+    return engine::Handle<T>(GetObject<T>(L, i));
+  }
   static bool Is(lua_State* L, int i) { return IsObject<T>(L, i); }
   static std::string Name() { return "@" + std::string(typeid(T).name()); }
 };
@@ -444,14 +462,18 @@ struct ArgOf {
 };
 
 template <class T>
-inline constexpr bool kIsExposed = requires { typename Convert<T>::Exposed; };
+inline constexpr bool kIsExposed = requires {
+  typename Convert<T>::Exposed;
+};
 
 // References to exposed classes bind to the object itself.
 template <class A>
 struct ArgOf<A, std::enable_if_t<std::is_reference_v<A> && kIsExposed<Bare<A>>>> {
   using T = std::remove_reference_t<A>;
   using Held = std::reference_wrapper<T>;
-  static Held Get(lua_State* L, int i) { return std::ref(static_cast<T&>(GetLiveObject<Bare<A>>(L, i))); }
+  static Held Get(lua_State* L, int i) {
+    return std::ref(static_cast<T&>(GetLiveObject<Bare<A>>(L, i)));
+  }
   static bool Is(lua_State* L, int i) { return Convert<Bare<A>>::Is(L, i); }
   static std::string Name() { return Convert<Bare<A>>::Name(); }
 };
@@ -500,8 +522,10 @@ T Value::As() const {
   if (!L) throw StateClosedError();
   StackRestore restore(L);
   Push(L);
-  if constexpr (kIsExposed<T>) return Convert<T>::Get(L, -1);  // a copy of the object
-  else return Convert<T>::Get(L, -1);
+  if constexpr (kIsExposed<T>)
+    return Convert<T>::Get(L, -1);  // a copy of the object
+  else
+    return Convert<T>::Get(L, -1);
 }
 
 template <class... A>

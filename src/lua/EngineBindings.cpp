@@ -55,22 +55,33 @@ void BindMath(Module& m) {
 void BindObjects(Module& m) {
   m.Class<GameObject>("GameObject")
       .Factory([](const std::string& name) { return GameObject::Create(name); })
-      .Property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.SetName(std::move(n)); })
+      .Property(
+          "name", [](GameObject& g) { return g.name(); },
+          [](GameObject& g, std::string n) { g.SetName(std::move(n)); })
       .Property("activeSelf", &GameObject::activeSelf)
       .Property("activeInHierarchy", &GameObject::activeInHierarchy)
       .Property("transform", &GameObject::transform)
       .Method("SetActive", &GameObject::SetActive)
-      .Method("AddComponent", [](GameObject& g, const std::string& type) { return g.AddComponentByName(type); })
-      .Method("GetComponent", [](GameObject& g, const std::string& type) { return g.GetComponentByTypeName(type); })
+      .Method("AddComponent",
+              [](GameObject& g, const std::string& type) { return g.AddComponentByName(type); })
+      .Method("GetComponent",
+              [](GameObject& g, const std::string& type) { return g.GetComponentByTypeName(type); })
       .Static("Find", [](const std::string& name) { return GameObject::Find(name); })
-      .Static("Destroy", [](engine::Object* o) { if (o) engine::Destroy(o); })
-      .Static("DestroyImmediate", [](engine::Object* o) { if (o) engine::DestroyImmediate(o); });
+      .Static("Destroy",
+              [](engine::Object* o) {
+                if (o) engine::Destroy(o);
+              })
+      .Static("DestroyImmediate", [](engine::Object* o) {
+        if (o) engine::DestroyImmediate(o);
+      });
 
   m.Class<Component>("Component")
       .Property("gameObject", &Component::gameObject)
       .Property("transform", &Component::transform)
       .Property("name", [](Component& c) { return c.name(); })
-      .Method("GetComponent", [](Component& c, const std::string& type) { return c.gameObject()->GetComponentByTypeName(type); });
+      .Method("GetComponent", [](Component& c, const std::string& type) {
+        return c.gameObject()->GetComponentByTypeName(type);
+      });
   m.Class<Behaviour, Component>("Behaviour")
       .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
       .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
@@ -105,15 +116,19 @@ void BindFacts(Module& m) {
       .Property("realtimeSinceStartup", [time] { return time().realtimeSinceStartup; })
       .Property("fixedDeltaTime", [time] { return time().fixedDeltaTime; })
       .Property("frameCount", [time] { return time().frameCount; })
-      .Property("timeScale", [time] { return time().timeScale; }, [time](double s) { time().timeScale = s < 0 ? 0 : s; });
+      .Property(
+          "timeScale", [time] { return time().timeScale; },
+          [time](double s) { time().timeScale = s < 0 ? 0 : s; });
   m.StaticClass("Screen")
       .Property("width", [] { return engine::World::Current().screen().width; })
       .Property("height", [] { return engine::World::Current().screen().height; })
       .Property("dpi", [] { return engine::World::Current().screen().dpi; });
   m.StaticClass("Application")
-      .Property("targetFrameRate", [] { return engine::World::Current().application().targetFrameRate; },
-                [](int fps) { engine::World::Current().application().targetFrameRate = fps; })
-      .Property("persistentDataPath", [] { return engine::World::Current().application().persistentDataPath; })
+      .Property(
+          "targetFrameRate", [] { return engine::World::Current().application().targetFrameRate; },
+          [](int fps) { engine::World::Current().application().targetFrameRate = fps; })
+      .Property("persistentDataPath",
+                [] { return engine::World::Current().application().persistentDataPath; })
       .Property("version", [] { return engine::World::Current().application().version; })
       .Function("Quit", [] { engine::World::Current().RequestQuit(); });
   m.StaticClass("Debug")

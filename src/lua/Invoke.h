@@ -67,8 +67,10 @@ struct MemberCall<T, R (C::*)(A...) const noexcept> {
 // explicit object parameter; anything else is taken as it is.
 template <class T, class F>
 auto AsCallable(F f) {
-  if constexpr (std::is_member_function_pointer_v<F>) return MemberCall<T, F>{f};
-  else return f;
+  if constexpr (std::is_member_function_pointer_v<F>)
+    return MemberCall<T, F>{f};
+  else
+    return f;
 }
 
 // --- default arguments --------------------------------------------------------------------
@@ -127,11 +129,12 @@ auto ReadArg(lua_State* L, int first, int given, const C& callable) {
 }
 
 template <class C, std::size_t... I>
-int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] int given, const C& callable,
-                 std::index_sequence<I...>) {
+int CallWithArgs(lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] int given,
+                 const C& callable, std::index_sequence<I...>) {
   using Sig = typename CallTraits<C>::Sig;
   // Braced initialisation reads the arguments left to right.
-  std::tuple<typename ArgAt<typename Sig::Args, I>::Held...> args{ReadArg<C, I>(L, first, given, callable)...};
+  std::tuple<typename ArgAt<typename Sig::Args, I>::Held...> args{
+      ReadArg<C, I>(L, first, given, callable)...};
   if constexpr (std::is_void_v<typename Sig::Result>) {
     std::apply(Target(callable), std::move(args));
     return 0;
@@ -153,10 +156,15 @@ template <class C>
 bool Fits(lua_State* L, int first) {
   using Sig = typename CallTraits<C>::Sig;
   int given = lua_gettop(L) - first + 1;
-  if (given < static_cast<int>(CallTraits<C>::kMin) || given > static_cast<int>(CallTraits<C>::kMax)) return false;
+  if (given < static_cast<int>(CallTraits<C>::kMin) ||
+      given > static_cast<int>(CallTraits<C>::kMax))
+    return false;
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return ((static_cast<int>(I) >= given || ArgAt<typename Sig::Args, I>::Is(L, first + static_cast<int>(I))) && ...);
-  }(std::make_index_sequence<Sig::kArity>());
+    return ((static_cast<int>(I) >= given ||
+             ArgAt<typename Sig::Args, I>::Is(L, first + static_cast<int>(I))) &&
+            ...);
+  }
+  (std::make_index_sequence<Sig::kArity>());
 }
 
 template <class C>
@@ -172,7 +180,8 @@ std::string Form(std::size_t skip = 0) {
       text += name;
     };
     (add(ArgAt<typename Sig::Args, I>::Name()), ...);
-  }(std::make_index_sequence<Sig::kArity>());
+  }
+  (std::make_index_sequence<Sig::kArity>());
   text += ")";
   using R = typename Sig::Result;
   if constexpr (!std::is_void_v<R>) {
@@ -180,8 +189,10 @@ std::string Form(std::size_t skip = 0) {
       text += " -> ";
       [&]<std::size_t... I>(std::index_sequence<I...>) {
         std::size_t n = 0;
-        ((text += (n++ ? ", " : "") + Convert<Bare<std::tuple_element_t<I, Bare<R>>>>::Name()), ...);
-      }(std::make_index_sequence<std::tuple_size_v<Bare<R>>>());
+        ((text += (n++ ? ", " : "") + Convert<Bare<std::tuple_element_t<I, Bare<R>>>>::Name()),
+         ...);
+      }
+      (std::make_index_sequence<std::tuple_size_v<Bare<R>>>());
     } else {
       text += " -> " + Convert<Bare<R>>::Name();
     }
@@ -199,15 +210,23 @@ struct OverloadSet {
 std::string ReadableForm(lua_State* L, const std::string& form);
 
 template <class... C>
-int CallOverload(lua_State* L, int first, const OverloadSet<C...>& set, const std::string& name, std::size_t skip) {
+int CallOverload(lua_State* L, int first, const OverloadSet<C...>& set, const std::string& name,
+                 std::size_t skip) {
   int results = -1;
-  std::apply([&](const auto&... c) { ((results < 0 && Fits<Bare<decltype(c)>>(L, first) ? (results = CallFromStack(L, first, c)) : 0), ...); },
-             set.candidates);
+  std::apply(
+      [&](const auto&... c) {
+        ((results < 0 && Fits<Bare<decltype(c)>>(L, first) ? (results = CallFromStack(L, first, c))
+                                                           : 0),
+         ...);
+      },
+      set.candidates);
   if (results < 0) {
     std::string forms;
-    std::apply([&](const auto&... c) { ((forms += "\n  " + name + Form<Bare<decltype(c)>>(skip)), ...); },
-               set.candidates);
-    throw ArgumentError("no form of " + name + " takes these arguments; the forms are:" + ReadableForm(L, forms));
+    std::apply(
+        [&](const auto&... c) { ((forms += "\n  " + name + Form<Bare<decltype(c)>>(skip)), ...); },
+        set.candidates);
+    throw ArgumentError("no form of " + name +
+                        " takes these arguments; the forms are:" + ReadableForm(L, forms));
   }
   return results;
 }
@@ -271,7 +290,8 @@ void PushFunction(lua_State* L, const std::string& name, std::size_t skip, F f) 
   PushBound(L, Bound<F>{std::move(f), name, skip});
 }
 template <class F1, class F2, class... F>
-void PushFunction(lua_State* L, const std::string& name, std::size_t skip, F1 f1, F2 f2, F... rest) {
+void PushFunction(lua_State* L, const std::string& name, std::size_t skip, F1 f1, F2 f2,
+                  F... rest) {
   PushBound(L, Bound<OverloadSet<F1, F2, F...>>{{std::make_tuple(f1, f2, rest...)}, name, skip});
 }
 

@@ -37,8 +37,14 @@ void LuaLooper::Fire(const Ref& event) const {
   ProtectedCall(L, 2, 0);
 }
 
-void LuaLooper::Update() { Fire(update_); }
-void LuaLooper::LateUpdate() { Fire(lateUpdate_); }
-void LuaLooper::FixedUpdate() { Fire(fixedUpdate_); }
+void LuaLooper::Update() {
+  Fire(update_);
+}
+void LuaLooper::LateUpdate() {
+  Fire(lateUpdate_);
+}
+void LuaLooper::FixedUpdate() {
+  Fire(fixedUpdate_);
+}
 
 }  // namespace quill::lua

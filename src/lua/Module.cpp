@@ -89,11 +89,14 @@ std::vector<std::pair<std::string, Binder>>& BinderList() {
 }
 }  // namespace
 
-BinderRegistration::BinderRegistration(const char* name, Binder binder) { BinderList().emplace_back(name, binder); }
+BinderRegistration::BinderRegistration(const char* name, Binder binder) {
+  BinderList().emplace_back(name, binder);
+}
 
 std::vector<std::pair<std::string, Binder>> RegisteredBinders() {
   auto list = BinderList();
-  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(list.begin(), list.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   return list;
 }
 

@@ -108,13 +108,17 @@ class TableBuilder {
  protected:
   template <class... F>
   void Document(const std::string& kind, const std::string& name, std::size_t skip, F...) {
-    for (std::string& form : detail::FormsOfSet<F...>(skip)) detail::AddDoc(cls_, kind, name, std::move(form));
+    for (std::string& form : detail::FormsOfSet<F...>(skip))
+      detail::AddDoc(cls_, kind, name, std::move(form));
   }
   template <class V>
   static std::string ValueText(const V& value) {
-    if constexpr (std::is_arithmetic_v<V>) return std::to_string(value);
-    else if constexpr (std::is_enum_v<V>) return std::to_string(static_cast<std::underlying_type_t<V>>(value));
-    else return "\"" + std::string(value) + "\"";
+    if constexpr (std::is_arithmetic_v<V>)
+      return std::to_string(value);
+    else if constexpr (std::is_enum_v<V>)
+      return std::to_string(static_cast<std::underlying_type_t<V>>(value));
+    else
+      return "\"" + std::string(value) + "\"";
   }
   Self& self() { return static_cast<Self&>(*this); }
 
@@ -175,10 +179,12 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
       auto set = detail::AsSetter<T>(getter);
       PushBound(L_, Bound<decltype(set)>{set, name});
       detail::SetField(L_, cls_.setters, name);
-      detail::AddDoc(cls_, "property", name, ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());
-    } else {
       detail::AddDoc(cls_, "property", name,
-                     ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name() + " (read-only)");
+                     ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());
+    } else {
+      detail::AddDoc(
+          cls_, "property", name,
+          ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name() + " (read-only)");
     }
     return *this;
   }
@@ -190,15 +196,18 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
     detail::SetField(L_, cls_.getters, name);
     PushBound(L_, Bound<decltype(set)>{set, name});
     detail::SetField(L_, cls_.setters, name);
-    detail::AddDoc(cls_, "property", name, ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());
+    detail::AddDoc(cls_, "property", name,
+                   ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());
     return *this;
   }
 
  private:
   template <class F>
   static auto MethodCallable(F f) {
-    if constexpr (requires { f.defaults; }) return WithDefaultsOf(AsCallable<T>(f.f), f.defaults);
-    else return AsCallable<T>(f);
+    if constexpr (requires { f.defaults; })
+      return WithDefaultsOf(AsCallable<T>(f.f), f.defaults);
+    else
+      return AsCallable<T>(f);
   }
   template <class C, class... D>
   static Defaulted<C, D...> WithDefaultsOf(C c, const std::tuple<D...>& d) {
@@ -273,7 +282,8 @@ std::vector<std::pair<std::string, Binder>> RegisteredBinders();
 
 // Defines a binder that every new Lua state runs:
 //   QUILL_LUA_BINDINGS(ByteBuffer) { m.Class<ByteBuffer>("ByteBuffer")...; }
-#define QUILL_LUA_BINDINGS(id)                                                                \
-  static void quill_lua_bind_##id(::quill::lua::Module& m);                                   \
-  static const ::quill::lua::BinderRegistration quill_lua_registration_##id{#id, &quill_lua_bind_##id}; \
+#define QUILL_LUA_BINDINGS(id)                                                                     \
+  static void quill_lua_bind_##id(::quill::lua::Module& m);                                        \
+  static const ::quill::lua::BinderRegistration quill_lua_registration_##id{#id,                   \
+                                                                            &quill_lua_bind_##id}; \
   static void quill_lua_bind_##id(::quill::lua::Module& m)

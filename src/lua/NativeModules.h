@@ -6,12 +6,12 @@
 
 namespace quill::lua::native {
 
-extern const lua_CFunction OpenPb;         // "pb": protocol buffers
-extern const lua_CFunction OpenLpeg;       // "lpeg"
-extern const lua_CFunction OpenBit;        // "bit": LuaJIT's own
-extern const lua_CFunction OpenSocketCore; // "socket.core": LuaSocket
-extern const lua_CFunction OpenMimeCore;   // "mime.core": LuaSocket's MIME codecs
-extern const lua_CFunction OpenCJson;      // "cjson"
-extern const lua_CFunction OpenCJsonSafe;  // "cjson.safe"
+extern const lua_CFunction OpenPb;          // "pb": protocol buffers
+extern const lua_CFunction OpenLpeg;        // "lpeg"
+extern const lua_CFunction OpenBit;         // "bit": LuaJIT's own
+extern const lua_CFunction OpenSocketCore;  // "socket.core": LuaSocket
+extern const lua_CFunction OpenMimeCore;    // "mime.core": LuaSocket's MIME codecs
+extern const lua_CFunction OpenCJson;       // "cjson"
+extern const lua_CFunction OpenCJsonSafe;   // "cjson.safe"
 
 }  // namespace quill::lua::native

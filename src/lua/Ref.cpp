@@ -52,7 +52,9 @@ Ref& Ref::operator=(Ref&& other) noexcept {
   return *this;
 }
 
-Ref::~Ref() { Reset(); }
+Ref::~Ref() {
+  Reset();
+}
 
 void Ref::Reset() noexcept {
   if (core_ && core_->Open() && ref_ != LUA_NOREF && ref_ != LUA_REFNIL) {
@@ -63,7 +65,9 @@ void Ref::Reset() noexcept {
   ref_ = LUA_NOREF;
 }
 
-bool Ref::Valid() const noexcept { return core_ && core_->Open() && ref_ != LUA_NOREF && ref_ != LUA_REFNIL; }
+bool Ref::Valid() const noexcept {
+  return core_ && core_->Open() && ref_ != LUA_NOREF && ref_ != LUA_REFNIL;
+}
 
 void Ref::Push(lua_State* L) const {
   if (Valid()) {
@@ -82,7 +86,9 @@ int Ref::Type() const {
   return type;
 }
 
-lua_State* Ref::State() const noexcept { return core_ && core_->Open() ? core_->L : nullptr; }
+lua_State* Ref::State() const noexcept {
+  return core_ && core_->Open() ? core_->L : nullptr;
+}
 
 bool operator==(const Ref& a, const Ref& b) {
   lua_State* L = a.State();

@@ -8,7 +8,8 @@
 namespace quill::lua {
 
 void ScriptLoader::AddSearchPath(const std::string& dir) {
-  if (std::find(searchPaths_.begin(), searchPaths_.end(), dir) == searchPaths_.end()) searchPaths_.push_back(dir);
+  if (std::find(searchPaths_.begin(), searchPaths_.end(), dir) == searchPaths_.end())
+    searchPaths_.push_back(dir);
 }
 
 std::string ScriptLoader::FileName(const std::string& name) {

@@ -70,10 +70,14 @@ int ScriptWaits::Schedule(lua_State* L) {
     const char* text = lua_tostring(L, 2);
     std::string kind = text ? text : "frames";
     engine::TaskWait wait;
-    if (kind == "seconds") wait.kind = engine::TaskWait::Kind::Seconds;
-    else if (kind == "realtime") wait.kind = engine::TaskWait::Kind::SecondsRealtime;
-    else if (kind == "endofframe") wait.kind = engine::TaskWait::Kind::EndOfFrame;
-    else wait.kind = engine::TaskWait::Kind::Frames;
+    if (kind == "seconds")
+      wait.kind = engine::TaskWait::Kind::Seconds;
+    else if (kind == "realtime")
+      wait.kind = engine::TaskWait::Kind::SecondsRealtime;
+    else if (kind == "endofframe")
+      wait.kind = engine::TaskWait::Kind::EndOfFrame;
+    else
+      wait.kind = engine::TaskWait::Kind::Frames;
     wait.amount = wait.kind == engine::TaskWait::Kind::Frames ? std::max(1.0, amount) : amount;
     self->Add(L, std::move(wait));
   }
@@ -96,8 +100,9 @@ void ScriptWaits::Add(lua_State* L, engine::TaskWait wait) {
 }
 
 void ScriptWaits::Resumed(engine::TaskHandle task) {
-  waits_.erase(std::remove_if(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.task == task; }),
-               waits_.end());
+  waits_.erase(
+      std::remove_if(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.task == task; }),
+      waits_.end());
 }
 
 int ScriptWaits::Unschedule(lua_State* L) {

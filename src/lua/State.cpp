@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "lua/BaseScripts.h"
 #include "lua/ClassRegistry.h"
 #include "lua/EngineBindings.h"
 #include "lua/Module.h"
 #include "lua/ScriptError.h"
-#include "engine/Log.h"
 
 namespace quill::lua {
 
@@ -24,7 +24,8 @@ int SearchScript(lua_State* L) {
     std::string name = requested;
     std::optional<ScriptSource> source = loader->Read(name);
     if (!source) {
-      std::string message = "\n\tno script '" + ScriptLoader::FileName(name) + "' in the script folders";
+      std::string message =
+          "\n\tno script '" + ScriptLoader::FileName(name) + "' in the script folders";
       lua_pushlstring(L, message.data(), message.size());
       return 1;
     }
@@ -38,7 +39,8 @@ int SearchScript(lua_State* L) {
 int IsNil(lua_State* L) {
   bool nil = lua_isnoneornil(L, 1);
   if (Box* box = ToBox(L, 1))
-    nil = box->kind == BoxKind::Engine ? engine::Object::Find(box->id) == nullptr : box->ptr == nullptr;
+    nil = box->kind == BoxKind::Engine ? engine::Object::Find(box->id) == nullptr
+                                       : box->ptr == nullptr;
   lua_pushboolean(L, nil);
   return 1;
 }
@@ -70,7 +72,8 @@ void StateCore::Attach(lua_State* L, StateCore* core) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-State::State(std::shared_ptr<ScriptLoader> loader) : core_(std::make_shared<StateCore>()), loader_(std::move(loader)) {
+State::State(std::shared_ptr<ScriptLoader> loader)
+    : core_(std::make_shared<StateCore>()), loader_(std::move(loader)) {
   if (!loader_) loader_ = std::make_shared<ScriptLoader>();
   lua_State* L = luaL_newstate();
   if (!L) throw std::runtime_error("cannot create a Lua state");
@@ -84,7 +87,9 @@ State::State(std::shared_ptr<ScriptLoader> loader) : core_(std::make_shared<Stat
   lua_register(L, "__quill_report", Report);
 }
 
-State::~State() { Close(); }
+State::~State() {
+  Close();
+}
 
 void State::Close() {
   if (!IsOpen()) return;
@@ -155,7 +160,8 @@ void State::BindAll(const std::vector<std::string>& only) {
 void State::Start() {
   if (!IsOpen()) throw StateClosedError();
   if (started_) return;
-  for (const BaseScript& script : BaseScripts()) DoString(script.code, std::string("=") + script.name);
+  for (const BaseScript& script : BaseScripts())
+    DoString(script.code, std::string("=") + script.name);
   started_ = true;
 }
 
@@ -171,7 +177,9 @@ std::vector<Value> State::RunLoaded(int top) {
 std::vector<Value> State::DoFile(const std::string& name) {
   lua_State* L = this->L();
   std::optional<ScriptSource> source = loader_->Read(name);
-  if (!source) throw ScriptError("cannot open " + ScriptLoader::FileName(name) + ": no such script in the script folders");
+  if (!source)
+    throw ScriptError("cannot open " + ScriptLoader::FileName(name) +
+                      ": no such script in the script folders");
   int top = lua_gettop(L);
   std::string chunk = "@" + source->path;
   if (luaL_loadbuffer(L, source->text.data(), source->text.size(), chunk.c_str()) != 0) {
@@ -238,7 +246,9 @@ Function State::GetFunction(const std::string& name) {
   return fn;
 }
 
-void State::Collect() { lua_gc(L(), LUA_GCCOLLECT, 0); }
+void State::Collect() {
+  lua_gc(L(), LUA_GCCOLLECT, 0);
+}
 
 std::size_t State::MemoryBytes() const {
   lua_State* L = this->L();

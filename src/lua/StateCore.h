@@ -13,7 +13,7 @@ namespace quill::lua {
 class ClassRegistry;
 
 struct StateCore : std::enable_shared_from_this<StateCore> {
-  lua_State* L = nullptr;           // the main thread; null once closed
+  lua_State* L = nullptr;            // the main thread; null once closed
   ClassRegistry* classes = nullptr;  // owned by the State
   std::size_t liveRefs = 0;          // registry references held by C++ (tests check for leaks)
   // Registry slot of the traceback handler for calls into script tables (0 until first

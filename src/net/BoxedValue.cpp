@@ -12,7 +12,8 @@ namespace quill::boxed {
 namespace {
 
 [[noreturn]] void Overflow(const char* type) {
-  throw ValueConversionError(std::string("Value was either too large or too small for ") + type + ".");
+  throw ValueConversionError(std::string("Value was either too large or too small for ") + type +
+                             ".");
 }
 [[noreturn]] void BadFormat(const std::string& text) {
   throw ValueConversionError("Input string was not in a correct format: \"" + text + "\"");
@@ -21,7 +22,9 @@ namespace {
   throw ValueConversionError(std::string("Invalid cast from '") + from + "' to '" + to + "'.");
 }
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -44,15 +47,19 @@ T ParseInteger(const std::string& text, const char* type) {
   for (char c : s) {
     if (c < '0' || c > '9') BadFormat(text);
     const unsigned digit = static_cast<unsigned>(c - '0');
-    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) tooBig = true;
-    else magnitude = magnitude * 10 + digit;
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+      tooBig = true;
+    else
+      magnitude = magnitude * 10 + digit;
   }
   if (tooBig) Overflow(type);
   if (negative) {
     if (magnitude == 0) return 0;
-    if constexpr (std::is_unsigned_v<T>) Overflow(type);
+    if constexpr (std::is_unsigned_v<T>)
+      Overflow(type);
     else {
-      const std::uint64_t limit = static_cast<std::uint64_t>(-(std::numeric_limits<T>::min() + 1)) + 1;
+      const std::uint64_t limit =
+          static_cast<std::uint64_t>(-(std::numeric_limits<T>::min() + 1)) + 1;
       if (magnitude > limit) Overflow(type);
       return static_cast<T>(-static_cast<std::int64_t>(magnitude - 1) - 1);
     }
@@ -64,13 +71,17 @@ T ParseInteger(const std::string& text, const char* type) {
 double ParseFloating(const std::string& text) {
   std::string_view s = Trim(text);
   std::string_view digits = s;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  else if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-  if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
+  if (!digits.empty() && digits.front() == '+')
+    digits.remove_prefix(1);
+  else if (!digits.empty() && digits.front() == '-')
+    digits.remove_prefix(1);
+  if (digits.empty() ||
+      !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
     BadFormat(text);
   double value = 0;
   const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
-  const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value, std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(begin, s.data() + s.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) Overflow("Double");
   if (ec != std::errc() || end != s.data() + s.size()) BadFormat(text);
   return value;
@@ -90,7 +101,8 @@ T FromDouble(double v, const char* type) {
   if (std::isnan(v)) Overflow(type);
   const double r = RoundHalfEven(v);
   // 2^63 and 2^64 are exact doubles; every other bound is exactly representable as well.
-  const double upperExclusive = static_cast<double>(std::numeric_limits<T>::max()) + (sizeof(T) >= 8 ? 0.0 : 1.0);
+  const double upperExclusive =
+      static_cast<double>(std::numeric_limits<T>::max()) + (sizeof(T) >= 8 ? 0.0 : 1.0);
   const double lower = static_cast<double>(std::numeric_limits<T>::min());
   if (r < lower || r >= upperExclusive) Overflow(type);
   return static_cast<T>(r);
@@ -121,14 +133,30 @@ T ToInteger(const BoxedValue& value, const char* type) {
 
 }  // namespace
 
-std::int8_t ToSByte(const BoxedValue& v) { return ToInteger<std::int8_t>(v, "SByte"); }
-std::uint8_t ToByte(const BoxedValue& v) { return ToInteger<std::uint8_t>(v, "Byte"); }
-std::int16_t ToInt16(const BoxedValue& v) { return ToInteger<std::int16_t>(v, "Int16"); }
-std::uint16_t ToUInt16(const BoxedValue& v) { return ToInteger<std::uint16_t>(v, "UInt16"); }
-std::int32_t ToInt32(const BoxedValue& v) { return ToInteger<std::int32_t>(v, "Int32"); }
-std::uint32_t ToUInt32(const BoxedValue& v) { return ToInteger<std::uint32_t>(v, "UInt32"); }
-std::int64_t ToInt64(const BoxedValue& v) { return ToInteger<std::int64_t>(v, "Int64"); }
-std::uint64_t ToUInt64(const BoxedValue& v) { return ToInteger<std::uint64_t>(v, "UInt64"); }
+std::int8_t ToSByte(const BoxedValue& v) {
+  return ToInteger<std::int8_t>(v, "SByte");
+}
+std::uint8_t ToByte(const BoxedValue& v) {
+  return ToInteger<std::uint8_t>(v, "Byte");
+}
+std::int16_t ToInt16(const BoxedValue& v) {
+  return ToInteger<std::int16_t>(v, "Int16");
+}
+std::uint16_t ToUInt16(const BoxedValue& v) {
+  return ToInteger<std::uint16_t>(v, "UInt16");
+}
+std::int32_t ToInt32(const BoxedValue& v) {
+  return ToInteger<std::int32_t>(v, "Int32");
+}
+std::uint32_t ToUInt32(const BoxedValue& v) {
+  return ToInteger<std::uint32_t>(v, "UInt32");
+}
+std::int64_t ToInt64(const BoxedValue& v) {
+  return ToInteger<std::int64_t>(v, "Int64");
+}
+std::uint64_t ToUInt64(const BoxedValue& v) {
+  return ToInteger<std::uint64_t>(v, "UInt64");
+}
 
 double ToDouble(const BoxedValue& value) {
   struct Visitor {
@@ -168,11 +196,14 @@ char16_t ToChar(const BoxedValue& value) {
   struct Visitor {
     char16_t operator()(std::monostate) const { return 0; }
     char16_t operator()(bool) const { BadCast("Boolean", "Char"); }
-    char16_t operator()(std::int64_t v) const { return static_cast<char16_t>(FromInt64<std::uint16_t>(v, "Char")); }
+    char16_t operator()(std::int64_t v) const {
+      return static_cast<char16_t>(FromInt64<std::uint16_t>(v, "Char"));
+    }
     char16_t operator()(double) const { BadCast("Double", "Char"); }
     char16_t operator()(const std::string& s) const {
       const std::u16string units = encoding::Utf8ToUtf16(s);
-      if (units.size() != 1) throw ValueConversionError("String must be exactly one character long.");
+      if (units.size() != 1)
+        throw ValueConversionError("String must be exactly one character long.");
       return units[0];
     }
   };
@@ -181,7 +212,9 @@ char16_t ToChar(const BoxedValue& value) {
 
 std::string ToText(const BoxedValue& value) {
   struct Visitor {
-    std::string operator()(std::monostate) const { throw ValueConversionError("Value cannot be null."); }
+    std::string operator()(std::monostate) const {
+      throw ValueConversionError("Value cannot be null.");
+    }
     std::string operator()(bool b) const { return b ? "True" : "False"; }
     std::string operator()(std::int64_t v) const { return std::to_string(v); }
     std::string operator()(double v) const {

@@ -6,7 +6,9 @@
 namespace quill {
 
 void ByteBuffer::Grow(std::size_t end) {
-  if (fixed_) throw ByteBufferError("ByteBuffer: cannot write past the end of a buffer made over given bytes");
+  if (fixed_)
+    throw ByteBufferError(
+        "ByteBuffer: cannot write past the end of a buffer made over given bytes");
   data_.resize(std::max(end, data_.size() * 2));
 }
 
@@ -31,7 +33,8 @@ void ByteBuffer::WriteChars(std::u16string_view units) {
 }
 
 void ByteBuffer::WriteString(std::string_view utf8) {
-  if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) throw ByteBufferError("ByteBuffer: text too long to count");
+  if (utf8.size() > static_cast<std::size_t>(INT32_MAX))
+    throw ByteBufferError("ByteBuffer: text too long to count");
   WriteInt(static_cast<std::int32_t>(utf8.size()));
   WriteBytes(utf8);
 }
@@ -39,7 +42,8 @@ void ByteBuffer::WriteString(std::string_view utf8) {
 void ByteBuffer::WriteString(std::string_view utf8, int length) {
   if (length <= 0) return;
   const std::u16string units = encoding::Utf8ToUtf16(utf8);
-  for (int i = 0; i < length; ++i) WriteChar(static_cast<std::size_t>(i) < units.size() ? units[i] : u'\0');
+  for (int i = 0; i < length; ++i)
+    WriteChar(static_cast<std::size_t>(i) < units.size() ? units[i] : u'\0');
 }
 
 void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
@@ -67,8 +71,8 @@ std::int32_t ByteBuffer::ReadCount(const char* what) {
   const std::int32_t n = ReadInt();
   if (n < 0) throw ByteBufferError(std::string("ByteBuffer: negative count before ") + what);
   if (static_cast<std::size_t>(n) > Remaining())
-    throw ByteBufferError(std::string("ByteBuffer: count ") + std::to_string(n) + " before " + what +
-                          " exceeds the " + std::to_string(Remaining()) + " bytes left");
+    throw ByteBufferError(std::string("ByteBuffer: count ") + std::to_string(n) + " before " +
+                          what + " exceeds the " + std::to_string(Remaining()) + " bytes left");
   return n;
 }
 
@@ -79,7 +83,9 @@ std::vector<std::uint8_t> ByteBuffer::ReadBytes(int size) {
   return out;
 }
 
-std::vector<std::uint8_t> ByteBuffer::ReadBytes() { return ReadBytes(ReadCount("ReadBytes")); }
+std::vector<std::uint8_t> ByteBuffer::ReadBytes() {
+  return ReadBytes(ReadCount("ReadBytes"));
+}
 
 std::u16string ByteBuffer::ReadChars(int length) {
   CheckLength(length, "ReadChars");
@@ -104,11 +110,14 @@ std::vector<std::int64_t> ByteBuffer::ReadLongs(int length) {
 
 std::string ByteBuffer::ReadString() {
   const std::int32_t n = ReadCount("ReadString");
-  std::string_view bytes(reinterpret_cast<const char*>(data_.data() + position_), static_cast<std::size_t>(n));
+  std::string_view bytes(reinterpret_cast<const char*>(data_.data() + position_),
+                         static_cast<std::size_t>(n));
   position_ += static_cast<std::size_t>(n);
   return encoding::SanitizeUtf8(bytes);
 }
 
-std::string ByteBuffer::ReadString(int length) { return encoding::Utf16ToUtf8(ReadChars(length)); }
+std::string ByteBuffer::ReadString(int length) {
+  return encoding::Utf16ToUtf8(ReadChars(length));
+}
 
 }  // namespace quill

@@ -49,7 +49,9 @@ class ByteBuffer {
   std::size_t Position() const { return position_; }
   std::size_t Remaining() const { return length_ - position_; }
   // The whole content from offset 0, whatever the position.
-  std::vector<std::uint8_t> ToBytes() const { return {data_.begin(), data_.begin() + Offset(length_)}; }
+  std::vector<std::uint8_t> ToBytes() const {
+    return {data_.begin(), data_.begin() + Offset(length_)};
+  }
   std::span<const std::uint8_t> View() const { return {data_.data(), length_}; }
 
   // Writers.
@@ -124,9 +126,12 @@ class ByteBuffer {
 
   template <class T>
   T Read() {
-    if constexpr (std::is_same_v<T, bool>) return ReadBoolean();
-    else if constexpr (std::is_same_v<T, char16_t>) return ReadChar();
-    else return ReadLittleEndian<T>();
+    if constexpr (std::is_same_v<T, bool>)
+      return ReadBoolean();
+    else if constexpr (std::is_same_v<T, char16_t>)
+      return ReadChar();
+    else
+      return ReadLittleEndian<T>();
   }
 
  private:

@@ -28,7 +28,8 @@ constexpr std::array<std::uint8_t, 256> MakeSendByteMap() {
 
 constexpr std::array<std::uint8_t, 256> Invert(const std::array<std::uint8_t, 256>& map) {
   std::array<std::uint8_t, 256> inverse{};
-  for (int i = 0; i < 256; ++i) inverse[map[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    inverse[map[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(i);
   return inverse;
 }
 
@@ -45,7 +46,9 @@ void Store32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // Bytes needed to bring `n` to a multiple of 4.
-std::size_t PadTo4(std::size_t n) { return n % 4 == 0 ? 0 : 4 - n % 4; }
+std::size_t PadTo4(std::size_t n) {
+  return n % 4 == 0 ? 0 : 4 - n % 4;
+}
 
 }  // namespace
 
@@ -84,7 +87,8 @@ std::uint16_t NetBufferCoder::C_6602::SeedRandMap(std::uint16_t wSeed) {
 std::uint32_t NetBufferCoder::C_6602::NextXorKey(const std::uint8_t* group) {
   const auto lo = static_cast<std::uint16_t>(group[0] | (group[1] << 8));
   const auto hi = static_cast<std::uint16_t>(group[2] | (group[3] << 8));
-  const std::uint32_t chained = (static_cast<std::uint32_t>(SeedRandMap(hi)) << 16) | SeedRandMap(lo);
+  const std::uint32_t chained =
+      (static_cast<std::uint32_t>(SeedRandMap(hi)) << 16) | SeedRandMap(lo);
   return chained ^ static_cast<std::uint32_t>(g_dwPacketKey);
 }
 
@@ -97,8 +101,8 @@ void NetBufferCoder::C_6602::SetHeadCmdInfo(std::span<std::uint8_t> data, std::u
   data[3] = static_cast<std::uint8_t>(wPacketSize >> 8);
 }
 
-void NetBufferCoder::C_6602::SetHeadCommandInfo(std::span<std::uint8_t> data, std::uint16_t wMainCmdID,
-                                                std::uint16_t wSubCmdID) {
+void NetBufferCoder::C_6602::SetHeadCommandInfo(std::span<std::uint8_t> data,
+                                                std::uint16_t wMainCmdID, std::uint16_t wSubCmdID) {
   if (data.size() < 8) throw std::invalid_argument("SetHeadCommandInfo needs at least 8 bytes");
   data[4] = static_cast<std::uint8_t>(wMainCmdID);
   data[5] = 1;
@@ -106,9 +110,11 @@ void NetBufferCoder::C_6602::SetHeadCommandInfo(std::span<std::uint8_t> data, st
   data[7] = static_cast<std::uint8_t>(wSubCmdID >> 8);
 }
 
-std::uint16_t NetBufferCoder::C_6602::EncryptBuffer(std::vector<std::uint8_t>& buffer, std::uint16_t) {
+std::uint16_t NetBufferCoder::C_6602::EncryptBuffer(std::vector<std::uint8_t>& buffer,
+                                                    std::uint16_t) {
   const bool first = m_dwSendPacketCount == 0;
-  if (buffer.size() < 4) throw std::invalid_argument("EncryptBuffer: a packet has at least its 4 info bytes");
+  if (buffer.size() < 4)
+    throw std::invalid_argument("EncryptBuffer: a packet has at least its 4 info bytes");
   if (buffer.size() + (first ? 4 : 0) > 0xFFFF)
     throw std::invalid_argument("EncryptBuffer: packet of " + std::to_string(buffer.size()) +
                                 " bytes does not fit the 16-bit size");
@@ -151,10 +157,12 @@ std::uint16_t NetBufferCoder::C_6602::EncryptBuffer(std::vector<std::uint8_t>& b
   return static_cast<std::uint16_t>(size);
 }
 
-std::uint16_t NetBufferCoder::C_6602::CrevasseBuffer(std::vector<std::uint8_t>& buffer, std::uint16_t wDataSize) {
+std::uint16_t NetBufferCoder::C_6602::CrevasseBuffer(std::vector<std::uint8_t>& buffer,
+                                                     std::uint16_t wDataSize) {
   if (wDataSize < 4 || buffer.size() != wDataSize)
-    throw std::invalid_argument("CrevasseBuffer: expected a packet of exactly " + std::to_string(wDataSize) +
-                                " bytes (at least 4), got " + std::to_string(buffer.size()));
+    throw std::invalid_argument("CrevasseBuffer: expected a packet of exactly " +
+                                std::to_string(wDataSize) + " bytes (at least 4), got " +
+                                std::to_string(buffer.size()));
   const std::size_t size = wDataSize;
   const std::size_t pad = PadTo4(size);
   buffer.resize(size + pad, 0);
@@ -185,7 +193,8 @@ std::uint16_t NetBufferCoder::C_6602::CrevasseBuffer(std::vector<std::uint8_t>& 
   return wDataSize;
 }
 
-bool NetBufferCoder::C_6603::MapperBuffer(std::vector<std::uint8_t>& buffer, int startIndex, TCP_Info& head) {
+bool NetBufferCoder::C_6603::MapperBuffer(std::vector<std::uint8_t>& buffer, int startIndex,
+                                          TCP_Info& head) {
   std::uint8_t sum = 0;
   for (std::size_t i = static_cast<std::size_t>(std::max(startIndex, 0)); i < buffer.size(); ++i) {
     sum = static_cast<std::uint8_t>(sum + buffer[i]);

@@ -66,9 +66,10 @@ class NetBufferCoder {
     static std::uint16_t SeedRandMap(std::uint16_t wSeed);
     // The key that follows a 4-byte cipher group.
     static std::uint32_t NextXorKey(const std::uint8_t* group);
-    static void SetHeadCmdInfo(std::span<std::uint8_t> data, std::uint8_t cbVersion, std::uint8_t cbCheckCode,
-                               std::uint16_t wPacketSize);
-    static void SetHeadCommandInfo(std::span<std::uint8_t> data, std::uint16_t wMainCmdID, std::uint16_t wSubCmdID);
+    static void SetHeadCmdInfo(std::span<std::uint8_t> data, std::uint8_t cbVersion,
+                               std::uint8_t cbCheckCode, std::uint16_t wPacketSize);
+    static void SetHeadCommandInfo(std::span<std::uint8_t> data, std::uint16_t wMainCmdID,
+                                   std::uint16_t wSubCmdID);
   };
 
   class C_6603 {

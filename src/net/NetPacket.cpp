@@ -31,7 +31,9 @@ std::optional<int> NetPacket::CachedPacketSize(std::type_index type) {
 
 namespace packet_detail {
 
-void LogError(const std::string& text) { fileslog::Error(text); }
+void LogError(const std::string& text) {
+  fileslog::Error(text);
+}
 
 }  // namespace packet_detail
 }  // namespace quill

@@ -78,8 +78,9 @@ void LogError(const std::string& text);
 template <class T>
 inline constexpr bool kIsScalar =
     std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::int16_t> ||
-    std::is_same_v<T, std::uint16_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, std::int32_t> ||
-    std::is_same_v<T, std::uint32_t> || std::is_same_v<T, float> || std::is_same_v<T, std::int64_t> ||
+    std::is_same_v<T, std::uint16_t> || std::is_same_v<T, char16_t> ||
+    std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, std::int64_t> ||
     std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double>;
 
 template <class T>
@@ -104,8 +105,10 @@ void WriteValue(ByteBuffer& buffer, const T& value) {
   } else if constexpr (PacketRecordType<T>) {
     WriteFields(buffer, value);
   } else if constexpr (kIsOptionalRecord<T>) {
-    if (value) WriteFields(buffer, *value);
-    else WriteFields(buffer, typename T::value_type{});
+    if (value)
+      WriteFields(buffer, *value);
+    else
+      WriteFields(buffer, typename T::value_type{});
   } else {
     LogError("Serialize 未处理类型  " + PacketTypeName<T>());
   }
@@ -231,8 +234,8 @@ struct FieldSizer {
       if (size.ArraySizeConst2 == 0) {
         total += NetPacket::NetPacketSizeBase<Element>() * size.ArraySizeConst;
       } else if constexpr (IsStdVector<Element>::value) {
-        total += NetPacket::NetPacketSizeBase<typename Element::value_type>() * size.ArraySizeConst *
-                 size.ArraySizeConst2;
+        total += NetPacket::NetPacketSizeBase<typename Element::value_type>() *
+                 size.ArraySizeConst * size.ArraySizeConst2;
       } else {
         total += NetPacket::NetPacketSizeBase<T>();
       }
@@ -264,7 +267,9 @@ class NetPacketRecord : public NetPacket {
   void Serialize(ByteBuffer& buffer) const override {
     packet_detail::WriteFields(buffer, static_cast<const Derived&>(*this));
   }
-  void Deserialize(ByteBuffer& buffer) override { packet_detail::ReadFields(buffer, static_cast<Derived&>(*this)); }
+  void Deserialize(ByteBuffer& buffer) override {
+    packet_detail::ReadFields(buffer, static_cast<Derived&>(*this));
+  }
   std::string ToString() const override { return Derived::kRecordName; }
 };
 
@@ -282,10 +287,14 @@ int NetPacket::NetPacketSize() {
 
 template <class T>
 int NetPacket::NetPacketSizeBase() {
-  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) return 1;
-  else if constexpr (packet_detail::kIsScalar<T>) return static_cast<int>(sizeof(T));
-  else if constexpr (PacketRecordType<T>) return NetPacketSize<T>();
-  else if constexpr (packet_detail::kIsOptionalRecord<T>) return NetPacketSize<typename T::value_type>();
+  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>)
+    return 1;
+  else if constexpr (packet_detail::kIsScalar<T>)
+    return static_cast<int>(sizeof(T));
+  else if constexpr (PacketRecordType<T>)
+    return NetPacketSize<T>();
+  else if constexpr (packet_detail::kIsOptionalRecord<T>)
+    return NetPacketSize<typename T::value_type>();
   else {
     packet_detail::LogError("NetPacketSizeBase 未处理类型  " + PacketTypeName<T>());
     return 0;

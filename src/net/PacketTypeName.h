@@ -25,26 +25,44 @@ template <class T>
 struct IsStdOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
-concept PacketRecordType = requires { T::kRecordName; };
+concept PacketRecordType = requires {
+  T::kRecordName;
+};
 
 template <class T>
 std::string PacketTypeName() {
-  if constexpr (std::is_same_v<T, bool>) return "bool";
-  else if constexpr (std::is_same_v<T, std::uint8_t>) return "byte";
-  else if constexpr (std::is_same_v<T, std::int16_t>) return "short";
-  else if constexpr (std::is_same_v<T, std::uint16_t>) return "ushort";
-  else if constexpr (std::is_same_v<T, char16_t>) return "char";
-  else if constexpr (std::is_same_v<T, std::int32_t>) return "int";
-  else if constexpr (std::is_same_v<T, std::uint32_t>) return "uint";
-  else if constexpr (std::is_same_v<T, float>) return "float";
-  else if constexpr (std::is_same_v<T, std::int64_t>) return "long";
-  else if constexpr (std::is_same_v<T, std::uint64_t>) return "ulong";
-  else if constexpr (std::is_same_v<T, double>) return "double";
-  else if constexpr (std::is_same_v<T, std::string>) return "string";
-  else if constexpr (PacketRecordType<T>) return T::kRecordName;
-  else if constexpr (IsStdOptional<T>::value) return PacketTypeName<typename T::value_type>();
-  else if constexpr (IsStdVector<T>::value) return PacketTypeName<typename T::value_type>() + "[]";
-  else return DemangledTypeName(typeid(T));
+  if constexpr (std::is_same_v<T, bool>)
+    return "bool";
+  else if constexpr (std::is_same_v<T, std::uint8_t>)
+    return "byte";
+  else if constexpr (std::is_same_v<T, std::int16_t>)
+    return "short";
+  else if constexpr (std::is_same_v<T, std::uint16_t>)
+    return "ushort";
+  else if constexpr (std::is_same_v<T, char16_t>)
+    return "char";
+  else if constexpr (std::is_same_v<T, std::int32_t>)
+    return "int";
+  else if constexpr (std::is_same_v<T, std::uint32_t>)
+    return "uint";
+  else if constexpr (std::is_same_v<T, float>)
+    return "float";
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return "long";
+  else if constexpr (std::is_same_v<T, std::uint64_t>)
+    return "ulong";
+  else if constexpr (std::is_same_v<T, double>)
+    return "double";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return "string";
+  else if constexpr (PacketRecordType<T>)
+    return T::kRecordName;
+  else if constexpr (IsStdOptional<T>::value)
+    return PacketTypeName<typename T::value_type>();
+  else if constexpr (IsStdVector<T>::value)
+    return PacketTypeName<typename T::value_type>() + "[]";
+  else
+    return DemangledTypeName(typeid(T));
 }
 
 }  // namespace quill

@@ -48,7 +48,9 @@ std::uint32_t GetLittleEndian(const std::uint8_t* at, int bytes) {
 
 }  // namespace
 
-const HeaderKeys& HeaderKeys::Defaults() { return kDefaultKeys; }
+const HeaderKeys& HeaderKeys::Defaults() {
+  return kDefaultKeys;
+}
 
 bool HeaderKeys::Parse(std::string_view markHex, std::string_view keyHex, HeaderKeys& out) {
   out = kDefaultKeys;
@@ -57,9 +59,12 @@ bool HeaderKeys::Parse(std::string_view markHex, std::string_view keyHex, Header
   return markOk && keyOk;
 }
 
-ProtocolHeader::ProtocolHeader() { Clear(); }
+ProtocolHeader::ProtocolHeader() {
+  Clear();
+}
 
-ProtocolHeader::ProtocolHeader(std::uint16_t msgid, std::int32_t size, bool encrypt, const HeaderKeys& keys)
+ProtocolHeader::ProtocolHeader(std::uint16_t msgid, std::int32_t size, bool encrypt,
+                               const HeaderKeys& keys)
     : CurTick(TickCount()), BufferSize(size), Mark(keys.mark), Encrypt(encrypt), MsgID(msgid) {}
 
 void ProtocolHeader::Clear() {
@@ -70,7 +75,8 @@ void ProtocolHeader::Clear() {
   Mark = {0, 0, 0};
 }
 
-std::array<std::uint8_t, ProtocolHeader::NetHeaderSize> ProtocolHeader::Info2Bytes(const HeaderKeys& keys) const {
+std::array<std::uint8_t, ProtocolHeader::NetHeaderSize> ProtocolHeader::Info2Bytes(
+    const HeaderKeys& keys) const {
   std::array<std::uint8_t, NetHeaderSize> b{};
   PutLittleEndian(&b[0], static_cast<std::uint32_t>(CurTick), 4);
   PutLittleEndian(&b[4], static_cast<std::uint32_t>(BufferSize), 4);

@@ -37,7 +37,8 @@ class ProtocolHeader {
 
   // Calls Clear().
   ProtocolHeader();
-  ProtocolHeader(std::uint16_t msgid, std::int32_t size, bool encrypt, const HeaderKeys& keys = HeaderKeys::Current());
+  ProtocolHeader(std::uint16_t msgid, std::int32_t size, bool encrypt,
+                 const HeaderKeys& keys = HeaderKeys::Current());
 
   std::int32_t CurTick = 0;
   std::int32_t BufferSize = 0;
@@ -47,11 +48,13 @@ class ProtocolHeader {
 
   void Clear();
   // The laid-out, masked header. The mark written is always the deployment's mark, never `Mark`.
-  std::array<std::uint8_t, NetHeaderSize> Info2Bytes(const HeaderKeys& keys = HeaderKeys::Current()) const;
+  std::array<std::uint8_t, NetHeaderSize> Info2Bytes(
+      const HeaderKeys& keys = HeaderKeys::Current()) const;
   // Unmasks the first 14 bytes of `b` in place and fills every field from them; true when
   // the mark is right. A block shorter than 14 bytes changes nothing and gives false.
   bool Bytes2Info(std::span<std::uint8_t> b, const HeaderKeys& keys = HeaderKeys::Current());
-  static bool CheckMark(std::span<const std::uint8_t> mark, const HeaderKeys& keys = HeaderKeys::Current());
+  static bool CheckMark(std::span<const std::uint8_t> mark,
+                        const HeaderKeys& keys = HeaderKeys::Current());
 
   // The platform's millisecond tick counter: milliseconds since boot, wrapping at 32 bits.
   static std::int32_t TickCount();

@@ -64,7 +64,8 @@ bool ActivityControlSocket::Listen() {
   struct stat existing {};
   if (lstat(path_.c_str(), &existing) == 0) {
     if (!S_ISSOCK(existing.st_mode)) {
-      engine::LogError("Activity control socket: \"" + path_ + "\" exists and is not a socket; not listening");
+      engine::LogError("Activity control socket: \"" + path_ +
+                       "\" exists and is not a socket; not listening");
       return false;
     }
     unlink(path_.c_str());
@@ -79,7 +80,8 @@ bool ActivityControlSocket::Listen() {
   // Mode 0600 before listen(): until then nobody can connect, and after it only this user.
   if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       chmod(path_.c_str(), 0600) != 0 || listen(listenFd_, 4) != 0) {
-    engine::LogError("Activity control socket: cannot listen on \"" + path_ + "\": " + std::strerror(errno));
+    engine::LogError("Activity control socket: cannot listen on \"" + path_ +
+                     "\": " + std::strerror(errno));
     return false;
   }
   engine::LogInfo("Activity control socket listening on \"" + path_ + "\"");
@@ -157,7 +159,8 @@ void ActivityControlSocket::HandleLine(Client& client, const std::string& line) 
       auto messages = command.find("messages");
       if (messages == command.end()) throw std::invalid_argument("\"messages\" is missing");
       ActivityScenario::Answer queued = ActivityScenario::ReadAnswer(*messages, "messages");
-      if (handlers_.queueAnswer) handlers_.queueAnswer(answer->get<std::string>(), std::move(queued));
+      if (handlers_.queueAnswer)
+        handlers_.queueAnswer(answer->get<std::string>(), std::move(queued));
     } else {
       throw std::invalid_argument("unknown command (expected \"send\" or \"answer\")");
     }

@@ -24,7 +24,8 @@ std::string Substitute(const std::string& text, std::span<const ActivityArgument
     const std::size_t open = text.find("{arg", pos);
     if (open == std::string::npos) break;
     std::size_t digitsEnd = open + 4;
-    while (digitsEnd < text.size() && digitsEnd - open < 7 && text[digitsEnd] >= '0' && text[digitsEnd] <= '9') {
+    while (digitsEnd < text.size() && digitsEnd - open < 7 && text[digitsEnd] >= '0' &&
+           text[digitsEnd] <= '9') {
       ++digitsEnd;
     }
     out.append(text, pos, open - pos);
@@ -53,7 +54,8 @@ std::string RequiredName(const nlohmann::json& value, const char* key, const std
 
 }  // namespace
 
-ActivityMessage ActivityScenario::ReadMessage(const nlohmann::json& value, const std::string& where) {
+ActivityMessage ActivityScenario::ReadMessage(const nlohmann::json& value,
+                                              const std::string& where) {
   if (!value.is_object()) throw std::invalid_argument(where + ": a message must be an object");
   ActivityMessage message;
   message.object = RequiredName(value, "object", where);
@@ -69,8 +71,10 @@ ActivityMessage ActivityScenario::ReadMessage(const nlohmann::json& value, const
   return message;
 }
 
-ActivityScenario::Answer ActivityScenario::ReadAnswer(const nlohmann::json& value, const std::string& where) {
-  if (!value.is_array()) throw std::invalid_argument(where + ": an answer must be an array of messages");
+ActivityScenario::Answer ActivityScenario::ReadAnswer(const nlohmann::json& value,
+                                                      const std::string& where) {
+  if (!value.is_array())
+    throw std::invalid_argument(where + ": an answer must be an array of messages");
   Answer answer;
   for (std::size_t i = 0; i < value.size(); ++i) {
     answer.push_back(ReadMessage(value[i], where + "[" + std::to_string(i) + "]"));
@@ -88,7 +92,8 @@ ActivityScenario ActivityScenario::Parse(std::string_view json) {
     scenario.start_ = ReadAnswer(*start, "start");
   }
   if (auto answers = root.find("answers"); answers != root.end()) {
-    if (!answers->is_object()) throw std::invalid_argument("\"answers\" must be an object of method names");
+    if (!answers->is_object())
+      throw std::invalid_argument("\"answers\" must be an object of method names");
     for (const auto& [method, list] : answers->items()) {
       const std::string where = "answers." + method;
       if (!list.is_array() || list.empty()) {
@@ -113,7 +118,8 @@ ActivityScenario ActivityScenario::Parse(std::string_view json) {
 ActivityScenario ActivityScenario::Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    engine::LogError("Activity scenario \"" + path + "\" cannot be read; vendor calls get no answers");
+    engine::LogError("Activity scenario \"" + path +
+                     "\" cannot be read; vendor calls get no answers");
     return {};
   }
   std::string text;
@@ -121,13 +127,15 @@ ActivityScenario ActivityScenario::Load(const std::string& path) {
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) {
-    engine::LogError("Activity scenario \"" + path + "\" is larger than 1 MiB; vendor calls get no answers");
+    engine::LogError("Activity scenario \"" + path +
+                     "\" is larger than 1 MiB; vendor calls get no answers");
     return {};
   }
   try {
     return Parse(text);
   } catch (const std::exception& e) {
-    engine::LogError("Activity scenario \"" + path + "\": " + e.what() + "; vendor calls get no answers");
+    engine::LogError("Activity scenario \"" + path + "\": " + e.what() +
+                     "; vendor calls get no answers");
     return {};
   }
 }

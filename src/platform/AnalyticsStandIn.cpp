@@ -17,7 +17,8 @@ bool AnalyticsStandIn::Start(const std::string& appKey, const std::string& chann
   started_ = true;
   channel_ = channel;
   if (!IsWellFormedKey(appKey)) {
-    engine::LogWarning("Analytics: the application key setting is not 32 uppercase hexadecimal characters");
+    engine::LogWarning(
+        "Analytics: the application key setting is not 32 uppercase hexadecimal characters");
   }
   engine::LogInfo("Analytics started (stand-in), channel \"" + channel + "\"");
   return true;

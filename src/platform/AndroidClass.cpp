@@ -14,7 +14,9 @@ struct AndroidClassHandles {
   std::unique_ptr<HostActivity> hostActivity;
 };
 
-AndroidClassHandles& Handles() { return engine::World::Current().services().Get<AndroidClassHandles>(); }
+AndroidClassHandles& Handles() {
+  return engine::World::Current().services().Get<AndroidClassHandles>();
+}
 
 }  // namespace
 

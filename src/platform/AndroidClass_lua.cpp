@@ -6,7 +6,9 @@
 namespace quill {
 
 QUILL_LUA_BINDINGS(AndroidClass) {
-  m.StaticClass("AndroidClass").StaticProperty("ActivityJavaClass", [] { return AndroidClass::ActivityJavaClass(); });
+  m.StaticClass("AndroidClass").StaticProperty("ActivityJavaClass", [] {
+    return AndroidClass::ActivityJavaClass();
+  });
 }
 
 }  // namespace quill

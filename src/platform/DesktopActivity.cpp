@@ -35,7 +35,9 @@ nlohmann::json ArgumentsJson(std::span<const ActivityArgument> arguments) {
 DesktopActivity::ClipboardKind ClipboardKindFrom(const std::string& name) {
   if (name == "memory") return DesktopActivity::ClipboardKind::Memory;
   if (name == "system") return DesktopActivity::ClipboardKind::System;
-  if (name != "auto") engine::LogWarning("Setting activity.clipboard: \"" + name + "\" is not auto, memory or system");
+  if (name != "auto")
+    engine::LogWarning("Setting activity.clipboard: \"" + name +
+                       "\" is not auto, memory or system");
   return DesktopActivity::ClipboardKind::Automatic;
 }
 
@@ -50,7 +52,8 @@ DesktopActivity::Config DesktopActivity::Config::FromSettings() {
   config.scenarioPath = HostBridge::SettingString("activity.scenario", "");
   if (!config.scenarioPath.empty() && std::filesystem::path(config.scenarioPath).is_relative()) {
     // A scenario shipped with a development package sits beside its settings.
-    config.scenarioPath = (std::filesystem::path(HostBridge::AppDataPath()) / config.scenarioPath).string();
+    config.scenarioPath =
+        (std::filesystem::path(HostBridge::AppDataPath()) / config.scenarioPath).string();
   }
   config.controlSocket = HostBridge::SettingBool("activity.controlSocket", false);
   config.controlSocketPath = HostBridge::SettingString("activity.controlSocketPath", "");
@@ -59,7 +62,9 @@ DesktopActivity::Config DesktopActivity::Config::FromSettings() {
 }
 
 DesktopActivity::DesktopActivity(Config config)
-    : config_(std::move(config)), world_(engine::World::CurrentOrNull()), links_(config_.linkOpener) {
+    : config_(std::move(config)),
+      world_(engine::World::CurrentOrNull()),
+      links_(config_.linkOpener) {
   DefineMethods();
   if (!config_.scenarioPath.empty()) scenario_ = ActivityScenario::Load(config_.scenarioPath);
 }
@@ -68,8 +73,8 @@ DesktopActivity::~DesktopActivity() {
   if (pollHook_ && world_) world_->loop().RemoveHook(*pollHook_);
 }
 
-void DesktopActivity::Define(std::string name, std::vector<bool> stringArguments, ActivityResultKind result,
-                             Handler run) {
+void DesktopActivity::Define(std::string name, std::vector<bool> stringArguments,
+                             ActivityResultKind result, Handler run) {
   methods_.emplace(std::move(name), Method{std::move(stringArguments), result, std::move(run)});
 }
 
@@ -86,15 +91,18 @@ void DesktopActivity::DefineMethods() {
   using K = ActivityResultKind;
   Define("GetOAID", {}, K::String, [this](auto) { return Result{config_.oaid, 0}; });
   Define("GetOperators", {}, K::String, [this](auto) { return Result{config_.operatorName, 0}; });
-  Define("RequestPermission", {S, S, I}, K::Int, [this](std::span<const ActivityArgument> arguments) {
-    Answer("RequestPermission", arguments);  // a scenario may still send a permission result
-    return Result{"", config_.permissionResult};
-  });
+  Define("RequestPermission", {S, S, I}, K::Int,
+         [this](std::span<const ActivityArgument> arguments) {
+           Answer("RequestPermission", arguments);  // a scenario may still send a permission result
+           return Result{"", config_.permissionResult};
+         });
   Define("CopyTextToClipboard", {S}, K::Void, [this](std::span<const ActivityArgument> arguments) {
     clipboard().SetText(Text(arguments, 0));
     return Result{};
   });
-  Define("GetTextFromClipboard", {}, K::String, [this](auto) { return Result{clipboard().GetText(), 0}; });
+  Define("GetTextFromClipboard", {}, K::String, [this](auto) {
+    return Result{clipboard().GetText(), 0};
+  });
   for (const char* name : {"LoadInnerApp", "LoadWebApp"}) {
     Define(name, {S}, K::Void, [this](std::span<const ActivityArgument> arguments) {
       links_.Open(Text(arguments, 0));
@@ -113,7 +121,8 @@ void DesktopActivity::DefineMethods() {
   DefineVendorCall("AddictionPreventionVerification_3", {});
 }
 
-HostActivity::Result DesktopActivity::Invoke(std::string_view method, std::span<const ActivityArgument> arguments,
+HostActivity::Result DesktopActivity::Invoke(std::string_view method,
+                                             std::span<const ActivityArgument> arguments,
                                              ActivityResultKind kind) {
   auto it = methods_.find(method);
   bool fits = it != methods_.end() && it->second.result == kind &&
@@ -122,8 +131,8 @@ HostActivity::Result DesktopActivity::Invoke(std::string_view method, std::span<
     fits = it->second.stringArguments[i] == std::holds_alternative<std::string>(arguments[i]);
   }
   if (!fits) {
-    throw ActivityCallError("No method " + std::string(method) + Signature(arguments, kind) + " in class " +
-                            kClassName);
+    throw ActivityCallError("No method " + std::string(method) + Signature(arguments, kind) +
+                            " in class " + kClassName);
   }
   Record(method, arguments);
   return it->second.run(arguments);
@@ -136,7 +145,8 @@ void DesktopActivity::Start() {
     std::string path = config_.controlSocketPath;
     if (path.empty()) {
       const std::string folder = HostBridge::PersistentDataPath();
-      path = (std::filesystem::path(folder.empty() ? "." : folder) / "activity-control.sock").string();
+      path =
+          (std::filesystem::path(folder.empty() ? "." : folder) / "activity-control.sock").string();
     }
     control_ = std::make_unique<ActivityControlSocket>(
         path, ActivityControlSocket::Handlers{
@@ -146,7 +156,8 @@ void DesktopActivity::Start() {
                   }});
   }
   if (world_) {
-    pollHook_ = world_->loop().AddHook(engine::FramePhase::FrameStart, "DesktopActivity", [this] { Poll(); });
+    pollHook_ = world_->loop().AddHook(engine::FramePhase::FrameStart, "DesktopActivity",
+                                       [this] { Poll(); });
   }
   for (const ActivityMessage& message : scenario_.StartMessages()) Post(message);
 }
@@ -158,7 +169,8 @@ void DesktopActivity::Poll() {
 
 void DesktopActivity::QueueAnswer(const std::string& method, ActivityScenario::Answer answer) {
   if (methods_.find(method) == methods_.end()) {
-    engine::LogWarning("Desktop activity: an answer for \"" + method + "\", which the activity does not have");
+    engine::LogWarning("Desktop activity: an answer for \"" + method +
+                       "\", which the activity does not have");
   }
   queued_[method].push_back(std::move(answer));
 }
@@ -206,7 +218,8 @@ void DesktopActivity::Record(std::string_view method, std::span<const ActivityAr
   if (calls_.size() > 256) calls_.erase(calls_.begin());
   if (control_ && control_->clientCount() > 0) {
     const nlohmann::json event = {{"call", method}, {"args", ArgumentsJson(arguments)}};
-    control_->Broadcast(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    control_->Broadcast(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                        "\n");
   }
 }
 

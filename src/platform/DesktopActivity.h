@@ -45,9 +45,9 @@ class DesktopActivity final : public HostActivity {
     std::string operatorName;
     std::int32_t permissionResult = kPermissionGranted;
     std::string linkOpener = "xdg-open";
-    std::string scenarioPath;          // "" for none
+    std::string scenarioPath;  // "" for none
     bool controlSocket = false;
-    std::string controlSocketPath;     // "" for <persistent data>/activity-control.sock
+    std::string controlSocketPath;  // "" for <persistent data>/activity-control.sock
     ClipboardKind clipboard = ClipboardKind::Automatic;
 
     // From the settings file (keys listed in README.md).
@@ -92,7 +92,8 @@ class DesktopActivity final : public HostActivity {
   };
 
   void DefineMethods();
-  void Define(std::string name, std::vector<bool> stringArguments, ActivityResultKind result, Handler run);
+  void Define(std::string name, std::vector<bool> stringArguments, ActivityResultKind result,
+              Handler run);
   void DefineVendorCall(std::string name, std::vector<bool> stringArguments);
   Clipboard& clipboard();
   void Answer(std::string_view method, std::span<const ActivityArgument> arguments);

@@ -44,15 +44,21 @@ class HostActivity {
   void Call(std::string_view method, std::initializer_list<ActivityArgument> arguments = {}) {
     Invoke(method, std::span(arguments.begin(), arguments.size()), ActivityResultKind::Void);
   }
-  std::string CallString(std::string_view method, std::initializer_list<ActivityArgument> arguments = {}) {
-    return Invoke(method, std::span(arguments.begin(), arguments.size()), ActivityResultKind::String).text;
+  std::string CallString(std::string_view method,
+                         std::initializer_list<ActivityArgument> arguments = {}) {
+    return Invoke(method, std::span(arguments.begin(), arguments.size()),
+                  ActivityResultKind::String)
+        .text;
   }
-  std::int32_t CallInt(std::string_view method, std::initializer_list<ActivityArgument> arguments = {}) {
-    return Invoke(method, std::span(arguments.begin(), arguments.size()), ActivityResultKind::Int).number;
+  std::int32_t CallInt(std::string_view method,
+                       std::initializer_list<ActivityArgument> arguments = {}) {
+    return Invoke(method, std::span(arguments.begin(), arguments.size()), ActivityResultKind::Int)
+        .number;
   }
 
   // A JNI-style signature, "(Ljava/lang/String;I)V", for error messages.
-  static std::string Signature(std::span<const ActivityArgument> arguments, ActivityResultKind kind);
+  static std::string Signature(std::span<const ActivityArgument> arguments,
+                               ActivityResultKind kind);
 };
 
 }  // namespace quill

@@ -9,18 +9,28 @@ namespace quill::HostBridge {
 std::string SettingString(std::string_view key, std::string_view fallback) {
   return Settings::Instance().GetString(std::string(key), std::string(fallback));
 }
-int SettingInt(std::string_view key, int fallback) { return Settings::Instance().GetInt(std::string(key), fallback); }
+int SettingInt(std::string_view key, int fallback) {
+  return Settings::Instance().GetInt(std::string(key), fallback);
+}
 bool SettingBool(std::string_view key, bool fallback) {
   return Settings::Instance().GetBool(std::string(key), fallback);
 }
 
-std::string PersistentDataPath() { return AppPaths::PersistentDataPath(); }
-std::string AppDataPath() { return AppPaths::AppDataPath(); }
+std::string PersistentDataPath() {
+  return AppPaths::PersistentDataPath();
+}
+std::string AppDataPath() {
+  return AppPaths::AppDataPath();
+}
 
 void ForwardNativeMsg(const std::string& msgID, const std::string& msg) {
   GameMgr::Instance()->OnNativeMsgGet(msgID, msg);
 }
-void SetIntentParam(const std::string& text) { GameMgr::Instance()->IntentParam = text; }
-std::string DeviceIdentifier() { return GameMgr::Instance()->OnGetImei(); }
+void SetIntentParam(const std::string& text) {
+  GameMgr::Instance()->IntentParam = text;
+}
+std::string DeviceIdentifier() {
+  return GameMgr::Instance()->OnGetImei();
+}
 
 }  // namespace quill::HostBridge

@@ -28,7 +28,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // The scheme as written, for the log line of a refusal (bounded, printable only).
 std::string SchemeOf(std::string_view url) {
   const std::size_t colon = url.find(':');
-  std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : std::min<std::size_t>(colon, 32)));
+  std::string scheme(
+      url.substr(0, colon == std::string_view::npos ? 0 : std::min<std::size_t>(colon, 32)));
   for (char& c : scheme) {
     if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) c = '?';
   }
@@ -37,7 +38,9 @@ std::string SchemeOf(std::string_view url) {
 
 }  // namespace
 
-LinkOpener::~LinkOpener() { Reap(); }
+LinkOpener::~LinkOpener() {
+  Reap();
+}
 
 std::string LinkOpener::RefusalReason(std::string_view url) {
   if (url.empty()) return "the link is empty";
@@ -55,7 +58,8 @@ std::string LinkOpener::RefusalReason(std::string_view url) {
     if (byte <= 0x20 || byte == 0x7F) return "the link holds a space or a control character";
   }
   const std::size_t hostEnd = url.find_first_of("/?#", rest);
-  const std::string_view authority = url.substr(rest, hostEnd == std::string_view::npos ? hostEnd : hostEnd - rest);
+  const std::string_view authority =
+      url.substr(rest, hostEnd == std::string_view::npos ? hostEnd : hostEnd - rest);
   const std::size_t at = authority.rfind('@');
   const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
   if (host.empty() || host[0] == ':') return "the link has no host";

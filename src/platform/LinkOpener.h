@@ -5,9 +5,9 @@
 // program (posix_spawnp), never through a shell: nothing in the link can change what
 // runs. Children are reaped without blocking.
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace quill {

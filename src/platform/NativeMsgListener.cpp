@@ -6,7 +6,9 @@
 namespace quill {
 namespace {
 
-void Forward(const char* id, const std::string& text) { HostBridge::ForwardNativeMsg(id, text); }
+void Forward(const char* id, const std::string& text) {
+  HostBridge::ForwardNativeMsg(id, text);
+}
 
 }  // namespace
 
@@ -43,9 +45,13 @@ void NativeMsgListener::IStoreProductIdRet(const std::string& text) {
   m_iapCurrentProduct = text;
 }
 
-void NativeMsgListener::IStoreReqProductSucc(const std::string& text) { Forward("ApplePaySuccess", text); }
+void NativeMsgListener::IStoreReqProductSucc(const std::string& text) {
+  Forward("ApplePaySuccess", text);
+}
 
-void NativeMsgListener::IStoreHandleLostOrder(const std::string& text) { Forward("ApplePayHandleLostOrder", text); }
+void NativeMsgListener::IStoreHandleLostOrder(const std::string& text) {
+  Forward("ApplePayHandleLostOrder", text);
+}
 
 void NativeMsgListener::IStoreReqProductFailed(const std::string& text) {
   engine::LogInfo("ApplePayFailed:" + text);

@@ -6,7 +6,9 @@
 
 namespace quill {
 
-bool SdlClipboard::Available() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool SdlClipboard::Available() {
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 
 void SdlClipboard::SetText(const std::string& text) {
   // SDL takes a C string: a text with an embedded NUL is cut there, as any desktop would.

@@ -8,7 +8,11 @@ namespace {
 std::atomic<bool> cacheEnabled{true};
 }  // namespace
 
-void SetResponseCacheEnabled(bool enabled) noexcept { cacheEnabled.store(enabled); }
-bool ResponseCacheEnabled() noexcept { return cacheEnabled.load(); }
+void SetResponseCacheEnabled(bool enabled) noexcept {
+  cacheEnabled.store(enabled);
+}
+bool ResponseCacheEnabled() noexcept {
+  return cacheEnabled.load();
+}
 
 }  // namespace quill::transport

@@ -9,9 +9,11 @@
 
 namespace quill {
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)), temporary_(TemporaryPathFor(path_)) {
+AtomicFileWriter::AtomicFileWriter(std::string path)
+    : path_(std::move(path)), temporary_(TemporaryPathFor(path_)) {
   fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + temporary_);
+  if (fd_ < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot create " + temporary_);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

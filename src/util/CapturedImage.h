@@ -15,7 +15,8 @@ struct CapturedImage {
   std::vector<std::uint8_t> pixels;
 
   std::size_t Offset(int x, int y) const {
-    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(x)) *
            static_cast<std::size_t>(channels);
   }
   const std::uint8_t* Pixel(int x, int y) const { return pixels.data() + Offset(x, y); }

@@ -17,7 +17,9 @@ namespace {
   throw std::invalid_argument("Format: " + why);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t Utf16UnitCount(std::string_view text) {
   std::size_t units = 0;
@@ -49,8 +51,8 @@ std::string GroupThousands(std::string digits) {
   std::size_t start = digits[0] == '-' ? 1 : 0;
   std::size_t end = digits.find('.');
   if (end == std::string::npos) end = digits.size();
-  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(end) - 3; i > static_cast<std::ptrdiff_t>(start);
-       i -= 3) {
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(end) - 3;
+       i > static_cast<std::ptrdiff_t>(start); i -= 3) {
     digits.insert(static_cast<std::size_t>(i), 1, ',');
   }
   return digits;
@@ -58,8 +60,8 @@ std::string GroupThousands(std::string digits) {
 
 std::string FixedText(double value, int precision) {
   char buffer[400];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                 precision);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
   if (ec != std::errc()) Fail("number out of range for the format");
   std::string text(buffer, end);
   if (text.starts_with("-") && text.find_first_not_of("-0.") == std::string::npos) {
@@ -141,15 +143,16 @@ std::string ApplyDigitPattern(double value, std::string_view specifier) {
 
 std::string FormatInteger(std::int64_t signedValue, bool isUnsigned, std::uint64_t unsignedValue,
                           std::string_view specifier) {
-  const double asDouble = isUnsigned ? static_cast<double>(unsignedValue)
-                                     : static_cast<double>(signedValue);
+  const double asDouble =
+      isUnsigned ? static_cast<double>(unsignedValue) : static_cast<double>(signedValue);
   const std::string decimal =
       isUnsigned ? std::to_string(unsignedValue) : std::to_string(signedValue);
   if (IsDigitPattern(specifier)) {
     return ApplyDigitPattern(asDouble, specifier);
   }
   Specifier s;
-  if (!ParseStandardSpecifier(specifier, s)) Fail("unknown format specifier \"" + std::string(specifier) + "\"");
+  if (!ParseStandardSpecifier(specifier, s))
+    Fail("unknown format specifier \"" + std::string(specifier) + "\"");
   switch (s.kind) {
     case 'D':
     case 'd': {
@@ -162,7 +165,8 @@ std::string FormatInteger(std::int64_t signedValue, bool isUnsigned, std::uint64
     }
     case 'X':
     case 'x': {
-      const std::uint64_t bits = isUnsigned ? unsignedValue : static_cast<std::uint64_t>(signedValue);
+      const std::uint64_t bits =
+          isUnsigned ? unsignedValue : static_cast<std::uint64_t>(signedValue);
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, s.kind == 'X' ? "%llX" : "%llx",
                     static_cast<unsigned long long>(bits));
@@ -189,7 +193,8 @@ std::string FormatFloat(double value, std::string_view specifier) {
   if (!std::isfinite(value)) Fail("number out of range for the format");
   if (IsDigitPattern(specifier)) return ApplyDigitPattern(value, specifier);
   Specifier s;
-  if (!ParseStandardSpecifier(specifier, s)) Fail("unknown format specifier \"" + std::string(specifier) + "\"");
+  if (!ParseStandardSpecifier(specifier, s))
+    Fail("unknown format specifier \"" + std::string(specifier) + "\"");
   switch (s.kind) {
     case 'F':
     case 'f':
@@ -207,7 +212,8 @@ std::string FormatFloat(double value, std::string_view specifier) {
 
 }  // namespace
 
-std::string CompositeFormat::FormatArgument(const nlohmann::json& value, std::string_view specifier) {
+std::string CompositeFormat::FormatArgument(const nlohmann::json& value,
+                                            std::string_view specifier) {
   switch (value.type()) {
     case nlohmann::json::value_t::string:
       return value.get_ref<const std::string&>();
@@ -292,7 +298,8 @@ std::string CompositeFormat::Apply(std::string_view format, const nlohmann::json
     }
     const std::string text = FormatArgument(arguments[static_cast<std::size_t>(index)], specifier);
     const std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
-    const std::size_t units = Utf16UnitCount(text);  // columns are counted as the screens count them
+    const std::size_t units =
+        Utf16UnitCount(text);  // columns are counted as the screens count them
     const std::size_t padding = width > units ? width - units : 0;
     if (padding > kMaxResultBytes) Fail("the formatted text is too long");
     if (alignment > 0) append(std::string(padding, ' '));

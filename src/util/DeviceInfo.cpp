@@ -25,7 +25,8 @@ std::string OsReleasePrettyName() {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("PRETTY_NAME=", 0) == 0) {
       std::string value = line.substr(12);
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+        value = value.substr(1, value.size() - 2);
       return value.substr(0, 200);
     }
   }
@@ -38,7 +39,8 @@ std::string DeviceInfo::OperatingSystem() {
   utsname names{};
   if (uname(&names) != 0) return "Linux";
   std::string text = std::string(names.sysname) + " " + names.release;
-  if (const std::string pretty = OsReleasePrettyName(); !pretty.empty()) text += " (" + pretty + ")";
+  if (const std::string pretty = OsReleasePrettyName(); !pretty.empty())
+    text += " (" + pretty + ")";
   return text + " " + names.machine;
 }
 
@@ -61,7 +63,9 @@ std::vector<sockaddr_storage> DeviceInfo::HostAddresses() {
   addrinfo* list = nullptr;
   if (getaddrinfo(name, nullptr, &hints, &list) != 0) return result;
   for (addrinfo* a = list; a; a = a->ai_next) {
-    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
+        a->ai_addrlen > sizeof(sockaddr_storage))
+      continue;
     sockaddr_storage storage{};
     std::memcpy(&storage, a->ai_addr, a->ai_addrlen);
     result.push_back(storage);
@@ -70,13 +74,16 @@ std::vector<sockaddr_storage> DeviceInfo::HostAddresses() {
   return result;
 }
 
-std::uint32_t DeviceInfo::LeadingBytesOfLastAddress(const std::vector<sockaddr_storage>& addresses) {
+std::uint32_t DeviceInfo::LeadingBytesOfLastAddress(
+    const std::vector<sockaddr_storage>& addresses) {
   const unsigned char* bytes = nullptr;
   for (const sockaddr_storage& address : addresses) {
     if (address.ss_family == AF_INET) {
-      bytes = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(&address)->sin_addr);
+      bytes = reinterpret_cast<const unsigned char*>(
+          &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr);
     } else if (address.ss_family == AF_INET6) {
-      bytes = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr);
+      bytes = reinterpret_cast<const unsigned char*>(
+          &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr);
     }
   }
   if (!bytes) throw std::runtime_error("GetIP: the device has no IPv4 or IPv6 address");

@@ -2,9 +2,9 @@
 // Facts about the machine the desktop client runs on, in the places a phone would give
 // its model and system version.
 
+#include <sys/socket.h>
 #include <cstdint>
 #include <string>
-#include <sys/socket.h>
 #include <vector>
 
 namespace quill {

@@ -4,8 +4,14 @@
 
 namespace quill::fileslog {
 
-void Info(std::string_view text) { engine::LogInfo(text); }
-void Warning(std::string_view text) { engine::LogWarning(text); }
-void Error(std::string_view text) { engine::LogError(text); }
+void Info(std::string_view text) {
+  engine::LogInfo(text);
+}
+void Warning(std::string_view text) {
+  engine::LogWarning(text);
+}
+void Error(std::string_view text) {
+  engine::LogError(text);
+}
 
 }  // namespace quill::fileslog

@@ -33,7 +33,8 @@ std::string GetIMEI();
 std::string GetMachineID();
 std::string GetIDFA();
 
-std::int32_t RequestPermission(const std::string& permission, const std::string& warn, std::int32_t requestCode);
+std::int32_t RequestPermission(const std::string& permission, const std::string& warn,
+                               std::int32_t requestCode);
 void CopyTextToClipboard(const std::string& strText);
 std::string GetTextFromClipboard();
 void GoToApp(const std::string& appUrl);

@@ -7,8 +7,9 @@ namespace quill {
 QUILL_LUA_BINDINGS(GameUtilsDevice) {
   namespace GU = GameUtils;
   m.StaticClass("GameUtils")
-      .Property("channel", [] { return GU::GetChannel(); },
-                [](std::optional<std::string> channel) { GU::SetChannel(std::move(channel)); })
+      .Property(
+          "channel", [] { return GU::GetChannel(); },
+          [](std::optional<std::string> channel) { GU::SetChannel(std::move(channel)); })
       .Function("CheckIDCard", [](std::optional<std::string> id) { return GU::CheckIDCard(id); })
       .Function("GetLogonType", [] { return GU::GetLogonType(); })
       .Function("GetUrlType", [] { return GU::GetUrlType(); })
@@ -27,7 +28,8 @@ QUILL_LUA_BINDINGS(GameUtilsDevice) {
                 [](const std::string& permission, const std::string& warn, std::int32_t code) {
                   return GU::RequestPermission(permission, warn, code);
                 })
-      .Function("CopyTextToClipboard", [](const std::string& text) { GU::CopyTextToClipboard(text); })
+      .Function("CopyTextToClipboard",
+                [](const std::string& text) { GU::CopyTextToClipboard(text); })
       .Function("GetTextFromClipboard", [] { return GU::GetTextFromClipboard(); })
       .Function("GoToApp", [](const std::string& url) { GU::GoToApp(url); })
       .Function("GoToWebApp", [](const std::string& url) { GU::GoToWebApp(url); })

@@ -32,7 +32,9 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string Describe(const std::exception& e) { return DemangledTypeName(typeid(e)) + ": " + e.what(); }
+std::string Describe(const std::exception& e) {
+  return DemangledTypeName(typeid(e)) + ": " + e.what();
+}
 
 std::string Hex(const unsigned char* digest, unsigned length) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -48,7 +50,8 @@ std::string Hex(const unsigned char* digest, unsigned length) {
 class Md5 {
  public:
   Md5() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
+    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1)
+      throw std::runtime_error("MD5 is not available");
   }
   ~Md5() { EVP_MD_CTX_free(ctx_); }
   Md5(const Md5&) = delete;
@@ -86,7 +89,9 @@ std::optional<fs::path> TargetPath(const fs::path& outputFolder, const std::stri
   return target;
 }
 
-void LogUnsafeEntry(const std::string& name) { fileslog::Warning("解压跳过越出目标目录的条目: " + name); }
+void LogUnsafeEntry(const std::string& name) {
+  fileslog::Warning("解压跳过越出目标目录的条目: " + name);
+}
 
 void WriteEntryFile(ZipReader& reader, const ZipReader::Entry& entry, const fs::path& target) {
   fs::create_directories(target.parent_path());
@@ -98,8 +103,8 @@ void WriteEntryFile(ZipReader& reader, const ZipReader::Entry& entry, const fs::
 enum class EntryOutcome { Written, Skipped };
 
 // Writes one non-empty-named entry under the output folder.
-EntryOutcome ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry, const fs::path& outputFolder,
-                          bool countCompressedSize) {
+EntryOutcome ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
+                          const fs::path& outputFolder, bool countCompressedSize) {
   const auto target = TargetPath(outputFolder, entry.name);
   if (!target) {
     LogUnsafeEntry(entry.name);
@@ -130,13 +135,15 @@ void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + path);
   return bytes;
 }
 
 std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
-  if (!fs::is_regular_file(filePath)) throw SavedDataError("saved data file not found: " + filePath);
+  if (!fs::is_regular_file(filePath))
+    throw SavedDataError("saved data file not found: " + filePath);
   return ReadWholeFile(filePath);
 }
 
@@ -154,11 +161,15 @@ auto ParseSaved(std::span<const std::uint8_t> bytes, const char* what, Parse&& p
 
 }  // namespace
 
-std::shared_ptr<ByteBuffer> NewByteBuffer() { return std::make_shared<ByteBuffer>(); }
+std::shared_ptr<ByteBuffer> NewByteBuffer() {
+  return std::make_shared<ByteBuffer>();
+}
 std::shared_ptr<ByteBuffer> NewByteBuffer(std::vector<std::uint8_t> bytes) {
   return std::make_shared<ByteBuffer>(std::move(bytes));
 }
-std::shared_ptr<StringList> NewList() { return std::make_shared<StringList>(); }
+std::shared_ptr<StringList> NewList() {
+  return std::make_shared<StringList>();
+}
 
 void SaveGameData(const std::string& filePath, const std::vector<std::string>& vales) {
   ByteBuffer buffer;
@@ -178,14 +189,17 @@ std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
     values.reserve(static_cast<std::size_t>(count) + 1);
     values.push_back(std::to_string(count));
     for (std::int32_t i = 0; i < count; ++i) {
-      if (buffer.Remaining() < 4) throw SavedDataError("game data ends before value " + std::to_string(i + 1));
+      if (buffer.Remaining() < 4)
+        throw SavedDataError("game data ends before value " + std::to_string(i + 1));
       values.push_back(buffer.ReadString());
     }
     return values;
   });
 }
 
-std::vector<std::string> ReadGameData(const std::string& filePath) { return ParseGameData(SavedDataBytes(filePath)); }
+std::vector<std::string> ReadGameData(const std::string& filePath) {
+  return ParseGameData(SavedDataBytes(filePath));
+}
 
 void SaveUserData(const std::string& filePath, const std::optional<std::string>& json) {
   ByteBuffer buffer;
@@ -197,9 +211,12 @@ std::string ParseUserData(std::span<const std::uint8_t> bytes) {
   return ParseSaved(bytes, "user data", [](ByteBuffer& buffer) { return buffer.ReadString(); });
 }
 
-std::string ReadUserData(const std::string& filePath) { return ParseUserData(SavedDataBytes(filePath)); }
+std::string ReadUserData(const std::string& filePath) {
+  return ParseUserData(SavedDataBytes(filePath));
+}
 
-void SaveFileBytes(const std::string& filepath, const std::optional<std::vector<std::uint8_t>>& bytes) {
+void SaveFileBytes(const std::string& filepath,
+                   const std::optional<std::vector<std::uint8_t>>& bytes) {
   if (bytes) SaveFileBytes(filepath, std::span<const std::uint8_t>(*bytes));
 }
 
@@ -219,7 +236,8 @@ void SaveFileText(const std::string& filepath, const std::optional<std::string>&
   if (data) SaveFileBytes(filepath, AsBytes(*data));
 }
 
-void SaveFileBytesModeForAppend(const std::string& filepath, const std::optional<std::string>& data) {
+void SaveFileBytesModeForAppend(const std::string& filepath,
+                                const std::optional<std::string>& data) {
   if (!data) return;
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
@@ -265,7 +283,8 @@ void DeleteDirectory(const std::string& path) {
 std::string GetMD5String(std::string_view strText) {
   std::string ascii;
   ascii.reserve(strText.size());
-  encoding::ForEachCodePoint(strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
+  encoding::ForEachCodePoint(
+      strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
   Md5 md5;
   md5.Update(ascii.data(), ascii.size());
   return md5.HexDigest();
@@ -292,7 +311,8 @@ void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
   UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
 }
 
-void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes, std::string _outputPath) {
+void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
+                      std::string _outputPath) {
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!bytes || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
@@ -306,7 +326,8 @@ void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _o
   ExtractAll(*_inputStream, _outputPath);
 }
 
-std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes, std::string _outputPat) {
+std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
+                                             std::string _outputPat) {
   _outputPat = ForwardSlashes(std::move(_outputPat));
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
@@ -315,20 +336,27 @@ std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes, st
   return ZipReader::FromBytes(std::move(bytes));
 }
 
-std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream, std::string _outputPath) {
-  if (!zipInputStream) throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
+std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
+                                         std::string _outputPath) {
+  if (!zipInputStream)
+    throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
   const auto entry = zipInputStream->Next();
   if (!entry || entry->name.empty()) return nullptr;
   ExtractEntry(*zipInputStream, *entry, ForwardSlashes(std::move(_outputPath)), true);
   return zipInputStream;
 }
 
-std::int32_t GetCurrZipSize() { return g_currZipSize; }
-void SetCurrZipSize(std::int32_t value) { g_currZipSize = value; }
+std::int32_t GetCurrZipSize() {
+  return g_currZipSize;
+}
+void SetCurrZipSize(std::int32_t value) {
+  g_currZipSize = value;
+}
 
 std::string Decompress(std::span<const std::uint8_t> bytes) {
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("Decompress: zlib is not available");
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    throw std::runtime_error("Decompress: zlib is not available");
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, inflateEnd);
   stream.next_in = const_cast<Bytef*>(bytes.data());
   stream.avail_in = static_cast<uInt>(bytes.size());
@@ -340,7 +368,8 @@ std::string Decompress(std::span<const std::uint8_t> bytes) {
     stream.avail_out = sizeof block;
     const int rc = inflate(&stream, Z_NO_FLUSH);
     out.insert(out.end(), block, block + (sizeof block - stream.avail_out));
-    if (out.size() > kMaxDecompressedBytes) throw std::runtime_error("Decompress: the text is too large");
+    if (out.size() > kMaxDecompressedBytes)
+      throw std::runtime_error("Decompress: the text is too large");
     if (rc == Z_STREAM_END) {
       ended = true;
       if (stream.avail_in == 0) break;
@@ -358,18 +387,21 @@ std::string Decompress(std::span<const std::uint8_t> bytes) {
   return encoding::DecodeTextWithBom(out);
 }
 
-CapturedImage CaptureScreen(float x, float y, float w, float h) { return CaptureCurrentScreen(x, y, w, h); }
+CapturedImage CaptureScreen(float x, float y, float w, float h) {
+  return CaptureCurrentScreen(x, y, w, h);
+}
 
 std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality) {
-  if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("EncodeJpeg: the image is empty");
+  if (image.width <= 0 || image.height <= 0)
+    throw std::invalid_argument("EncodeJpeg: the image is empty");
   tjhandle handle = tjInitCompress();
   if (!handle) throw std::runtime_error("EncodeJpeg: no JPEG encoder");
   std::unique_ptr<void, int (*)(tjhandle)> guard(handle, tjDestroy);
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   const int format = image.channels == 4 ? TJPF_RGBA : TJPF_RGB;
-  if (tjCompress2(handle, image.pixels.data(), image.width, 0, image.height, format, &jpeg, &size, TJSAMP_420,
-                  quality, TJFLAG_BOTTOMUP) != 0) {
+  if (tjCompress2(handle, image.pixels.data(), image.width, 0, image.height, format, &jpeg, &size,
+                  TJSAMP_420, quality, TJFLAG_BOTTOMUP) != 0) {
     if (jpeg) tjFree(jpeg);
     throw std::runtime_error(std::string("EncodeJpeg: ") + tjGetErrorStr2(handle));
   }
@@ -393,7 +425,8 @@ CapturedImage RotateTexture(const CapturedImage& texture) {
   out.width = texture.height;
   out.height = texture.width;
   out.channels = 4;
-  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4, 0);
+  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4,
+                    0);
   for (int y = 0; y < texture.height; ++y) {
     for (int x = 0; x < texture.width; ++x) {
       const std::uint8_t* from = texture.Pixel(x, y);

@@ -46,11 +46,13 @@ std::string ReadUserData(const std::string& filePath);
 std::string ParseUserData(std::span<const std::uint8_t> bytes);
 
 // nil writes nothing (an existing file is left as it is).
-void SaveFileBytes(const std::string& filepath, const std::optional<std::vector<std::uint8_t>>& bytes);
+void SaveFileBytes(const std::string& filepath,
+                   const std::optional<std::vector<std::uint8_t>>& bytes);
 void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>& bytes);
 void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes);
 void SaveFileText(const std::string& filepath, const std::optional<std::string>& data);
-void SaveFileBytesModeForAppend(const std::string& filepath, const std::optional<std::string>& data);
+void SaveFileBytesModeForAppend(const std::string& filepath,
+                                const std::optional<std::string>& data);
 // nil when the file does not exist; read errors throw.
 std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath);
 // The file as UTF-8, a leading byte-order mark honoured and dropped.
@@ -71,14 +73,17 @@ std::string MD5file(const std::string& file);
 // in one entry is logged ("解压错误: ...") and the next entry goes on. An unreadable
 // archive throws ZipError.
 void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath);
-void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes, std::string _outputPath);
+void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
+                      std::string _outputPath);
 void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath);
 
 // Stepwise extraction: GetZipInputStream opens the archive (nil for an empty output
 // folder) and sets currZipSize to 0; every UnzipOneFiles call handles one entry and returns
 // the reader, or nil when no entry is left (or the next one has an empty name).
-std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes, std::string _outputPat);
-std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream, std::string _outputPath);
+std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
+                                             std::string _outputPat);
+std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
+                                         std::string _outputPath);
 // Running sum of the compressed sizes of the file entries handled stepwise (32-bit, wrapping).
 std::int32_t GetCurrZipSize();
 void SetCurrZipSize(std::int32_t value);

@@ -7,8 +7,12 @@
 namespace quill {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+std::string Text(const std::vector<std::uint8_t>& b) {
+  return {b.begin(), b.end()};
+}
 
 std::optional<std::string> OptionalText(const std::optional<std::vector<std::uint8_t>>& b) {
   if (!b) return std::nullopt;
@@ -37,8 +41,10 @@ QUILL_LUA_BINDINGS(GameUtilsFiles) {
       .Property("Count", &StringList::Count);
 
   m.StaticClass("GameUtils")
-      .Function("NewByteBuffer", [](const std::string& bytes) { return GameUtils::NewByteBuffer(Bytes(bytes)); },
-                [] { return GameUtils::NewByteBuffer(); })
+      .Function(
+          "NewByteBuffer",
+          [](const std::string& bytes) { return GameUtils::NewByteBuffer(Bytes(bytes)); },
+          [] { return GameUtils::NewByteBuffer(); })
       .Function("NewList", [] { return GameUtils::NewList(); })
       .Function("SaveGameData", &GameUtils::SaveGameData)
       .Function("ReadGameData", &GameUtils::ReadGameData)
@@ -50,33 +56,39 @@ QUILL_LUA_BINDINGS(GameUtilsFiles) {
                 })
       .Function("SaveFileText", &GameUtils::SaveFileText)
       .Function("SaveFileBytesModeForAppend", &GameUtils::SaveFileBytesModeForAppend)
-      .Function("LoadFileBytes", [](const std::string& path) { return OptionalText(GameUtils::LoadFileBytes(path)); })
+      .Function(
+          "LoadFileBytes",
+          [](const std::string& path) { return OptionalText(GameUtils::LoadFileBytes(path)); })
       .Function("LoadFileText", &GameUtils::LoadFileText)
       .Function("FileExists", &GameUtils::FileExists)
       .Function("FileDelete", &GameUtils::FileDelete)
       .Function("CreateDirectory", &GameUtils::CreateDirectory)
       .Function("DeleteDirectory", &GameUtils::DeleteDirectory)
-      .Function("GetMD5String", [](const std::string& text) { return GameUtils::GetMD5String(text); })
+      .Function("GetMD5String",
+                [](const std::string& text) { return GameUtils::GetMD5String(text); })
       .Function("MD5file", &GameUtils::MD5file)
       .Function("UnzipFileByPath", &GameUtils::UnzipFileByPath)
       .Function("UnzipFileByBytes",
                 [](const std::optional<std::string>& bytes, std::string out) {
-                  GameUtils::UnzipFileByBytes(bytes ? std::optional(Bytes(*bytes)) : std::nullopt, std::move(out));
+                  GameUtils::UnzipFileByBytes(bytes ? std::optional(Bytes(*bytes)) : std::nullopt,
+                                              std::move(out));
                 })
       // A readable stream from a script is the archive's bytes, or a reader from GetZipInputStream.
-      .Function("UnzipOneFile",
-                [](const std::shared_ptr<ZipReader>& reader, std::string out) {
-                  GameUtils::UnzipOneFile(reader, std::move(out));
-                },
-                [](const std::string& bytes, std::string out) {
-                  GameUtils::UnzipFileByBytes(Bytes(bytes), std::move(out));
-                })
+      .Function(
+          "UnzipOneFile",
+          [](const std::shared_ptr<ZipReader>& reader, std::string out) {
+            GameUtils::UnzipOneFile(reader, std::move(out));
+          },
+          [](const std::string& bytes, std::string out) {
+            GameUtils::UnzipFileByBytes(Bytes(bytes), std::move(out));
+          })
       .Function("GetZipInputStream",
                 [](const std::string& bytes, std::string out) {
                   return GameUtils::GetZipInputStream(Bytes(bytes), std::move(out));
                 })
       .Function("UnzipOneFiles", &GameUtils::UnzipOneFiles)
-      .Function("Decompress", [](const std::string& bytes) { return GameUtils::Decompress(Bytes(bytes)); })
+      .Function("Decompress",
+                [](const std::string& bytes) { return GameUtils::Decompress(Bytes(bytes)); })
       .Function("CaptureScreen",
                 [](float x, float y, float w, float h) {
                   return std::make_shared<CapturedImage>(GameUtils::CaptureScreen(x, y, w, h));

@@ -18,16 +18,23 @@ namespace {
 using engine::LogError;
 using engine::LogInfo;
 
-constexpr std::array<std::string_view, 11> kDigitNames = {
-    "零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾"};
-constexpr std::array<std::string_view, 16> kPlaceNames = {
-    " ", "拾", "佰", "仟", "万", "拾", "佰", "仟", "亿", "拾", "佰", "仟", "万亿", "拾", "佰", "仟"};
+constexpr std::array<std::string_view, 11> kDigitNames = {"零", "壹", "贰", "叁", "肆", "伍",
+                                                          "陆", "柒", "捌", "玖", "拾"};
+constexpr std::array<std::string_view, 16> kPlaceNames = {" ",    "拾", "佰", "仟", "万", "拾",
+                                                          "佰",   "仟", "亿", "拾", "佰", "仟",
+                                                          "万亿", "拾", "佰", "仟"};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-int UnitWidth(char16_t unit) { return unit >= 0x4E00 && unit <= 0x9FFF ? 2 : 1; }
+int UnitWidth(char16_t unit) {
+  return unit >= 0x4E00 && unit <= 0x9FFF ? 2 : 1;
+}
 
-bool IsDotNetSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDotNetSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Integer text as the platform's integer parser reads it: surrounding white space and one
 // leading sign allowed, then decimal digits only.
@@ -68,7 +75,8 @@ std::mt19937& RandomEngine() {
   return engine;
 }
 
-bool ReadFixedDigits(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int& out) {
+bool ReadFixedDigits(std::string_view text, std::size_t& pos, int minDigits, int maxDigits,
+                     int& out) {
   int digits = 0;
   int value = 0;
   while (pos < text.size() && IsDigit(text[pos]) && digits < maxDigits) {
@@ -256,7 +264,8 @@ std::optional<std::string> CharToString(const std::vector<std::uint16_t>& value)
 
 std::string Format(std::string_view tempStr, std::string_view param) {
   nlohmann::json arguments = nlohmann::json::parse(param, nullptr, false);
-  if (arguments.is_discarded()) throw std::invalid_argument("Format: the arguments are not valid JSON");
+  if (arguments.is_discarded())
+    throw std::invalid_argument("Format: the arguments are not valid JSON");
   return CompositeFormat::Apply(tempStr, arguments);
 }
 
@@ -271,7 +280,8 @@ std::uint32_t IPToUInt32(std::string_view address) {
   }
   if (parts.size() <= 3) {
     LogInfo("!!!!!!");
-    throw std::out_of_range("IPToUInt32: \"" + std::string(address) + "\" has fewer than four parts");
+    throw std::out_of_range("IPToUInt32: \"" + std::string(address) +
+                            "\" has fewer than four parts");
   }
   std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
@@ -326,7 +336,8 @@ LocalDateTime StampToString(std::int64_t timeStamp) {
     std::int64_t millisecond = timeStamp % 1000;
     if (millisecond < 0) millisecond += 1000, --seconds;
     // The zone's offset at the stamp's own instant, so summer times and changed offsets show right.
-    if (LocalDateTime::FromUnixSeconds(seconds, static_cast<int>(millisecond), result)) return result;
+    if (LocalDateTime::FromUnixSeconds(seconds, static_cast<int>(millisecond), result))
+      return result;
   }
   LogError("StampToString: time stamp " + std::to_string(timeStamp) +
            " ms lies outside the calendar (years 1 to 9999)");

@@ -11,7 +11,8 @@ namespace {
 // Province-level codes, "x" between two-digit codes, so that a two-digit search can only
 // match one whole code.
 constexpr std::string_view kRegionCodes =
-    "11x22x35x44x53x12x23x36x45x54x13x31x37x46x61x14x32x41x50x62x15x33x42x51x63x21x34x43x52x64x65x71x81x82x91";
+    "11x22x35x44x53x12x23x36x45x54x13x31x37x46x61x14x32x41x50x62x15x33x42x51x63x21x34x43x52x64x65x7"
+    "1x81x82x91";
 constexpr std::array<int, 17> kWeights = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
 constexpr std::string_view kCheckCharacters = "10x98765432";
 
@@ -54,7 +55,8 @@ bool IdentityNumber::Is18Plausible(std::string_view id) {
   const char last = id[17];
   if (!(last >= '0' && last <= '9') && last != 'x' && last != 'X') return false;
   if (!HasKnownRegion(id)) return false;
-  if (!IsCalendarDate(Number(id.substr(6, 4)), Number(id.substr(10, 2)), Number(id.substr(12, 2)))) {
+  if (!IsCalendarDate(Number(id.substr(6, 4)), Number(id.substr(10, 2)),
+                      Number(id.substr(12, 2)))) {
     return false;
   }
   const char lowered = last == 'X' ? 'x' : last;
@@ -66,7 +68,8 @@ bool IdentityNumber::Is15Plausible(std::string_view id) {
   if (!HasKnownRegion(id)) return false;
   // First-generation numbers were issued to people born in the 1900s, so "yy" is 19yy
   // (which also decides whether 29 February of "00" is a real day: 1900 was no leap year).
-  return IsCalendarDate(1900 + Number(id.substr(6, 2)), Number(id.substr(8, 2)), Number(id.substr(10, 2)));
+  return IsCalendarDate(1900 + Number(id.substr(6, 2)), Number(id.substr(8, 2)),
+                        Number(id.substr(10, 2)));
 }
 
 }  // namespace quill

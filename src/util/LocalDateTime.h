@@ -9,9 +9,9 @@ namespace quill {
 
 struct LocalDateTime {
   int Year = 1;
-  int Month = 1;    // 1..12
-  int Day = 1;      // 1..31
-  int Hour = 0;     // 0..23
+  int Month = 1;  // 1..12
+  int Day = 1;    // 1..31
+  int Hour = 0;   // 0..23
   int Minute = 0;
   int Second = 0;
   int Millisecond = 0;

@@ -29,9 +29,11 @@ double RoundHalfEven(double v) {
 
 template <class T>
 T ToInteger(double v, const char* what) {
-  if (!std::isfinite(v)) throw std::invalid_argument(std::string(what) + ": the value is not a finite number");
+  if (!std::isfinite(v))
+    throw std::invalid_argument(std::string(what) + ": the value is not a finite number");
   double r = RoundHalfEven(v);
-  if (r < static_cast<double>(std::numeric_limits<T>::min()) || r >= -static_cast<double>(std::numeric_limits<T>::min()))
+  if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
+      r >= -static_cast<double>(std::numeric_limits<T>::min()))
     throw std::overflow_error(std::string(what) + ": the value is out of range");
   return static_cast<T>(r);
 }
@@ -79,7 +81,8 @@ std::string Hex(const unsigned char* digest, unsigned int length, bool upper) {
 struct DigestContext {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
   DigestContext() {
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
+      throw std::runtime_error("MD5 is not available");
   }
   void Update(const void* data, std::size_t size) { EVP_DigestUpdate(ctx.get(), data, size); }
   std::string Finish(bool upper) {
@@ -109,7 +112,8 @@ engine::GameObject* Descend(engine::Transform* from, const std::string& path) {
 
 }  // namespace
 
-void LuaUtil::CallLuaFunction(const lua::Table& table, std::string_view name, const std::vector<lua::Value>& args) {
+void LuaUtil::CallLuaFunction(const lua::Table& table, std::string_view name,
+                              const std::vector<lua::Value>& args) {
   lua_State* L = table.State();
   if (!L) return;
   const int base = lua_gettop(L) + 1;
@@ -119,19 +123,35 @@ void LuaUtil::CallLuaFunction(const lua::Table& table, std::string_view name, co
   lua::FinishCallField(L, base, pushed + static_cast<int>(args.size()));
 }
 
-std::int32_t LuaUtil::Int(double o) { return ToInteger<std::int32_t>(o, "Int"); }
-std::int64_t LuaUtil::Long(double o) { return ToInteger<std::int64_t>(o, "Long"); }
-std::int32_t LuaUtil::Int(const std::string& o) { return Int(ParseNumber(o, "Int")); }
-std::int64_t LuaUtil::Long(const std::string& o) { return Long(ParseNumber(o, "Long")); }
-std::int32_t LuaUtil::Int(const lua::Value& o) { return Int(NumberOf(o, "Int")); }
-std::int64_t LuaUtil::Long(const lua::Value& o) { return Long(NumberOf(o, "Long")); }
+std::int32_t LuaUtil::Int(double o) {
+  return ToInteger<std::int32_t>(o, "Int");
+}
+std::int64_t LuaUtil::Long(double o) {
+  return ToInteger<std::int64_t>(o, "Long");
+}
+std::int32_t LuaUtil::Int(const std::string& o) {
+  return Int(ParseNumber(o, "Int"));
+}
+std::int64_t LuaUtil::Long(const std::string& o) {
+  return Long(ParseNumber(o, "Long"));
+}
+std::int32_t LuaUtil::Int(const lua::Value& o) {
+  return Int(NumberOf(o, "Int"));
+}
+std::int64_t LuaUtil::Long(const lua::Value& o) {
+  return Long(NumberOf(o, "Long"));
+}
 
 float LuaUtil::Float(double o) {
   auto single = static_cast<double>(static_cast<float>(o));
   return static_cast<float>(RoundHalfEven(single * 100.0) / 100.0);
 }
-float LuaUtil::Float(const std::string& o) { return Float(ParseNumber(o, "Float")); }
-float LuaUtil::Float(const lua::Value& o) { return Float(NumberOf(o, "Float")); }
+float LuaUtil::Float(const std::string& o) {
+  return Float(ParseNumber(o, "Float"));
+}
+float LuaUtil::Float(const lua::Value& o) {
+  return Float(NumberOf(o, "Float"));
+}
 
 int LuaUtil::Random(int min, int max) {
   if (max <= min) return min;
@@ -182,20 +202,34 @@ std::string LuaUtil::GetFileText(const std::string& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   std::string bytes = buffer.str();
-  return encoding::DecodeTextWithBom({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return encoding::DecodeTextWithBom(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-bool LuaUtil::NetAvailable() { return NetworkProbe().Reachability() != NetworkProbe::Reach::None; }
+bool LuaUtil::NetAvailable() {
+  return NetworkProbe().Reachability() != NetworkProbe::Reach::None;
+}
 
-bool LuaUtil::IsWifi() { return NetworkProbe().Reachability() == NetworkProbe::Reach::LocalAreaNetwork; }
+bool LuaUtil::IsWifi() {
+  return NetworkProbe().Reachability() == NetworkProbe::Reach::LocalAreaNetwork;
+}
 
-std::string LuaUtil::AppContentPath() { return AppPaths::AppDataPath() + "/StreamingAssets/"; }
+std::string LuaUtil::AppContentPath() {
+  return AppPaths::AppDataPath() + "/StreamingAssets/";
+}
 
-void LuaUtil::Log(const std::string& str) { engine::LogInfo(str); }
-void LuaUtil::LogWarning(const std::string& str) { engine::LogWarning(str); }
-void LuaUtil::LogError(const std::string& str) { engine::LogError(str); }
+void LuaUtil::Log(const std::string& str) {
+  engine::LogInfo(str);
+}
+void LuaUtil::LogWarning(const std::string& str) {
+  engine::LogWarning(str);
+}
+void LuaUtil::LogError(const std::string& str) {
+  engine::LogError(str);
+}
 
-std::optional<std::vector<lua::Value>> LuaUtil::CallMethod(const std::string& module, const std::string& func,
+std::optional<std::vector<lua::Value>> LuaUtil::CallMethod(const std::string& module,
+                                                           const std::string& func,
                                                            const std::vector<lua::Value>& args) {
   return LuaManager::Instance()->CallFunction(module + "." + func, args);
 }
@@ -218,7 +252,8 @@ std::string LuaUtil::md5file(const std::string& file) {
 
 std::string LuaUtil::md5fileByHashAlgorithm(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw std::invalid_argument("<" + path + ">, 不存在");
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw std::invalid_argument("<" + path + ">, 不存在");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path);
   return DigestFile(in, 16384, true);

@@ -22,7 +22,8 @@ class LuaUtil {
   // Calls table[name] with exactly `args` (the table is not passed) if it is a function;
   // a null table, a closed state or a missing function does nothing. Script errors
   // propagate as lua::ScriptError.
-  static void CallLuaFunction(const lua::Table& table, std::string_view name, const std::vector<lua::Value>& args);
+  static void CallLuaFunction(const lua::Table& table, std::string_view name,
+                              const std::vector<lua::Value>& args);
   template <class... A>
   static void CallLuaFunction(const lua::Table& table, std::string_view name, const A&... args) {
     table.CallField(name, args...);
@@ -81,7 +82,8 @@ class LuaUtil {
   static void LogWarning(const std::string& str);
   static void LogError(const std::string& str);
   static int CheckRuntimeFile() { return 0; }
-  static std::optional<std::vector<lua::Value>> CallMethod(const std::string& module, const std::string& func,
+  static std::optional<std::vector<lua::Value>> CallMethod(const std::string& module,
+                                                           const std::string& func,
                                                            const std::vector<lua::Value>& args);
   static bool CheckEnvironment() { return true; }
 

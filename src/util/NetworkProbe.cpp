@@ -39,7 +39,9 @@ void ForEachLine(std::string_view text, Visit&& visit) {
   }
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.starts_with(prefix);
+}
 
 }  // namespace
 
@@ -111,7 +113,8 @@ std::vector<NetworkProbe::Interface> NetworkProbe::SystemInterfaces() {
 std::vector<std::string> NetworkProbe::DefaultRouteInterfaces() const {
   std::vector<std::string> names = ParseIpv4DefaultRoutes(ReadSmallFile(paths_.ipv4RouteTable));
   for (std::string& name : ParseIpv6DefaultRoutes(ReadSmallFile(paths_.ipv6RouteTable))) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(std::move(name));
   }
   return names;
 }

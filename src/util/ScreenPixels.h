@@ -10,7 +10,8 @@ namespace quill {
 // The rectangle with its lower-left corner at (x, y), w x h pixels (sizes cut to whole
 // numbers), as 24-bit RGB. Pixels outside the frame buffer read as black. Sizes below 1 or
 // above 16384 throw std::invalid_argument.
-CapturedImage CaptureFrameBuffer(const engine::FrameBuffer& frame, float x, float y, float w, float h);
+CapturedImage CaptureFrameBuffer(const engine::FrameBuffer& frame, float x, float y, float w,
+                                 float h);
 
 // The same over the frame that the current World's renderer draws into; black when there
 // is no frame yet.

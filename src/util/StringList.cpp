@@ -28,15 +28,21 @@ void StringList::RemoveAt(int index) {
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(Checked(index, items_.size())));
 }
 
-bool StringList::Contains(const std::string& item) const { return IndexOf(item) >= 0; }
+bool StringList::Contains(const std::string& item) const {
+  return IndexOf(item) >= 0;
+}
 
 int StringList::IndexOf(const std::string& item) const {
   auto it = std::find(items_.begin(), items_.end(), item);
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
-const std::string& StringList::Get(int index) const { return items_[Checked(index, items_.size())]; }
+const std::string& StringList::Get(int index) const {
+  return items_[Checked(index, items_.size())];
+}
 
-void StringList::Set(int index, std::string item) { items_[Checked(index, items_.size())] = std::move(item); }
+void StringList::Set(int index, std::string item) {
+  items_[Checked(index, items_.size())] = std::move(item);
+}
 
 }  // namespace quill

@@ -71,7 +71,8 @@ std::string Utf16ToUtf8(std::u16string_view units) {
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else {
@@ -142,9 +143,12 @@ std::string DecodeTextWithBom(std::span<const std::uint8_t> bytes) {
   // UTF-32 LE must be tested before UTF-16 LE: its mark begins with the same two bytes.
   if (StartsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return DecodeUtf32(bytes.subspan(4), false);
   if (StartsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return DecodeUtf32(bytes.subspan(4), true);
-  if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) bytes = bytes.subspan(3);
-  else if (StartsWith(bytes, {0xFF, 0xFE})) return DecodeUtf16(bytes.subspan(2), false);
-  else if (StartsWith(bytes, {0xFE, 0xFF})) return DecodeUtf16(bytes.subspan(2), true);
+  if (StartsWith(bytes, {0xEF, 0xBB, 0xBF}))
+    bytes = bytes.subspan(3);
+  else if (StartsWith(bytes, {0xFF, 0xFE}))
+    return DecodeUtf16(bytes.subspan(2), false);
+  else if (StartsWith(bytes, {0xFE, 0xFF}))
+    return DecodeUtf16(bytes.subspan(2), true);
   return SanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

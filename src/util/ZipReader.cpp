@@ -17,7 +17,8 @@ std::string ZipErrorText(int code) {
 }
 
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes)
   zip_error_t error;
   zip_error_init(&error);
   const std::size_t length = bytes.size();
-  zip_source_t* source = zip_source_buffer_create(bytes.empty() ? nullptr : bytes.data(), length, 0, &error);
+  zip_source_t* source =
+      zip_source_buffer_create(bytes.empty() ? nullptr : bytes.data(), length, 0, &error);
   if (!source) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
@@ -50,7 +52,8 @@ std::shared_ptr<ZipReader> ZipReader::FromFile(const std::string& path) {
   if (!archive) throw ZipError("cannot read the zip archive " + path + ": " + ZipErrorText(code));
   std::error_code ec;
   const auto length = std::filesystem::file_size(path, ec);
-  return std::shared_ptr<ZipReader>(new ZipReader(archive, {}, ec ? 0 : static_cast<std::size_t>(length)));
+  return std::shared_ptr<ZipReader>(
+      new ZipReader(archive, {}, ec ? 0 : static_cast<std::size_t>(length)));
 }
 
 ZipReader::ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength)
@@ -94,14 +97,16 @@ std::optional<ZipReader::Entry> ZipReader::Next() {
   return std::nullopt;
 }
 
-void ZipReader::ReadEntry(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& sink) {
+void ZipReader::ReadEntry(const Entry& entry,
+                          const std::function<void(std::span<const std::uint8_t>)>& sink) {
   zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
   if (!file) throw ZipError("cannot open zip entry " + entry.name + ": " + zip_strerror(archive_));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
   std::vector<std::uint8_t> block(64 * 1024);
   for (;;) {
     const zip_int64_t n = zip_fread(file, block.data(), block.size());
-    if (n < 0) throw ZipError("cannot read zip entry " + entry.name + ": " + zip_file_strerror(file));
+    if (n < 0)
+      throw ZipError("cannot read zip entry " + entry.name + ": " + zip_file_strerror(file));
     if (n == 0) break;
     sink(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)));
   }

@@ -47,14 +47,16 @@ class ZipReader {
 
   // Streams the entry's data to `sink` block by block; throws ZipError on a damaged entry
   // (including a CRC mismatch at its end).
-  void ReadEntry(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& sink);
+  void ReadEntry(const Entry& entry,
+                 const std::function<void(std::span<const std::uint8_t>)>& sink);
 
  private:
   ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength);
   std::string DecodeName(std::uint64_t index) const;
 
   zip_t* archive_ = nullptr;
-  std::vector<std::uint8_t> bytes_;  // the archive's bytes when read from memory; libzip reads from them
+  std::vector<std::uint8_t>
+      bytes_;  // the archive's bytes when read from memory; libzip reads from them
   std::size_t archiveLength_ = 0;
   std::uint64_t count_ = 0;
   std::uint64_t next_ = 0;

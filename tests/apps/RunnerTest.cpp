@@ -65,7 +65,8 @@ class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("quill-runner-" + std::to_string(getpid()) + "-" + info->name());
+    root_ = fs::temp_directory_path() /
+            ("quill-runner-" + std::to_string(getpid()) + "-" + info->name());
     fs::remove_all(root_);
     fs::create_directories(App() / "Resources" / "Lua");
   }
@@ -78,16 +79,19 @@ class RunnerTest : public ::testing::Test {
     std::ofstream(App() / relative, std::ios::binary) << text;
   }
   Outcome RunApp(int frames) {
-    return RunQuill({"run", App().string(), "--data", Data(), "--frames", std::to_string(frames), "--clock", "fixed"});
+    return RunQuill({"run", App().string(), "--data", Data(), "--frames", std::to_string(frames),
+                     "--clock", "fixed"});
   }
 
   fs::path root_;
 };
 
 TEST_F(RunnerTest, TheSampleGameStartsItsGameAndQuitsWhenItsFramesAreSpent) {
-  const Outcome run = RunQuill({"run", QUILL_SAMPLE_DIR, "--data", Data(), "--frames", "120", "--clock", "fixed"});
+  const Outcome run =
+      RunQuill({"run", QUILL_SAMPLE_DIR, "--data", Data(), "--frames", "120", "--clock", "fixed"});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("LGameMgr: game started in a fresh Lua state"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("LGameMgr: game started in a fresh Lua state"), std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("Quill host: quit after 120 frames"), std::string::npos) << run.output;
   EXPECT_TRUE(fs::is_directory(Data())) << run.output;
 }
@@ -101,7 +105,8 @@ TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndTheLoopGoesOn) {
   };
   const Case cases[] = {
       {"missing entry script", "", "", "Main.lua"},
-      {"entry script raises", "Resources/Lua/Main.lua", "error('boom at start')", "Main.lua:1: boom at start"},
+      {"entry script raises", "Resources/Lua/Main.lua", "error('boom at start')",
+       "Main.lua:1: boom at start"},
       {"entry script does not compile", "Resources/Lua/Main.lua", "local = 1", "Main.lua"},
       {"settings do not parse", "settings.json", "{bad", "settings.json does not parse"},
   };

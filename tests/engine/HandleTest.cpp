@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "Recorder.h"
-#include "engine/Instantiate.h"
 #include "engine/Engine.h"
+#include "engine/Instantiate.h"
 
 namespace quill::engine {
 namespace {
@@ -44,8 +44,13 @@ TEST_P(HandlesReadAsGone, AfterEveryWayOfEnding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, HandlesReadAsGone,
-    ::testing::Values(EndingCase{"Destroy", [](World& w, GameObject* r) { Destroy(r); w.loop().Step(); }},
-                      EndingCase{"DestroyImmediate", [](World&, GameObject* r) { DestroyImmediate(r); }},
+    ::testing::Values(EndingCase{"Destroy",
+                                 [](World& w, GameObject* r) {
+                                   Destroy(r);
+                                   w.loop().Step();
+                                 }},
+                      EndingCase{"DestroyImmediate",
+                                 [](World&, GameObject* r) { DestroyImmediate(r); }},
                       EndingCase{"DestroyFromOwnUpdate",
                                  [](World& w, GameObject* r) {
                                    struct SelfDestruct : Behaviour {

@@ -68,8 +68,9 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
 
   world.loop().Step();
   // The doomed objects still update and late-update in the frame of the Destroy call.
-  EXPECT_EQ(journal, (Journal{"p.FixedUpdate", "c.FixedUpdate", "p.Update", "c.Update", "p.LateUpdate",
-                              "c.LateUpdate", "p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
+  EXPECT_EQ(journal,
+            (Journal{"p.FixedUpdate", "c.FixedUpdate", "p.Update", "c.Update", "p.LateUpdate",
+                     "c.LateUpdate", "p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
   EXPECT_FALSE(p);
   EXPECT_FALSE(c);
   EXPECT_EQ(GameObject::Find("c"), nullptr);
@@ -105,7 +106,8 @@ TEST(Lifecycle, DisabledBehaviourIsAwokenButNotStartedUntilEnabled) {
 
   recorder->SetEnabled(true);
   world.loop().Step();  // 2/60 s: the first fixed step is due
-  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update",
+                              "a.LateUpdate"}));
   journal.clear();
   recorder->SetEnabled(false);
   world.loop().Step();
@@ -123,8 +125,8 @@ TEST(Lifecycle, DestroyingAComponentLeavesTheObject) {
   world.loop().Step();
   EXPECT_FALSE(handle);
   EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
-  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate", "a.OnDisable",
-                              "a.OnDestroy"}));
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate",
+                              "a.OnDisable", "a.OnDestroy"}));
 }
 
 TEST(Lifecycle, ComponentThatNeverWokeGetsNoOnDestroy) {
@@ -167,7 +169,9 @@ TEST(Lifecycle, ExceptionsInOtherHooksAreLoggedWithTheirName) {
   world.loop().Step();
   DestroyImmediate(go);
   for (const char* hook : {"Awake", "Start", "LateUpdate", "OnDestroy"}) {
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, std::string("Exception in ") + hook + " of \"x\"")) << hook;
+    EXPECT_TRUE(
+        capture.Contains(LogLevel::Error, std::string("Exception in ") + hook + " of \"x\""))
+        << hook;
   }
 }
 

@@ -10,7 +10,8 @@ namespace {
 struct Listener : Behaviour {
   std::vector<std::string> received;
   Listener() {
-    RegisterMessageHandler("OnNativeMsg", [this](const std::string& text) { received.push_back(text); });
+    RegisterMessageHandler("OnNativeMsg",
+                           [this](const std::string& text) { received.push_back(text); });
   }
 };
 
@@ -39,9 +40,11 @@ TEST(Messages, ToAMissingObjectOrMethodAreDroppedWithALineNamingBoth) {
   world.PostMessage("Hidden", "OnNativeMsg", "z");
   world.loop().Step();
   EXPECT_TRUE(listener->received.empty());
-  EXPECT_TRUE(capture.Contains(LogLevel::Warning, "\"OnNativeMsg\" dropped: no active object \"Nobody\""))
+  EXPECT_TRUE(
+      capture.Contains(LogLevel::Warning, "\"OnNativeMsg\" dropped: no active object \"Nobody\""))
       << capture.Text();
-  EXPECT_TRUE(capture.Contains(LogLevel::Warning, "\"NoSuchMethod\" dropped: object \"Listener\" has no handler"))
+  EXPECT_TRUE(capture.Contains(LogLevel::Warning,
+                               "\"NoSuchMethod\" dropped: object \"Listener\" has no handler"))
       << capture.Text();
   EXPECT_TRUE(capture.Contains(LogLevel::Warning, "no active object \"Hidden\"")) << capture.Text();
 }
@@ -51,7 +54,8 @@ TEST(Messages, AHandlerThatThrowsIsLoggedAndTheOthersStillRun) {
   GameObject* target = GameObject::Create("T");
   struct Faulty : Behaviour {
     Faulty() {
-      RegisterMessageHandler("OnNativeMsg", [](const std::string&) { throw std::runtime_error("bad message"); });
+      RegisterMessageHandler("OnNativeMsg",
+                             [](const std::string&) { throw std::runtime_error("bad message"); });
     }
   };
   target->AddComponent<Faulty>();
@@ -60,7 +64,8 @@ TEST(Messages, AHandlerThatThrowsIsLoggedAndTheOthersStillRun) {
   world.PostMessage("T", "OnNativeMsg", "m");
   world.loop().Step();
   EXPECT_EQ(listener->received, std::vector<std::string>{"m"});
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, "Exception in OnNativeMsg of \"T\" (Faulty): bad message"))
+  EXPECT_TRUE(
+      capture.Contains(LogLevel::Error, "Exception in OnNativeMsg of \"T\" (Faulty): bad message"))
       << capture.Text();
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/ManualClock.h"
 #include "engine/Engine.h"
+#include "engine/ManualClock.h"
 
 namespace quill::engine {
 namespace {
@@ -18,7 +18,9 @@ struct Host : Behaviour {};
 
 // Frame numbers at which a task resumed, to check each wait against exact frame times.
 Task Waits(Journal* journal, World* world) {
-  auto note = [&](const char* what) { journal->push_back(std::string(what) + "@" + std::to_string(world->time().frameCount)); };
+  auto note = [&](const char* what) {
+    journal->push_back(std::string(what) + "@" + std::to_string(world->time().frameCount));
+  };
   note("start");
   co_await NextFrame();
   note("next");
@@ -73,7 +75,10 @@ TEST(Tasks, WaitUntilChecksOncePerFrame) {
   bool ready = false;
   bool done = false;
   host->StartTask([](int* c, bool* r, bool* d) -> Task {
-    co_await WaitUntil([=] { ++*c; return *r; });
+    co_await WaitUntil([=] {
+      ++*c;
+      return *r;
+    });
     *d = true;
   }(&checks, &ready, &done));
   world.loop().Step();
@@ -116,12 +121,19 @@ TEST_P(TasksStop, AndTheirFramesAreDestroyed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, TasksStop,
-    ::testing::Values(StopCase{"StopTask", [](World&, Host* h, TaskHandle t) { h->StopTask(t); }},
-                      StopCase{"StopAllTasks", [](World&, Host* h, TaskHandle) { h->StopAllTasks(); }},
-                      StopCase{"Disable", [](World&, Host* h, TaskHandle) { h->SetEnabled(false); }},
-                      StopCase{"Deactivate", [](World&, Host* h, TaskHandle) { h->gameObject()->SetActive(false); }},
-                      StopCase{"Destroy", [](World& w, Host* h, TaskHandle) { Destroy(h); w.loop().Step(); }},
-                      StopCase{"DestroyObject", [](World&, Host* h, TaskHandle) { DestroyImmediate(h->gameObject()); }}),
+    ::testing::Values(
+        StopCase{"StopTask", [](World&, Host* h, TaskHandle t) { h->StopTask(t); }},
+        StopCase{"StopAllTasks", [](World&, Host* h, TaskHandle) { h->StopAllTasks(); }},
+        StopCase{"Disable", [](World&, Host* h, TaskHandle) { h->SetEnabled(false); }},
+        StopCase{"Deactivate",
+                 [](World&, Host* h, TaskHandle) { h->gameObject()->SetActive(false); }},
+        StopCase{"Destroy",
+                 [](World& w, Host* h, TaskHandle) {
+                   Destroy(h);
+                   w.loop().Step();
+                 }},
+        StopCase{"DestroyObject",
+                 [](World&, Host* h, TaskHandle) { DestroyImmediate(h->gameObject()); }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(Tasks, ATaskMayDestroyOrDisableItsOwnOwner) {
@@ -170,7 +182,8 @@ TEST(Tasks, AreRefusedOnAnInactiveComponentAndErrorsAreLogged) {
     throw std::runtime_error("task fault");
   }());
   world.loop().Step();
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, "Exception in a task of \"h\" (Host): task fault")) << capture.Text();
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "Exception in a task of \"h\" (Host): task fault"))
+      << capture.Text();
   EXPECT_EQ(world.tasks().Count(), 0u);
 }
 

@@ -2,9 +2,9 @@
 
 #include "Recorder.h"
 #include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
 #include "engine/Instantiate.h"
 #include "engine/Transform.h"
-#include "engine/Engine.h"
 
 namespace quill::engine {
 namespace {
@@ -48,8 +48,8 @@ TEST(Templates, AnActiveTemplateIsAwokenDuringInstantiationAfterTheTreeIsBuilt) 
   ASSERT_TRUE(t) << t.error;
   GameObject* win = Instantiate(*t);
   EXPECT_EQ(win->name(), "Win(Clone)");
-  EXPECT_EQ(journal, (Journal{"Win(Clone).Awake(tree complete)", "Win(Clone).OnEnable", "Shown.Awake(tree complete)",
-                              "Shown.OnEnable"}));
+  EXPECT_EQ(journal, (Journal{"Win(Clone).Awake(tree complete)", "Win(Clone).OnEnable",
+                              "Shown.Awake(tree complete)", "Shown.OnEnable"}));
   journal.clear();
   world.loop().Step();
   EXPECT_EQ(journal, (Journal{"Win(Clone).Start", "Shown.Start"}));
@@ -65,8 +65,8 @@ TEST(Templates, FileValuesReachTheObjectsAndInactivePartsWaitForActivation) {
   GameObject* panel = Instantiate(*t, holder);
   AttachJournal(panel, &journal);
   holder->SetActive(true);
-  EXPECT_EQ(journal, (Journal{"Panel(Clone).Awake", "Panel(Clone).OnEnable", "Shown.Awake", "Shown.OnEnable",
-                              "Off.Awake"}));
+  EXPECT_EQ(journal, (Journal{"Panel(Clone).Awake", "Panel(Clone).OnEnable", "Shown.Awake",
+                              "Shown.OnEnable", "Off.Awake"}));
 
   EXPECT_EQ(panel->GetComponent<Recorder>()->label, "root");
   Transform* tr = panel->transform();
@@ -126,17 +126,18 @@ TEST_P(TemplatesRefuse, BadInputWithALineNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, TemplatesRefuse,
-    ::testing::Values(BadInput{"NotJson", "{ nope", "not valid JSON"}, BadInput{"Empty", "", "not valid JSON"},
-                      BadInput{"NotAnObject", "[1, 2]", "must be a JSON object"},
-                      BadInput{"NoName", R"({"components": []})", "\"name\" must be a string"},
-                      BadInput{"BadVector", R"({"name": "a", "transform": {"localScale": [1, 2]}})",
-                               "three numbers"},
-                      BadInput{"ComponentWithoutType", R"({"name": "a", "components": [{"fields": {}}]})",
-                               "root/components[0]"},
-                      BadInput{"DeepChildFault",
-                               R"({"name": "a", "children": [{"name": "b"}, {"name": "c", "active": "yes"}]})",
-                               "root/children[1]: \"active\" must be true or false"},
-                      BadInput{"UnknownKey", R"({"name": "a", "colour": 1})", "unknown key \"colour\""}),
+    ::testing::Values(
+        BadInput{"NotJson", "{ nope", "not valid JSON"}, BadInput{"Empty", "", "not valid JSON"},
+        BadInput{"NotAnObject", "[1, 2]", "must be a JSON object"},
+        BadInput{"NoName", R"({"components": []})", "\"name\" must be a string"},
+        BadInput{"BadVector", R"({"name": "a", "transform": {"localScale": [1, 2]}})",
+                 "three numbers"},
+        BadInput{"ComponentWithoutType", R"({"name": "a", "components": [{"fields": {}}]})",
+                 "root/components[0]"},
+        BadInput{"DeepChildFault",
+                 R"({"name": "a", "children": [{"name": "b"}, {"name": "c", "active": "yes"}]})",
+                 "root/children[1]: \"active\" must be true or false"},
+        BadInput{"UnknownKey", R"({"name": "a", "colour": 1})", "unknown key \"colour\""}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(Templates, AFileThatDoesNotParseOrIsMissingIsLoggedByName) {
@@ -144,7 +145,8 @@ TEST(Templates, AFileThatDoesNotParseOrIsMissingIsLoggedByName) {
   LogCapture capture;
   EXPECT_FALSE(Template::LoadFile(kData + "broken.json"));
   EXPECT_FALSE(Template::LoadFile(kData + "missing.json"));
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, "broken.json\" is not valid JSON")) << capture.Text();
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "broken.json\" is not valid JSON"))
+      << capture.Text();
   EXPECT_TRUE(capture.Contains(LogLevel::Error, "missing.json\" cannot be read")) << capture.Text();
 }
 
@@ -169,9 +171,11 @@ TEST(Templates, AnUnknownComponentTypeIsLeftOutWithALine) {
   ASSERT_TRUE(t);
   GameObject* a = Instantiate(*t);
   EXPECT_EQ(a->componentCount(), 2u);  // Transform and Recorder
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, "\"odd.json\": unknown component type \"NoSuchThing\""))
+  EXPECT_TRUE(
+      capture.Contains(LogLevel::Error, "\"odd.json\": unknown component type \"NoSuchThing\""))
       << capture.Text();
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, "fields of Recorder on \"a(Clone)\" not read")) << capture.Text();
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "fields of Recorder on \"a(Clone)\" not read"))
+      << capture.Text();
 }
 
 TEST(Templates, RegistryCreatesByName) {

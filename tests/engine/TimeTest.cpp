@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/ManualClock.h"
 #include "engine/Engine.h"
+#include "engine/ManualClock.h"
 
 namespace quill::engine {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/Transform.h"
 #include "engine/Engine.h"
+#include "engine/Transform.h"
 
 namespace quill::engine {
 namespace {
@@ -24,15 +24,17 @@ TEST(Quaternion, FollowsTheEngineConventions) {
   // Z first, then X, then Y: right -Z90-> up -X90-> forward -Y0-> forward.
   ExpectNear(Quaternion::Euler(90, 0, 90) * Vector3::right(), Vector3::forward());
   ExpectNear(Quaternion::Euler(30, 40, 50) * Vector3(1, 2, 3),
-             Quaternion::Euler(0, 40, 0) * (Quaternion::Euler(30, 0, 0) * (Quaternion::Euler(0, 0, 50) * Vector3(1, 2, 3))));
+             Quaternion::Euler(0, 40, 0) *
+                 (Quaternion::Euler(30, 0, 0) * (Quaternion::Euler(0, 0, 50) * Vector3(1, 2, 3))));
   Quaternion q = Quaternion::Euler(10, 20, 30);
   ExpectNear(Quaternion::Inverse(q) * (q * Vector3(4, 5, 6)), Vector3(4, 5, 6));
 }
 
 TEST(Quaternion, EulerAnglesRoundTrip) {
   // Angles as the engine reports them: [0, 360), x within [0, 90] or [270, 360).
-  const Vector3 cases[] = {{0, 0, 0},     {10, 20, 30},   {45, 0, 0},    {0, 270, 0},    {300, 120, 45},
-                           {89, 10, 350}, {271, 359, 1},  {0, 180, 180}, {15, 200, 359}, {60, 60, 60}};
+  const Vector3 cases[] = {{0, 0, 0},      {10, 20, 30},  {45, 0, 0},    {0, 270, 0},
+                           {300, 120, 45}, {89, 10, 350}, {271, 359, 1}, {0, 180, 180},
+                           {15, 200, 359}, {60, 60, 60}};
   for (Vector3 angles : cases) {
     Vector3 back = Quaternion::Euler(angles).eulerAngles();
     ExpectNear(back, angles, 2e-3f);
@@ -121,7 +123,8 @@ TEST(Transform, ReparentingUnderAnInactiveParentDeactivates) {
   item->transform()->SetParent(hidden->transform());
   EXPECT_FALSE(item->activeInHierarchy());
   hidden->SetActive(true);
-  EXPECT_EQ(journal, (std::vector<std::string>{"item.Awake", "item.OnEnable", "item.OnDisable", "item.OnEnable"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"item.Awake", "item.OnEnable", "item.OnDisable",
+                                               "item.OnEnable"}));
 }
 
 TEST(Transform, SiblingOrderAndPaths) {
@@ -147,8 +150,8 @@ TEST(Transform, SiblingOrderAndPaths) {
 
   EXPECT_EQ(t->Find("b/leaf")->name(), "leaf");
   EXPECT_EQ(t->Find("leaf"), nullptr);
-  root->GetChild(2)->SetActive(false);  // "b"
-  EXPECT_NE(t->Find("b/leaf"), nullptr);  // Transform::Find sees inactive children
+  root->GetChild(2)->SetActive(false);                  // "b"
+  EXPECT_NE(t->Find("b/leaf"), nullptr);                // Transform::Find sees inactive children
   EXPECT_EQ(GameObject::Find("root/b/leaf"), nullptr);  // GameObject::Find does not
   root->GetChild(2)->SetActive(true);
   EXPECT_EQ(GameObject::Find("b/leaf")->name(), "leaf");

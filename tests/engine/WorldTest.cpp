@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "engine/ComponentSingletion.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Singletion.h"
-#include "engine/Engine.h"
 
 namespace quill::engine {
 namespace {
@@ -82,7 +82,9 @@ TEST(Singletion, MadeOnFirstUseAndDestroyedNewestFirstWithTheWorld) {
   g_serviceLog = nullptr;
 }
 
-TEST(World, WithoutOneTheEngineSaysSo) { EXPECT_THROW(World::Current(), std::logic_error); }
+TEST(World, WithoutOneTheEngineSaysSo) {
+  EXPECT_THROW(World::Current(), std::logic_error);
+}
 
 TEST(World, RunStopsAtMaxFramesAndFramesHooksRunInPlace) {
   World world;
@@ -97,13 +99,15 @@ TEST(World, RunStopsAtMaxFramesAndFramesHooksRunInPlace) {
   FrameLoop& loop = world.loop();
   loop.AddHook(FramePhase::FrameStart, "start", [&] { order.push_back("FrameStart"); });
   loop.AddHook(FramePhase::BeforeUpdate, "before", [&] { order.push_back("BeforeUpdate"); });
-  auto after = loop.AddHook(FramePhase::AfterUpdate, "after", [&] { order.push_back("AfterUpdate"); });
+  auto after =
+      loop.AddHook(FramePhase::AfterUpdate, "after", [&] { order.push_back("AfterUpdate"); });
   loop.AddHook(FramePhase::EndOfFrame, "end", [&] { throw std::runtime_error("hook fault"); });
   LogCapture capture;
   EXPECT_EQ(loop.Run(2), 2);
   EXPECT_FALSE(world.quitRequested());
-  EXPECT_EQ(order, (std::vector<std::string>{"FrameStart", "BeforeUpdate", "Update", "AfterUpdate", "LateUpdate",
-                                             "FrameStart", "BeforeUpdate", "Update", "AfterUpdate", "LateUpdate"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"FrameStart", "BeforeUpdate", "Update", "AfterUpdate",
+                                             "LateUpdate", "FrameStart", "BeforeUpdate", "Update",
+                                             "AfterUpdate", "LateUpdate"}));
   EXPECT_EQ(capture.Count(LogLevel::Error, "Exception in frame hook end: hook fault"), 2u);
   loop.RemoveHook(after);
   order.clear();
@@ -139,15 +143,16 @@ TEST(World, ScreenFactsAndABlackFrameBuffer) {
   world.SetScreenSize(4, 2);
   const FrameBuffer& fb = world.frameBuffer();
   ASSERT_EQ(fb.pixels().size(), 4u * 2 * 4);
-  for (std::size_t i = 0; i < fb.pixels().size(); ++i) EXPECT_EQ(fb.pixels()[i], i % 4 == 3 ? 255 : 0);
+  for (std::size_t i = 0; i < fb.pixels().size(); ++i)
+    EXPECT_EQ(fb.pixels()[i], i % 4 == 3 ? 255 : 0);
 }
 
 class PlayerPrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
-              ("quill-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("quill-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -182,9 +187,7 @@ TEST_F(PlayerPrefsTest, ValuesSurviveAFreshWorldAndKindsDoNotMix) {
 }
 
 TEST_F(PlayerPrefsTest, ACorruptFileIsMovedAsideNotOverwritten) {
-  {
-    std::ofstream(folder_ / "prefs.json") << "{ half a file";
-  }
+  { std::ofstream(folder_ / "prefs.json") << "{ half a file"; }
   World world;
   world.application().persistentDataPath = folder_.string();
   LogCapture capture;

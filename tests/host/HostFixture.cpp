@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 HostFixture::HostFixture() {
   static int counter = 0;
-  root = fs::temp_directory_path() / ("quill-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  root = fs::temp_directory_path() /
+         ("quill-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   appDir = root / "app";
   dataDir = root / "data";
   fs::create_directories(appDir / "Resources" / "Lua");

@@ -23,7 +23,9 @@ class HostFixture : public ::testing::Test {
   // Writes a file below the data folder's resource folder (DataPath + relative).
   void WriteDataFile(const std::string& relative, const std::string& text);
   void Step(int frames = 1);
-  bool Logged(engine::LogLevel level, const std::string& text) const { return log->Contains(level, text); }
+  bool Logged(engine::LogLevel level, const std::string& text) const {
+    return log->Contains(level, text);
+  }
   // Position of the first line containing text, or -1.
   int LineOf(const std::string& text) const;
 

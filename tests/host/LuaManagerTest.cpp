@@ -91,7 +91,8 @@ TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
   derived = Eval<lua::Table>("return setmetatable({}, { __index = t_base })");
   LuaUtil::CallLuaFunction(derived, "Hello", 7);
   EXPECT_EQ(Eval<int>("return hello"), 7);
-  lua::Table broken = Eval<lua::Table>("return setmetatable({}, { __index = function() error('bad index') end })");
+  lua::Table broken =
+      Eval<lua::Table>("return setmetatable({}, { __index = function() error('bad index') end })");
   EXPECT_THROW(LuaUtil::CallLuaFunction(broken, "Hello"), lua::ScriptError);
   EXPECT_EQ(lua_gettop(State().L()), 0);
   // A function that raises: the caller gets the message with the script's traceback, for
@@ -117,7 +118,9 @@ TEST_F(LuaManagerTest, DestroyedEngineObjectsAreNilLikeToScripts) {
   EXPECT_EQ(Eval<std::string>("return box.name .. ' ' .. tostring(IsNil(box))"), "Box false");
   EXPECT_TRUE(Eval<bool>("return rawequal(GameObject.Find('Box'), box)"));
   // Objects pushed while a coroutine runs land on the coroutine's own stack.
-  EXPECT_EQ(Eval<std::string>("return coroutine.wrap(function() return GameObject.Find('Box').name end)()"), "Box");
+  EXPECT_EQ(Eval<std::string>(
+                "return coroutine.wrap(function() return GameObject.Find('Box').name end)()"),
+            "Box");
   engine::DestroyImmediate(box);
   EXPECT_TRUE(Eval<bool>("return IsNil(box) and IsNil(kept)"));
   std::string error;
@@ -147,7 +150,8 @@ TEST_F(LuaManagerTest, CoroutineWaitsRunOnTheScriptHostAndStopWithIt) {
     end)
   )");
   Step(6);
-  EXPECT_EQ(Eval<std::string>("return table.concat(log, ', ')"), "begin 0, step 1, waited 4, end of frame 4");
+  EXPECT_EQ(Eval<std::string>("return table.concat(log, ', ')"),
+            "begin 0, step 1, waited 4, end of frame 4");
   manager->SetEnabled(false);
   world->time();
   Step(400);

@@ -45,7 +45,8 @@ TEST(LuaUtilTest, TheThreeDigestsDifferOnlyWhereTheyShould) {
   std::ofstream(dir / "abc") << "abc";
   EXPECT_EQ(LuaUtil::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(LuaUtil::md5file((dir / "empty").string()), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(LuaUtil::md5fileByHashAlgorithm((dir / "empty").string()), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(LuaUtil::md5fileByHashAlgorithm((dir / "empty").string()),
+            "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(LuaUtil::md5file((dir / "abc").string()), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(LuaUtil::md5("é"), LuaUtil::md5("\xC3\xA9"));  // UTF-8 bytes
   try {
@@ -65,7 +66,10 @@ TEST(LuaUtilTest, TheThreeDigestsDifferOnlyWhereTheyShould) {
 
 TEST(LuaUtilTest, FileTextHonoursByteOrderMarks) {
   auto path = std::filesystem::temp_directory_path() / ("quill-bom-" + std::to_string(::getpid()));
-  std::ofstream(path, std::ios::binary) << std::string("\xFF\xFE" "h\0i\0", 6);
+  std::ofstream(path, std::ios::binary) << std::string(
+      "\xFF\xFE"
+      "h\0i\0",
+      6);
   EXPECT_EQ(LuaUtil::GetFileText(path.string()), "hi");
   std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFok";
   EXPECT_EQ(LuaUtil::GetFileText(path.string()), "ok");

@@ -84,7 +84,8 @@ QUILL_LUA_BINDINGS(TestCounter) {
       .Static("Twice", &Counter::Twice);
   m.Class<Special, Counter>("Special").Constructor<>().Method("Bonus", &Special::Bonus);
   m.Enum<Suit>("Suit", {{"Clubs", Suit::Clubs}, {"Hearts", Suit::Hearts}});
-  m.StaticClass("Tools").Function("Join", [](const std::string& a, const std::string& b) { return a + "|" + b; });
+  m.StaticClass("Tools").Function(
+      "Join", [](const std::string& a, const std::string& b) { return a + "|" + b; });
   m.StaticClass("Tools").Function("Half", [](double x) { return x / 2; });
 }
 
@@ -155,7 +156,8 @@ TEST_F(BindingTest, SeveralResultsBytesAndArrays) {
 }
 
 TEST_F(BindingTest, LuaFunctionsBecomeCallbacksThatGoInertWhenTheStateCloses) {
-  EXPECT_EQ(Eval<int>("local seen local c = Counter.New(6) c:OnChange(function(v) seen = v end) c:Fire() return seen"),
+  EXPECT_EQ(Eval<int>("local seen local c = Counter.New(6) c:OnChange(function(v) seen = v end) "
+                      "c:Fire() return seen"),
             6);
   State other(std::make_shared<ScriptLoader>());
   std::function<void(int)> kept;

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 class ScriptFolder {
  public:
-  ScriptFolder() : root_(fs::temp_directory_path() / ("quill-lua-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+  ScriptFolder()
+      : root_(fs::temp_directory_path() /
+              ("quill-lua-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
     fs::create_directories(root_);
   }
   ~ScriptFolder() { fs::remove_all(root_); }
@@ -65,7 +67,8 @@ TEST(StateTest, MissingAndBrokenScriptsRaiseWithTheFileNamed) {
   std::string raised = message([&] { state.DoFile("Raises"); });
   EXPECT_NE(raised.find("deliberate"), std::string::npos) << raised;
   EXPECT_NE(raised.find("in function 'inner'"), std::string::npos) << raised;
-  EXPECT_NE(message([&] { state.Require("Missing"); }).find("no script 'Missing.lua'"), std::string::npos);
+  EXPECT_NE(message([&] { state.Require("Missing"); }).find("no script 'Missing.lua'"),
+            std::string::npos);
   // Names that climb out of the script folders are not looked up at all.
   EXPECT_FALSE(state.Loader().Read("../etc/passwd"));
   EXPECT_EQ(lua_gettop(state.L()), 0);

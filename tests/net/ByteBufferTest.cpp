@@ -65,7 +65,9 @@ TEST_F(ByteBufferTest, FixedLengthStringsReadBackWithTheirZeroUnits) {
   EXPECT_EQ(text, std::string("ab\0\0", 4));
 
   ByteBuffer lone(BytesOf({0x00, 0xD8, 0x41, 0x00}));  // an unpaired high surrogate, then "A"
-  EXPECT_EQ(lone.ReadString(2), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(lone.ReadString(2),
+            "\xEF\xBF\xBD"
+            "A");
 }
 
 TEST_F(ByteBufferTest, EveryScalarRoundTripsLittleEndian) {
@@ -142,8 +144,10 @@ TEST_F(ByteBufferTest, CountsFromTheDataAreCheckedAgainstTheBytesLeft) {
   };
   for (const auto& c : cases) {
     ByteBuffer b(c.data);
-    if (c.counted_bytes) EXPECT_THROW(b.ReadBytes(), ByteBufferError);
-    else EXPECT_THROW(b.ReadString(), ByteBufferError);
+    if (c.counted_bytes)
+      EXPECT_THROW(b.ReadBytes(), ByteBufferError);
+    else
+      EXPECT_THROW(b.ReadString(), ByteBufferError);
   }
   ByteBuffer b(BytesOf({1, 2}));
   EXPECT_THROW(b.ReadBytes(-1), ByteBufferError);
@@ -175,7 +179,7 @@ TEST_F(ByteBufferTest, TypedWritesConvertAndWriteByTypeName) {
   const Case cases[] = {
       {std::string("12"), "word", BytesOf({0x0C, 0x00})},
       {std::monostate{}, "int", BytesOf({0, 0, 0, 0})},
-      {2.5, "int", BytesOf({2, 0, 0, 0})},   // halves to even
+      {2.5, "int", BytesOf({2, 0, 0, 0})},  // halves to even
       {3.5, "int", BytesOf({4, 0, 0, 0})},
       {-2.5, "short", BytesOf({0xFE, 0xFF})},
       {255.0, "byte", BytesOf({0xFF})},
@@ -208,14 +212,14 @@ TEST_F(ByteBufferTest, TypedWritesRejectValuesThatDoNotConvertAndWriteNothing) {
   const Case cases[] = {
       {256.0, "byte"},
       {-1.0, "uint"},
-      {2147483647.5, "int"},                 // rounds to 2^31
-      {std::string("12.5"), "int"},          // integer texts have no fraction
+      {2147483647.5, "int"},         // rounds to 2^31
+      {std::string("12.5"), "int"},  // integer texts have no fraction
       {std::string("abc"), "double"},
       {std::string("99999"), "short"},
       {std::string("maybe"), "bool"},
       {std::monostate{}, "string"},
       {std::nan(""), "long"},
-      {1.0, "char"},                          // a floating number is no character
+      {1.0, "char"},  // a floating number is no character
       {std::string("ab"), "char"},
       {1e300, "float"},
   };
@@ -235,7 +239,9 @@ TEST_F(ByteBufferTest, UnknownTypeNamesWriteNothingAndAreLogged) {
 
 TEST_F(ByteBufferTest, MalformedUtf8ComesBackReplaced) {
   ByteBuffer b(BytesOf({3, 0, 0, 0, 'a', 0xFF, 'b'}));
-  EXPECT_EQ(b.ReadString(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(b.ReadString(),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

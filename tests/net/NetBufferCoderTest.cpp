@@ -31,7 +31,9 @@ TEST_F(NetBufferCoderTest, TablesAreInversePermutations) {
   std::set<int> seen(NetBufferCoder::g_SendByteMap.begin(), NetBufferCoder::g_SendByteMap.end());
   EXPECT_EQ(seen.size(), 256u);
   for (int x = 0; x < 256; ++x)
-    EXPECT_EQ(NetBufferCoder::g_RecvByteMap[NetBufferCoder::g_SendByteMap[static_cast<std::size_t>(x)]], x);
+    EXPECT_EQ(
+        NetBufferCoder::g_RecvByteMap[NetBufferCoder::g_SendByteMap[static_cast<std::size_t>(x)]],
+        x);
   // The table is part of the protocol: pin a few entries so a change cannot go unnoticed.
   const auto& map = NetBufferCoder::g_SendByteMap;
   EXPECT_EQ((Bytes{map[0], map[1], map[127], map[255]}),

@@ -138,7 +138,8 @@ TEST_F(NetPacketTest, UnhandledFieldTypesAreLoggedAndSkipped) {
 
   const auto back = NetPacket::Deserialize<WithText>(bytes);
   EXPECT_EQ(back.after, 2);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Deserialize 未处理类型  string text")) << log.Text();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Deserialize 未处理类型  string text"))
+      << log.Text();
 }
 
 TEST_F(NetPacketTest, ArraysWithoutTheirLengthAreLoggedAndNotCachedInSize) {
@@ -146,10 +147,13 @@ TEST_F(NetPacketTest, ArraysWithoutTheirLengthAreLoggedAndNotCachedInSize) {
   record.first = 9;
   record.values = {1, 2};
   EXPECT_EQ(record.Serialize(), (Bytes{9}));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "只处理定长数组！出错 WithBareArray int[] values")) << log.Text();
+  EXPECT_TRUE(
+      log.Contains(engine::LogLevel::Error, "只处理定长数组！出错 WithBareArray int[] values"))
+      << log.Text();
   EXPECT_EQ(NetPacket::NetPacketSize<WithBareArray>(), 0);
   EXPECT_FALSE(NetPacket::CachedPacketSize(typeid(WithBareArray)));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "NetPacketSize 只处理定长数组！出错 WithBareArray int[] values"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "NetPacketSize 只处理定长数组！出错 WithBareArray int[] values"));
 }
 
 TEST_F(NetPacketTest, ShortInputReadsAsZeros) {

@@ -109,7 +109,8 @@ TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
   engine::World world;
   EXPECT_EQ(HeaderKeys::Current().key, HeaderKeys::Defaults().key);  // no settings: as shipped
   Settings::Instance().LoadText(
-      R"({"net": {"headerMark": "0a0b0c", "headerKey": "0102030405060708090a0b0c0d0e"}})", "test settings");
+      R"({"net": {"headerMark": "0a0b0c", "headerKey": "0102030405060708090a0b0c0d0e"}})",
+      "test settings");
   const HeaderKeys keys = HeaderKeys::Current();
   EXPECT_EQ(keys.mark, (std::array<std::uint8_t, 3>{0x0A, 0x0B, 0x0C}));
   EXPECT_EQ(keys.key[0], 0x01);

@@ -35,10 +35,12 @@ text: "h\303\251llo"
 blob: "\000\377"
 colour: BLUE
 )"},
-    {"Proto2ZeroesAreWrittenWhenSet", "quilltest.two.Scalars", R"({ i32 = 0, text = "", flag = false, colour = 1 })",
+    {"Proto2ZeroesAreWrittenWhenSet", "quilltest.two.Scalars",
+     R"({ i32 = 0, text = "", flag = false, colour = 1 })",
      "i32: 0\nflag: false\ntext: \"\"\ncolour: RED\n"},
     {"Proto3ZeroesAreLeftOut", "quilltest.three.Scalars",
-     R"({ i32 = 0, i64 = "#0", text = "", blob = "", flag = false, suit = "SUIT_NONE", real64 = 0, u64 = 0 })", ""},
+     R"({ i32 = 0, i64 = "#0", text = "", blob = "", flag = false, suit = "SUIT_NONE", real64 = 0, u64 = 0 })",
+     ""},
     {"Proto3Int64CdataAndNumbersAsStrings", "quilltest.three.Scalars",
      R"({ i64 = -9007199254740993LL, u64 = 18446744073709551615ULL, i32 = "12", sf64 = 5LL, suit = 2 })",
      "i32: 12\ni64: -9007199254740993\nu64: 18446744073709551615\nsf64: 5\nsuit: SPADES\n"},
@@ -93,7 +95,8 @@ children {
   }
 }
 )"},
-    {"Proto2Groups", "quilltest.two.Legacy", R"({ id = 1, extra = { note = "n", count = 2 }, entry = { { key = 1 }, {} } })",
+    {"Proto2Groups", "quilltest.two.Legacy",
+     R"({ id = 1, extra = { note = "n", count = 2 }, entry = { { key = 1 }, {} } })",
      R"(id: 1
 Extra {
   note: "n"
@@ -126,7 +129,8 @@ items {
 }
 )"},
     {"EmptyPackedRunIsLeftOut", "quilltest.two.Repeats", R"({ packed = {}, unpacked = {} })", ""},
-    {"Proto2SingleEntryMaps", "quilltest.two.Tables", R"({ counts = { a = 0 }, nodes = { [-5] = { name = "n" } }, flags = { [true] = "yes" } })",
+    {"Proto2SingleEntryMaps", "quilltest.two.Tables",
+     R"({ counts = { a = 0 }, nodes = { [-5] = { name = "n" } }, flags = { [true] = "yes" } })",
      R"(counts {
   key: "a"
   value: 0
@@ -176,7 +180,8 @@ class PbEncodeForProtoc : public LuaPbTest, public ::testing::WithParamInterface
 
 TEST_P(PbEncodeForProtoc, MatchesProtocBytesAndText) {
   const EncodeCase& c = GetParam();
-  const std::string bytes = lua.expectRuns(std::string("return pb.encode('") + c.type + "', " + c.table + ")");
+  const std::string bytes =
+      lua.expectRuns(std::string("return pb.encode('") + c.type + "', " + c.table + ")");
   EXPECT_EQ(protocDecode(c.type, bytes), c.text);
   EXPECT_EQ(bytes, protocEncode(c.type, c.text)) << "bytes differ from protoc's";
 }
@@ -188,7 +193,8 @@ TEST_F(PbEncodeForProtoc, ManyEntryMapsSurviveTheRoundTripThroughProtoc) {
   const char* table = R"({ counts = { a = 1, b = 2, c = 3, [""] = 4 },
                            nodes = { [1] = { name = "one" }, [-1] = { left = { name = "l" } }, [0] = {} },
                            flags = { [true] = "t", [false] = "f" } })";
-  const std::string bytes = lua.expectRuns(std::string("return pb.encode('quilltest.two.Tables', ") + table + ")");
+  const std::string bytes =
+      lua.expectRuns(std::string("return pb.encode('quilltest.two.Tables', ") + table + ")");
   // protoc re-encodes in the order it read, so its bytes decode to the same table.
   const std::string text = protocDecode("quilltest.two.Tables", bytes);
   lua.setString("again", protocEncode("quilltest.two.Tables", text));
@@ -199,18 +205,20 @@ TEST_F(PbEncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
   // Nested bodies of 127, 128 and 16384+ bytes cross the one-, two- and three-byte prefix sizes.
   for (int size : {126, 127, 128, 300, 16384, 70000}) {
     lua.setString("nick", std::string(static_cast<size_t>(size), 'n'));
-    const std::string bytes =
-        lua.expectRuns("return pb.encode('quilltest.two.Node', { children = { { name = nick, left = { name = 'x' } } } })");
-    const std::string expected =
-        protocEncode("quilltest.two.Node", "children { name: \"" + std::string(static_cast<size_t>(size), 'n') +
-                                               "\" left { name: \"x\" } }");
+    const std::string bytes = lua.expectRuns(
+        "return pb.encode('quilltest.two.Node', { children = { { name = nick, left = { name = 'x' "
+        "} } } })");
+    const std::string expected = protocEncode(
+        "quilltest.two.Node", "children { name: \"" + std::string(static_cast<size_t>(size), 'n') +
+                                  "\" left { name: \"x\" } }");
     EXPECT_EQ(bytes, expected) << "name of " << size << " bytes";
   }
 }
 
 TEST_F(PbEncodeForProtoc, ArraysEndAtTheFirstNil) {
   const std::string bytes = lua.expectRuns(
-      "return pb.encode('quilltest.two.Repeats', { unpacked = { 1, nil, 3 }, packed = { n = 2 }, names = { 'a', x = 'b' } })");
+      "return pb.encode('quilltest.two.Repeats', { unpacked = { 1, nil, 3 }, packed = { n = 2 }, "
+      "names = { 'a', x = 'b' } })");
   EXPECT_EQ(protocDecode("quilltest.two.Repeats", bytes), "unpacked: 1\nnames: \"a\"\n");
 }
 
@@ -223,5 +231,5 @@ TEST_F(PbEncodeForProtoc, EncodeDecodeRoundTripKeepsTheTable) {
     check(back, player))");
 }
 
-} // namespace
-} // namespace quill::lua::pb::test
+}  // namespace
+}  // namespace quill::lua::pb::test

@@ -7,7 +7,8 @@ namespace {
 class PbOptions : public LuaPbTest {};
 
 TEST_F(PbOptions, EnumsAsNamesByDefaultAndAsNumbersOnRequest) {
-  lua.setString("bytes", protocEncode("quilltest.three.Player", "hand { suit: CLUBS } hand { suit: 9 }"));
+  lua.setString("bytes",
+                protocEncode("quilltest.three.Player", "hand { suit: CLUBS } hand { suit: 9 }"));
   lua.expectRuns(R"(
     pb.option 'no_default_values'
     check(pb.decode('quilltest.three.Player', bytes).hand, { { suit = 'CLUBS' }, { suit = 9 } })
@@ -86,5 +87,5 @@ TEST_F(PbOptions, HexHelpersRoundTrip) {
     assert(raises(pb.fromhex, 'abc'):find('odd number', 1, true)))");
 }
 
-} // namespace
-} // namespace quill::lua::pb::test
+}  // namespace
+}  // namespace quill::lua::pb::test

@@ -98,11 +98,14 @@ struct BadSchemaCase {
 
 const BadSchemaCase kBadSchemas[] = {
     {"FieldNumberZero", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
-       field { name: "x" number: 0 label: LABEL_OPTIONAL type: TYPE_INT32 } } })", "field 'x' of '.bad.M' has an invalid number"},
+       field { name: "x" number: 0 label: LABEL_OPTIONAL type: TYPE_INT32 } } })",
+     "field 'x' of '.bad.M' has an invalid number"},
     {"DuplicateNumber", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 }
-       field { name: "y" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 } } })", "reuses number 1"},
-    {"MessageNamedLikeAnEnum", R"(file { name: "a.proto" package: "quilltest.three" message_type { name: "Suit" } })",
+       field { name: "y" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 } } })",
+     "reuses number 1"},
+    {"MessageNamedLikeAnEnum",
+     R"(file { name: "a.proto" package: "quilltest.three" message_type { name: "Suit" } })",
      "type '.quilltest.three.Suit' is already known as an enum"},
     {"FieldOfTheWrongKind", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".quilltest.three.Suit" } } })",
@@ -111,11 +114,15 @@ const BadSchemaCase kBadSchemas[] = {
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 default_value: "many" } } })",
      "field 'x' of '.bad.M' has an invalid default value"},
     {"MissingOneof", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
-       field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 oneof_index: 2 } } })", "names a missing oneof"},
-    {"BadMapEntry", R"(file { name: "a.proto" package: "bad" message_type { name: "M" options { map_entry: true }
+       field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 oneof_index: 2 } } })",
+     "names a missing oneof"},
+    {"BadMapEntry",
+     R"(file { name: "a.proto" package: "bad" message_type { name: "M" options { map_entry: true }
        field { name: "key" number: 1 label: LABEL_OPTIONAL type: TYPE_DOUBLE }
-       field { name: "value" number: 2 label: LABEL_OPTIONAL type: TYPE_INT32 } } })", "key type maps do not allow"},
-    {"TypeDefinedTwice", R"(file { name: "a.proto" package: "bad" message_type { name: "M" } message_type { name: "M" } })",
+       field { name: "value" number: 2 label: LABEL_OPTIONAL type: TYPE_INT32 } } })",
+     "key type maps do not allow"},
+    {"TypeDefinedTwice",
+     R"(file { name: "a.proto" package: "bad" message_type { name: "M" } message_type { name: "M" } })",
      "type '.bad.M' is defined twice"},
 };
 
@@ -124,7 +131,9 @@ class PbBadSchemas : public LuaPbTest, public ::testing::WithParamInterface<BadS
 TEST_P(PbBadSchemas, AreRefusedAndChangeNothing) {
   const BadSchemaCase& c = GetParam();
   // A good type in the same set must not appear either: a load applies whole or not at all.
-  const std::string text = std::string(c.text) + R"( file { name: "b.proto" package: "fine" message_type { name: "Good" } })";
+  const std::string text =
+      std::string(c.text) +
+      R"( file { name: "b.proto" package: "fine" message_type { name: "Good" } })";
   std::string set = protocEncode("google.protobuf.FileDescriptorSet", text);
   lua.setString("set", set);
   const std::string error = lua.expectRuns(R"(
@@ -141,9 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Pb, PbBadSchemas, ::testing::ValuesIn(kBadSchemas),
 
 TEST_F(PbSchema, MalformedDescriptorBytesAreRefused) {
   for (const char* hex : {"FF", "0A 05 0A", "0A 02 22 05", "0B"}) {
-    const std::string error =
-        lua.expectRuns(std::string("local ok, err = pb.load(pb.fromhex '") + hex + "') assert(ok == false) return err");
-    EXPECT_NE(error.find("pb.load: malformed descriptor set at offset"), std::string::npos) << hex << ": " << error;
+    const std::string error = lua.expectRuns(std::string("local ok, err = pb.load(pb.fromhex '") +
+                                             hex + "') assert(ok == false) return err");
+    EXPECT_NE(error.find("pb.load: malformed descriptor set at offset"), std::string::npos)
+        << hex << ": " << error;
   }
 }
 
@@ -182,5 +192,5 @@ TEST(PbStates, RequiringTwiceSharesTheTypes) {
     assert(again ~= pb and again.type 'quilltest.three.Player'))");
 }
 
-} // namespace
-} // namespace quill::lua::pb::test
+}  // namespace
+}  // namespace quill::lua::pb::test

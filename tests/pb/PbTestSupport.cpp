@@ -2,10 +2,10 @@
 
 #include "lua/pb/LuaPb.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace quill::lua::pb::test {
 
@@ -42,7 +42,8 @@ end
 int counter = 0;
 
 std::string tempPath(const char* suffix) {
-  return ::testing::TempDir() + "pbtest_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + suffix;
+  return ::testing::TempDir() + "pbtest_" + std::to_string(getpid()) + "_" +
+         std::to_string(++counter) + suffix;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -54,8 +55,10 @@ std::string runProtoc(const std::string& mode, const std::string& input) {
   const std::string in = tempPath(".in");
   const std::string out = tempPath(".out");
   writeFile(in, input);
-  const std::string command = std::string(QUILL_PROTOC) + " -I " QUILL_TEST_DATA_DIR " " + mode +
-                              " shapes2.proto shapes3.proto common.proto google/protobuf/descriptor.proto < " + in + " > " + out + " 2>&1";
+  const std::string command =
+      std::string(QUILL_PROTOC) + " -I " QUILL_TEST_DATA_DIR " " + mode +
+      " shapes2.proto shapes3.proto common.proto google/protobuf/descriptor.proto < " + in + " > " +
+      out + " 2>&1";
   const int status = std::system(command.c_str());
   std::string result = readFile(out);
   std::remove(in.c_str());
@@ -64,7 +67,7 @@ std::string runProtoc(const std::string& mode, const std::string& input) {
   return result;
 }
 
-} // namespace
+}  // namespace
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,7 +87,9 @@ LuaPbState::LuaPbState() : L_(luaL_newstate()) {
   expectRuns("pb = require 'pb'");
 }
 
-LuaPbState::~LuaPbState() { lua_close(L_); }
+LuaPbState::~LuaPbState() {
+  lua_close(L_);
+}
 
 LuaPbState::Result LuaPbState::run(const std::string& code) {
   Result result;
@@ -124,4 +129,4 @@ std::string protocDecode(const std::string& type, const std::string& bytes) {
   return runProtoc("--decode=" + type, bytes);
 }
 
-} // namespace quill::lua::pb::test
+}  // namespace quill::lua::pb::test

@@ -12,7 +12,7 @@ std::string readFile(const std::string& path);
 // A fresh state with the standard libraries and "pb" in package.preload. Scripts get the
 // helper check(actual, expected), a deep comparison that raises on the first difference.
 class LuaPbState {
-public:
+ public:
   LuaPbState();
   ~LuaPbState();
   LuaPbState(const LuaPbState&) = delete;
@@ -32,13 +32,13 @@ public:
   // Loads the test schema (all test .proto files) through pb.load.
   void loadSchema();
 
-private:
+ private:
   lua_State* L_;
 };
 
 // Fails the test when the Lua stack is left unbalanced.
 class LuaPbTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { lua.loadSchema(); }
   void TearDown() override { EXPECT_EQ(lua_gettop(lua.L()), 0) << "stack left unbalanced"; }
   LuaPbState lua;
@@ -48,4 +48,4 @@ protected:
 std::string protocEncode(const std::string& type, const std::string& text);
 std::string protocDecode(const std::string& type, const std::string& bytes);
 
-} // namespace quill::lua::pb::test
+}  // namespace quill::lua::pb::test

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "MessageRecorder.h"
+#include "TempFolder.h"
 #include "engine/GameObject.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "MessageRecorder.h"
 #include "platform/ActivityScenario.h"
 #include "platform/DesktopActivity.h"
-#include "TempFolder.h"
 
 namespace quill {
 namespace {
@@ -46,8 +46,8 @@ TEST(ActivityScenario, EachCallTakesTheNextAnswerAndTheLastRepeats) {
 
 TEST(ActivityScenario, TextsTakeTheCallsArguments) {
   ActivityScenario scenario = ActivityScenario::Parse(kLoginPaths);
-  const std::vector<ActivityArgument> arguments = {std::string("http://pay"), std::string("{arg0}R-77"), 2,
-                                                   std::string("p1")};
+  const std::vector<ActivityArgument> arguments = {std::string("http://pay"),
+                                                   std::string("{arg0}R-77"), 2, std::string("p1")};
   const auto answer = scenario.NextAnswer("StartPay", arguments);
   ASSERT_EQ(answer.size(), 2u);
   // An object text is sent as compact JSON; an argument that looks like a token stays as it is.
@@ -75,7 +75,8 @@ TEST(ActivityScenario, MalformedScenariosNameTheirFault) {
       ActivityScenario::Parse(c.json);
       ADD_FAILURE() << c.json << " accepted";
     } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << c.json << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos)
+          << c.json << ": " << e.what();
     }
   }
 }
@@ -85,7 +86,8 @@ TEST(ActivityScenario, AnUnusableFileIsLoggedAndAnswersNothing) {
   engine::LogCapture log;
   test::TempFolder folder;
   const std::string broken = folder.Write("broken.json", R"({"answers": {"WXLogin": "yes"}})");
-  const std::string huge = folder.Write("huge.json", std::string(ActivityScenario::kMaxFileBytes + 10, ' '));
+  const std::string huge =
+      folder.Write("huge.json", std::string(ActivityScenario::kMaxFileBytes + 10, ' '));
   for (const std::string& path : {broken, huge, folder.File("missing.json")}) {
     ActivityScenario scenario = ActivityScenario::Load(path);
     EXPECT_FALSE(scenario.Answers("WXLogin")) << path;
@@ -101,8 +103,9 @@ TEST(ActivityScenario, DrivesTheLogInPathsThroughTheEngine) {
   config.clipboard = DesktopActivity::ClipboardKind::Memory;
   config.scenarioPath = folder.Write("scenario.json", kLoginPaths);
   DesktopActivity activity(config);
-  auto* wx = engine::GameObject::Create("WXHelper")->AddComponent<test::MessageRecorder>(
-      std::vector<std::string>{"WXLoginSuccess", "WXLoginFailed", "WXLoginCancel"});
+  auto* wx = engine::GameObject::Create("WXHelper")
+                 ->AddComponent<test::MessageRecorder>(
+                     std::vector<std::string>{"WXLoginSuccess", "WXLoginFailed", "WXLoginCancel"});
 
   activity.Call("WXLogin");
   EXPECT_TRUE(wx->received.empty()) << "messages wait for the next frame";
@@ -121,7 +124,8 @@ TEST(ActivityScenario, AVendorCallWithoutAnAnswerIsLogged) {
   engine::LogCapture log;
   DesktopActivity activity(DesktopActivity::Config{});
   activity.Call("LoginHW", {std::string("http://pay.example")});
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no scenario answer for LoginHW")) << log.Text();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no scenario answer for LoginHW"))
+      << log.Text();
 }
 
 }  // namespace

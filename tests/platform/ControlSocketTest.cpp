@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MessageRecorder.h"
+#include "TempFolder.h"
 #include "engine/GameObject.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "MessageRecorder.h"
 #include "platform/DesktopActivity.h"
-#include "TempFolder.h"
 
 namespace quill {
 namespace {
@@ -37,7 +37,9 @@ class Client {
   ~Client() { close(fd_); }
   bool connected() const { return connected_; }
 
-  void Send(const std::string& text) { ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), (ssize_t)text.size()); }
+  void Send(const std::string& text) {
+    ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), (ssize_t)text.size());
+  }
 
   // The next line, polling the activity while waiting (it answers on its frame).
   std::string ReadLine(DesktopActivity& activity) {
@@ -88,14 +90,18 @@ TEST_F(ControlSocketTest, SendsMessagesAndQueuesAnswers) {
   ASSERT_EQ(stat(folder_.File("activity.sock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  auto* wx = engine::GameObject::Create("WXHelper")->AddComponent<test::MessageRecorder>(
-      std::vector<std::string>{"WXLoginSuccess", "PayCancel"});
+  auto* wx = engine::GameObject::Create("WXHelper")
+                 ->AddComponent<test::MessageRecorder>(
+                     std::vector<std::string>{"WXLoginSuccess", "PayCancel"});
   Client client(folder_.File("activity.sock"));
   ASSERT_TRUE(client.connected());
 
-  client.Send(R"({"send": {"object": "WXHelper", "method": "PayCancel", "text": "by hand"}})" "\n");
+  client.Send(R"({"send": {"object": "WXHelper", "method": "PayCancel", "text": "by hand"}})"
+              "\n");
   EXPECT_EQ(client.ReadLine(activity), R"({"ok":true})");
-  client.Send(R"({"answer": "WXLogin", "messages": [{"object": "WXHelper", "method": "WXLoginSuccess", "text": "c9"}]})" "\n");
+  client.Send(
+      R"({"answer": "WXLogin", "messages": [{"object": "WXHelper", "method": "WXLoginSuccess", "text": "c9"}]})"
+      "\n");
   EXPECT_EQ(client.ReadLine(activity), R"({"ok":true})");
 
   activity.Call("WXLogin");
@@ -123,7 +129,8 @@ TEST_F(ControlSocketTest, BadLinesGetAnErrorAndLoseNothing) {
     EXPECT_TRUE(reply["error"].is_string()) << line;
   }
   // Still serving after all of that.
-  client.Send(R"({"send": {"object": "Nobody", "method": "M"}})" "\n");
+  client.Send(R"({"send": {"object": "Nobody", "method": "M"}})"
+              "\n");
   EXPECT_EQ(client.ReadLine(activity), R"({"ok":true})");
 }
 
@@ -136,7 +143,8 @@ TEST_F(ControlSocketTest, AnOverlongLineClosesThatConnectionOnly) {
   const std::string reply = flooder.ReadLine(activity);
   EXPECT_NE(reply.find("longer than 64 KiB"), std::string::npos) << reply;
   EXPECT_EQ(flooder.ReadLine(activity), "<closed>");
-  polite.Send(R"({"send": {"object": "A", "method": "B"}})" "\n");
+  polite.Send(R"({"send": {"object": "A", "method": "B"}})"
+              "\n");
   EXPECT_EQ(polite.ReadLine(activity), R"({"ok":true})");
 }
 
@@ -161,7 +169,8 @@ TEST_F(ControlSocketTest, AStaleSocketIsReplacedAndRemovedAtTheEnd) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, folder_.File("activity.sock").c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, folder_.File("activity.sock").c_str(),
+                 sizeof address.sun_path - 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
   }
@@ -175,10 +184,11 @@ TEST_F(ControlSocketTest, AStaleSocketIsReplacedAndRemovedAtTheEnd) {
 TEST_F(ControlSocketTest, PolledByTheFrameLoop) {
   DesktopActivity activity(Config());
   activity.Start();
-  auto* target = engine::GameObject::Create("HWHelper")->AddComponent<test::MessageRecorder>(
-      std::vector<std::string>{"LoginFailed"});
+  auto* target = engine::GameObject::Create("HWHelper")
+                     ->AddComponent<test::MessageRecorder>(std::vector<std::string>{"LoginFailed"});
   Client client(folder_.File("activity.sock"));
-  client.Send(R"({"send": {"object": "HWHelper", "method": "LoginFailed", "text": "7"}})" "\n");
+  client.Send(R"({"send": {"object": "HWHelper", "method": "LoginFailed", "text": "7"}})"
+              "\n");
   for (int frame = 0; frame < 200 && target->received.empty(); ++frame) {
     world_.loop().Step();
     usleep(1000);

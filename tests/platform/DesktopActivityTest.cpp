@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "MessageRecorder.h"
+#include "TempFolder.h"
 #include "engine/GameObject.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
 #include "host/Settings.h"
-#include "MessageRecorder.h"
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
-#include "TempFolder.h"
 
 namespace quill {
 namespace {
@@ -72,11 +72,11 @@ TEST_F(DesktopActivityTest, AnythingOffTheContractIsAnError) {
     K result;
   } wrong[] = {
       {"NoSuchMethod", {}, K::Void},
-      {"GetOAID", {}, K::Int},                 // wrong result type
-      {"GetOAID", one, K::String},             // wrong argument count
-      {"LoadWebApp", number, K::Void},         // int where a String belongs
+      {"GetOAID", {}, K::Int},          // wrong result type
+      {"GetOAID", one, K::String},      // wrong argument count
+      {"LoadWebApp", number, K::Void},  // int where a String belongs
       {"RequestPermission", {std::string("p"), std::string("w"), std::string("1")}, K::Int},
-      {"getoaid", {}, K::String},              // names are case-sensitive
+      {"getoaid", {}, K::String},  // names are case-sensitive
   };
   for (const auto& c : wrong) {
     try {
@@ -91,7 +91,8 @@ TEST_F(DesktopActivityTest, AnythingOffTheContractIsAnError) {
 
 TEST_F(DesktopActivityTest, DeviceAnswersComeFromTheSettings) {
   Settings::Instance().LoadText(
-      R"({"activity": {"oaid": "A1B2-oaid", "operator": "中国联通", "permissionResult": -1}})", "test settings");
+      R"({"activity": {"oaid": "A1B2-oaid", "operator": "中国联通", "permissionResult": -1}})",
+      "test settings");
   DesktopActivity activity(DesktopActivity::Config::FromSettings());
   EXPECT_EQ(activity.CallString("GetOAID"), "A1B2-oaid");
   EXPECT_EQ(activity.CallString("GetOperators"), "中国联通");
@@ -100,7 +101,8 @@ TEST_F(DesktopActivityTest, DeviceAnswersComeFromTheSettings) {
 
 TEST_F(DesktopActivityTest, PermissionsAreGrantedByDefault) {
   DesktopActivity activity(MemoryConfig());
-  EXPECT_EQ(activity.CallInt("RequestPermission", {std::string("android.permission.CAMERA"), std::string("w"), 9}),
+  EXPECT_EQ(activity.CallInt("RequestPermission",
+                             {std::string("android.permission.CAMERA"), std::string("w"), 9}),
             DesktopActivity::kPermissionGranted);
 }
 
@@ -139,8 +141,9 @@ TEST_F(DesktopActivityTest, ScenarioStartMessagesArriveNextFrame) {
   DesktopActivity::Config config = MemoryConfig();
   config.scenarioPath = folder.Write("scenario.json", R"({"start": [
       {"object": "NativeMsgListener", "method": "SetIntentParam", "text": "room=12"}]})");
-  auto* recorder = engine::GameObject::Create("NativeMsgListener")
-                       ->AddComponent<test::MessageRecorder>(std::vector<std::string>{"SetIntentParam"});
+  auto* recorder =
+      engine::GameObject::Create("NativeMsgListener")
+          ->AddComponent<test::MessageRecorder>(std::vector<std::string>{"SetIntentParam"});
   DesktopActivity activity(config);
   activity.Start();
   activity.Start();  // once

@@ -6,18 +6,19 @@
 #include <filesystem>
 #include <string>
 
+#include "TempFolder.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
 #include "platform/DesktopActivity.h"
 #include "platform/LinkOpener.h"
-#include "TempFolder.h"
 
 namespace quill {
 namespace {
 
 TEST(LinkOpener, OnlyWebLinksWithAHost) {
-  for (const char* url : {"http://example.com", "https://example.com/pay?order=1&x=%20y#top", "HTTPS://EXAMPLE.COM",
-                          "http://user@example.com:8080/", "https://[::1]:8443/"}) {
+  for (const char* url :
+       {"http://example.com", "https://example.com/pay?order=1&x=%20y#top", "HTTPS://EXAMPLE.COM",
+        "http://user@example.com:8080/", "https://[::1]:8443/"}) {
     EXPECT_EQ(LinkOpener::RefusalReason(url), "") << url;
   }
   const struct {
@@ -50,7 +51,8 @@ class LinkOpenerSpawn : public ::testing::Test {
  protected:
   void SetUp() override {
     // The stand-in opener writes how many arguments it got and the first one.
-    opener_ = folder_.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \"$0.out\"\n");
+    opener_ =
+        folder_.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \"$0.out\"\n");
     chmod(opener_.c_str(), 0700);
   }
   engine::World world_;
@@ -60,8 +62,8 @@ class LinkOpenerSpawn : public ::testing::Test {
 
 TEST_F(LinkOpenerSpawn, TheLinkIsOneArgumentAndNoShellSeesIt) {
   const std::string marker = folder_.File("pwned");
-  const std::string url = "https://example.com/$(touch%20" + marker + ")`touch%20" + marker + "`;touch%20" +
-                          marker + "&x='\"|";
+  const std::string url = "https://example.com/$(touch%20" + marker + ")`touch%20" + marker +
+                          "`;touch%20" + marker + "&x='\"|";
   LinkOpener opener(opener_);
   ASSERT_TRUE(opener.Open(url));
   opener.WaitAll();

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "engine/GameObject.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
 #include "host/GameMgr.h"
 #include "host/LuaManager.h"
 #include "platform/NativeMsgListener.h"
-#include "TempFolder.h"
 #include "util/GameUtilsDevice.h"
 
 namespace quill {
@@ -25,7 +25,8 @@ class NativeMsgListenerTest : public ::testing::Test {
     // The game's scripts live where the hot update puts them.
     const fs::path scripts = folder_.path() / "Downloads" / "StreamingAssets" / "lua";
     fs::create_directories(scripts);
-    fs::copy(fs::path(QUILL_TEST_DATA_DIR) / "fixtures" / "lua", scripts, fs::copy_options::recursive);
+    fs::copy(fs::path(QUILL_TEST_DATA_DIR) / "fixtures" / "lua", scripts,
+             fs::copy_options::recursive);
     world_.application().persistentDataPath = folder_.path().string();
     world_.application().dataPath = (folder_.path() / "package").string();
     listener_ = engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
@@ -39,7 +40,8 @@ class NativeMsgListenerTest : public ::testing::Test {
   }
 
   std::string Received() {
-    auto result = LuaManager::Instance()->GetLuaState()->DoString("return table.concat(received or {}, ';')");
+    auto result =
+        LuaManager::Instance()->GetLuaState()->DoString("return table.concat(received or {}, ';')");
     return result.empty() ? "" : result[0].As<std::string>();
   }
 
@@ -69,12 +71,14 @@ TEST_F(NativeMsgListenerTest, ForwardsEachMessageUnderItsScriptId) {
   world_.loop().Step();
 
   EXPECT_EQ(Received(),
-            "ApplePayGetProductsSucc=[\"gold_6\"];ApplePaySuccess=receipt-1;ApplePayHandleLostOrder=order-9;"
+            "ApplePayGetProductsSucc=[\"gold_6\"];ApplePaySuccess=receipt-1;"
+            "ApplePayHandleLostOrder=order-9;"
             "ApplePayFailed=cancelled;WXPaySucc=wx-ok;WXPayFailed=wx-no;SetIntentParam=room=3;"
             "OnRequestPermissionsResult=CAMERA,0");
   EXPECT_EQ(listener_->currentProduct(), "gold_6");  // kept, never forwarded
-  for (const char* line : {"ApplePayGetProductsSucc:[\"gold_6\"]", "IStoreProductIdRet:gold_6", "ApplePayFailed:cancelled",
-                           "WXPaySucc:wx-ok", "WXPayFailed:wx-no", "SetIntentParam:room=3"}) {
+  for (const char* line : {"ApplePayGetProductsSucc:[\"gold_6\"]", "IStoreProductIdRet:gold_6",
+                           "ApplePayFailed:cancelled", "WXPaySucc:wx-ok", "WXPayFailed:wx-no",
+                           "SetIntentParam:room=3"}) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Info, line)) << line << "\n" << log.Text();
   }
 }

@@ -14,7 +14,8 @@ constexpr const char* kKey = "0123456789ABCDEF0123456789ABCDEF";
 
 TEST(SDKMgr, StartsOnceWithTheFirstChannelAndKeepsTheLastProfile) {
   engine::World world;
-  Settings::Instance().LoadText(std::string(R"({"analytics": {"appKey": ")") + kKey + "\"}}", "test");
+  Settings::Instance().LoadText(std::string(R"({"analytics": {"appKey": ")") + kKey + "\"}}",
+                                "test");
   engine::LogCapture log;
   SDKMgr* sdk = SDKMgr::Instance();
   EXPECT_FALSE(sdk->isInitAnalyticsSDK());
@@ -46,7 +47,8 @@ TEST(SDKMgr, AMalformedKeyIsReportedWithoutItsValue) {
   Settings::Instance().LoadText(R"({"analytics": {"appKey": "secret-but-short"}})", "test");
   engine::LogCapture log;
   SDKMgr::Instance()->InitAnalyticsSDK("p", "c");
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "not 32 uppercase hexadecimal")) << log.Text();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "not 32 uppercase hexadecimal"))
+      << log.Text();
   EXPECT_EQ(log.Text().find("secret-but-short"), std::string::npos);
   EXPECT_TRUE(AnalyticsStandIn::IsWellFormedKey(kKey));
   EXPECT_FALSE(AnalyticsStandIn::IsWellFormedKey("0123456789abcdef0123456789abcdef"));

@@ -16,7 +16,8 @@ class TempFolder {
   TempFolder() {
     static std::atomic<int> counter{0};
     // Short: Unix socket paths are limited to 107 bytes.
-    path_ = std::filesystem::path("/tmp") / ("qp" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    path_ = std::filesystem::path("/tmp") /
+            ("qp" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

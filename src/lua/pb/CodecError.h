@@ -7,9 +7,10 @@
 namespace quill::lua::pb {
 
 class CodecError : public std::runtime_error {
-public:
+ public:
   explicit CodecError(const std::string& message) : std::runtime_error(message) {}
-  CodecError(const std::string& message, std::string path) : std::runtime_error(message), path_(std::move(path)) {}
+  CodecError(const std::string& message, std::string path)
+      : std::runtime_error(message), path_(std::move(path)) {}
 
   // Where in the message the fault lies, as a script would index it ("players[3].name").
   const std::string& path() const { return path_; }
@@ -24,8 +25,8 @@ public:
     throw CodecError(what(), std::move(path));
   }
 
-private:
+ private:
   std::string path_;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -9,7 +9,8 @@ namespace quill::lua::pb {
 
 namespace {
 
-template <class T> bool parseInteger(std::string_view text, T& out) {
+template <class T>
+bool parseInteger(std::string_view text, T& out) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   int base = 10;
@@ -31,7 +32,8 @@ template <class T> bool parseInteger(std::string_view text, T& out) {
   auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, 16);
   if (ec != std::errc() || ptr != digits.data() + digits.size()) return false;
   if constexpr (std::is_signed_v<T>) {
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<T>::max()) + 1 : uint64_t(std::numeric_limits<T>::max());
+    const uint64_t limit = negative ? uint64_t(std::numeric_limits<T>::max()) + 1
+                                    : uint64_t(std::numeric_limits<T>::max());
     if (magnitude > limit) return false;
     out = negative ? static_cast<T>(0 - magnitude) : static_cast<T>(magnitude);
   } else {
@@ -56,7 +58,7 @@ int hexDigit(char c) {
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 bool unescapeBytes(std::string_view text, std::string& out) {
   out.clear();
@@ -69,14 +71,33 @@ bool unescapeBytes(std::string_view text, std::string& out) {
     if (++i >= text.size()) return false;
     c = text[i];
     switch (c) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'v': out += '\v'; break;
-      case '\\': case '\'': case '"': case '?': out += c; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '\\':
+      case '\'':
+      case '"':
+      case '?':
+        out += c;
+        break;
       case 'x': {
         int value = 0;
         int count = 0;
@@ -91,7 +112,8 @@ bool unescapeBytes(std::string_view text, std::string& out) {
       default: {
         if (c < '0' || c > '7') return false;
         int value = c - '0';
-        for (int count = 1; count < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++count)
+        for (int count = 1;
+             count < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++count)
           value = value * 8 + (text[++i] - '0');
         if (value > 0xff) return false;
         out += static_cast<char>(value);
@@ -121,7 +143,8 @@ bool parseDefaultValue(FieldType type, std::string_view text, DefaultValue& out)
     }
     case FieldType::Int64:
     case FieldType::Sint64:
-    case FieldType::Sfixed64: return parseInteger(text, out.integer);
+    case FieldType::Sfixed64:
+      return parseInteger(text, out.integer);
     case FieldType::Uint64:
     case FieldType::Fixed64: {
       uint64_t v = 0;
@@ -130,18 +153,23 @@ bool parseDefaultValue(FieldType type, std::string_view text, DefaultValue& out)
       return true;
     }
     case FieldType::Float:
-    case FieldType::Double: return parseReal(text, out.real);
+    case FieldType::Double:
+      return parseReal(text, out.real);
     case FieldType::Bool:
       if (text == "true") return out.boolean = true, true;
       if (text == "false") return out.boolean = false, true;
       return false;
     case FieldType::String:
-    case FieldType::Enum: out.text.assign(text); return true;
-    case FieldType::Bytes: return unescapeBytes(text, out.text);
+    case FieldType::Enum:
+      out.text.assign(text);
+      return true;
+    case FieldType::Bytes:
+      return unescapeBytes(text, out.text);
     case FieldType::Message:
-    case FieldType::Group: return false;
+    case FieldType::Group:
+      return false;
   }
   return false;
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -14,4 +14,4 @@ bool parseDefaultValue(FieldType type, std::string_view text, DefaultValue& out)
 // Undoes the C-style escapes that descriptors use for bytes defaults.
 bool unescapeBytes(std::string_view text, std::string& out);
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -16,8 +16,9 @@ constexpr int64_t kMaxFieldNumber = (int64_t{1} << 29) - 1;
 enum class Kind { Message, Enum };
 
 class SchemaCheck {
-public:
-  SchemaCheck(const TypeRegistry& registry, const DescriptorSet& set) : registry_(registry), set_(set) {}
+ public:
+  SchemaCheck(const TypeRegistry& registry, const DescriptorSet& set)
+      : registry_(registry), set_(set) {}
 
   std::string run() {
     for (const auto& e : set_.enums) {
@@ -32,11 +33,14 @@ public:
     return {};
   }
 
-private:
+ private:
   std::string declare(const std::string& name, Kind kind) {
     if (!batch_.emplace(name, kind).second) return "type '" + name + "' is defined twice";
-    const bool clash = kind == Kind::Enum ? registry_.messageEntry(name) != nullptr : registry_.enumEntry(name) != nullptr;
-    if (clash) return "type '" + name + "' is already known as " + (kind == Kind::Enum ? "a message" : "an enum");
+    const bool clash = kind == Kind::Enum ? registry_.messageEntry(name) != nullptr
+                                          : registry_.enumEntry(name) != nullptr;
+    if (clash)
+      return "type '" + name + "' is already known as " +
+             (kind == Kind::Enum ? "a message" : "an enum");
     return {};
   }
 
@@ -55,10 +59,12 @@ private:
       const std::string where = "field '" + f.name + "' of '" + m.fullName + "'";
       if (f.name.empty()) return "a field of '" + m.fullName + "' has no name";
       if (f.number < 1 || f.number > kMaxFieldNumber) return where + " has an invalid number";
-      if (!numbers.insert(f.number).second) return where + " reuses number " + std::to_string(f.number);
+      if (!numbers.insert(f.number).second)
+        return where + " reuses number " + std::to_string(f.number);
       if (!names.insert(f.name).second) return where + " is declared twice";
       if (f.label < 1 || f.label > 3) return where + " has an invalid label";
-      if (f.oneofIndex >= static_cast<int>(m.oneofs.size()) || f.oneofIndex < -1) return where + " names a missing oneof";
+      if (f.oneofIndex >= static_cast<int>(m.oneofs.size()) || f.oneofIndex < -1)
+        return where + " names a missing oneof";
       const int type = resolvedType(f);
       if (!isValidFieldType(type)) return where + " has an unknown type";
       const auto kind = static_cast<FieldType>(type);
@@ -87,7 +93,8 @@ private:
       if (f.number == 1) key = &f;
       if (f.number == 2) value = &f;
     }
-    if (key == nullptr || value == nullptr || m.fields.size() != 2 || key->label == 3 || value->label == 3)
+    if (key == nullptr || value == nullptr || m.fields.size() != 2 || key->label == 3 ||
+        value->label == 3)
       return "map entry '" + m.fullName + "' is malformed";
     switch (static_cast<FieldType>(resolvedType(*key))) {
       case FieldType::Float:
@@ -95,12 +102,14 @@ private:
       case FieldType::Bytes:
       case FieldType::Message:
       case FieldType::Group:
-      case FieldType::Enum: return "map entry '" + m.fullName + "' has a key type maps do not allow";
-      default: return {};
+      case FieldType::Enum:
+        return "map entry '" + m.fullName + "' has a key type maps do not allow";
+      default:
+        return {};
     }
   }
 
-public:
+ public:
   // Descriptors normally state the type; when only the type name is given, look it up.
   int resolvedType(const FieldProto& f) const {
     if (f.type != 0 || f.typeName.empty()) return f.type;
@@ -109,13 +118,14 @@ public:
     return static_cast<int>(*known == Kind::Enum ? FieldType::Enum : FieldType::Message);
   }
 
-private:
+ private:
   const TypeRegistry& registry_;
   const DescriptorSet& set_;
   std::unordered_map<std::string, Kind> batch_;
 };
 
-Field buildField(TypeRegistry& registry, const MessageProto& m, const FieldProto& f, FieldType type) {
+Field buildField(TypeRegistry& registry, const MessageProto& m, const FieldProto& f,
+                 FieldType type) {
   Field field;
   field.name = f.name;
   field.nameSlot = registry.names().intern(f.name);
@@ -127,7 +137,8 @@ Field buildField(TypeRegistry& registry, const MessageProto& m, const FieldProto
     field.packed = isPackable(type) && f.packed.value_or(m.proto3);
     field.explicitPresence = false;
   } else {
-    field.explicitPresence = !m.proto3 || field.isMessage() || f.oneofIndex >= 0 || f.proto3Optional;
+    field.explicitPresence =
+        !m.proto3 || field.isMessage() || f.oneofIndex >= 0 || f.proto3Optional;
   }
   if (type == FieldType::Message || type == FieldType::Group) {
     field.typeName = qualifiedName(f.typeName);
@@ -140,7 +151,7 @@ Field buildField(TypeRegistry& registry, const MessageProto& m, const FieldProto
   return field;
 }
 
-} // namespace
+}  // namespace
 
 std::string DescriptorLoader::load(std::string_view bytes) {
   std::string error;
@@ -152,7 +163,8 @@ std::string DescriptorLoader::load(std::string_view bytes) {
   for (const auto& e : set->enums) {
     std::vector<EnumValue> values;
     values.reserve(e.values.size());
-    for (const auto& [name, number] : e.values) values.push_back({name, registry_.names().intern(name), number});
+    for (const auto& [name, number] : e.values)
+      values.push_back({name, registry_.names().intern(name), number});
     registry_.enumSlot(e.fullName).define(std::move(values));
   }
   for (const auto& m : set->messages) {
@@ -161,11 +173,14 @@ std::string DescriptorLoader::load(std::string_view bytes) {
     definition.mapEntry = m.mapEntry;
     definition.oneofs = m.oneofs;
     for (const auto& f : m.fields)
-      definition.fields.push_back(buildField(registry_, m, f, static_cast<FieldType>(check.resolvedType(f))));
+      definition.fields.push_back(
+          buildField(registry_, m, f, static_cast<FieldType>(check.resolvedType(f))));
     // The check above already ruled out what define could refuse.
-    if (auto refused = registry_.messageSlot(m.fullName).define(std::move(definition)); !refused.empty()) return refused;
+    if (auto refused = registry_.messageSlot(m.fullName).define(std::move(definition));
+        !refused.empty())
+      return refused;
   }
   return {};
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

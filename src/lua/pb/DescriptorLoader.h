@@ -9,14 +9,14 @@
 namespace quill::lua::pb {
 
 class DescriptorLoader {
-public:
+ public:
   explicit DescriptorLoader(TypeRegistry& registry) : registry_(registry) {}
 
   // Empty on success, else a message naming the fault.
   std::string load(std::string_view descriptorSetBytes);
 
-private:
+ private:
   TypeRegistry& registry_;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -7,17 +7,41 @@ namespace quill::lua::pb {
 namespace {
 
 // Field numbers from google/protobuf/descriptor.proto.
-namespace file { enum { Package = 2, MessageType = 4, EnumType = 5, Syntax = 12 }; }
-namespace message { enum { Name = 1, Field = 2, NestedType = 3, EnumType = 4, Options = 7, OneofDecl = 8 }; }
-namespace field {
-enum { Name = 1, Extendee = 2, Number = 3, Label = 4, Type = 5, TypeName = 6, DefaultValue = 7, Options = 8,
-       OneofIndex = 9, Proto3Optional = 17 };
+namespace file {
+enum { Package = 2, MessageType = 4, EnumType = 5, Syntax = 12 };
 }
-namespace fieldOptions { enum { Packed = 2 }; }
-namespace messageOptions { enum { MapEntry = 7 }; }
-namespace enumType { enum { Name = 1, Value = 2 }; }
-namespace enumValue { enum { Name = 1, Number = 2 }; }
-namespace oneof { enum { Name = 1 }; }
+namespace message {
+enum { Name = 1, Field = 2, NestedType = 3, EnumType = 4, Options = 7, OneofDecl = 8 };
+}
+namespace field {
+enum {
+  Name = 1,
+  Extendee = 2,
+  Number = 3,
+  Label = 4,
+  Type = 5,
+  TypeName = 6,
+  DefaultValue = 7,
+  Options = 8,
+  OneofIndex = 9,
+  Proto3Optional = 17
+};
+}
+namespace fieldOptions {
+enum { Packed = 2 };
+}
+namespace messageOptions {
+enum { MapEntry = 7 };
+}
+namespace enumType {
+enum { Name = 1, Value = 2 };
+}
+namespace enumValue {
+enum { Name = 1, Number = 2 };
+}
+namespace oneof {
+enum { Name = 1 };
+}
 
 constexpr int kMaxNesting = 64;
 
@@ -29,7 +53,7 @@ struct Item {
 };
 
 class Parser {
-public:
+ public:
   explicit Parser(std::string_view input) : input_(input) {}
 
   bool parseSet(DescriptorSet& out) {
@@ -40,22 +64,30 @@ public:
 
   const std::string& error() const { return error_; }
 
-private:
+ private:
   // Calls visit for every field of one message; unknown fields are passed on too and are
   // expected to be ignored by visit.
-  template <class Visit> bool walk(std::string_view bytes, Visit&& visit) {
+  template <class Visit>
+  bool walk(std::string_view bytes, Visit&& visit) {
     WireReader reader(input_.data(), bytes.data(), bytes.data() + bytes.size());
     while (!reader.atEnd()) {
       uint64_t tag = 0;
-      if (!reader.readVarint(tag) || tag > UINT32_MAX || (tag >> 3) == 0) return fail(reader.offset());
+      if (!reader.readVarint(tag) || tag > UINT32_MAX || (tag >> 3) == 0)
+        return fail(reader.offset());
       Item item;
       item.number = static_cast<uint32_t>(tag >> 3);
       item.wireType = static_cast<int>(tag & 7);
       bool ok = true;
       switch (item.wireType) {
-        case 0: ok = reader.readVarint(item.varint); break;
-        case 2: ok = reader.readLengthDelimited(item.bytes); break;
-        default: ok = reader.skipValue(item.wireType, item.number, kMaxNesting); break;
+        case 0:
+          ok = reader.readVarint(item.varint);
+          break;
+        case 2:
+          ok = reader.readLengthDelimited(item.bytes);
+          break;
+        default:
+          ok = reader.skipValue(item.wireType, item.number, kMaxNesting);
+          break;
       }
       if (!ok) return fail(reader.offset());
       if (!visit(item)) return error_.empty() ? fail(reader.offset()) : false;
@@ -93,11 +125,16 @@ private:
     std::vector<std::string_view> enums;
     const bool ok = walk(bytes, [&](const Item& item) {
       switch (item.number) {
-        case file::Package: return text(item, package);
-        case file::Syntax: return text(item, syntax);
-        case file::MessageType: return item.wireType == 2 && (messages.push_back(item.bytes), true);
-        case file::EnumType: return item.wireType == 2 && (enums.push_back(item.bytes), true);
-        default: return true;
+        case file::Package:
+          return text(item, package);
+        case file::Syntax:
+          return text(item, syntax);
+        case file::MessageType:
+          return item.wireType == 2 && (messages.push_back(item.bytes), true);
+        case file::EnumType:
+          return item.wireType == 2 && (enums.push_back(item.bytes), true);
+        default:
+          return true;
       }
     });
     if (!ok) return false;
@@ -112,7 +149,8 @@ private:
     return true;
   }
 
-  bool parseMessage(std::string_view bytes, const std::string& scope, bool proto3, int depth, DescriptorSet& out) {
+  bool parseMessage(std::string_view bytes, const std::string& scope, bool proto3, int depth,
+                    DescriptorSet& out) {
     if (depth > kMaxNesting) {
       error_ = "descriptor set nests types too deeply";
       return false;
@@ -124,7 +162,8 @@ private:
     std::vector<std::string_view> enums;
     const bool ok = walk(bytes, [&](const Item& item) {
       switch (item.number) {
-        case message::Name: return text(item, name);
+        case message::Name:
+          return text(item, name);
         case message::Field: {
           if (item.wireType != 2) return false;
           FieldProto field;
@@ -133,18 +172,23 @@ private:
           if (!extension) message.fields.push_back(std::move(field));
           return true;
         }
-        case message::NestedType: return item.wireType == 2 && (nested.push_back(item.bytes), true);
-        case message::EnumType: return item.wireType == 2 && (enums.push_back(item.bytes), true);
-        case message::Options: return item.wireType == 2 && parseMessageOptions(item.bytes, message.mapEntry);
+        case message::NestedType:
+          return item.wireType == 2 && (nested.push_back(item.bytes), true);
+        case message::EnumType:
+          return item.wireType == 2 && (enums.push_back(item.bytes), true);
+        case message::Options:
+          return item.wireType == 2 && parseMessageOptions(item.bytes, message.mapEntry);
         case message::OneofDecl: {
           if (item.wireType != 2) return false;
           std::string oneofName;
-          if (!walk(item.bytes, [&](const Item& o) { return o.number != oneof::Name || text(o, oneofName); }))
+          if (!walk(item.bytes,
+                    [&](const Item& o) { return o.number != oneof::Name || text(o, oneofName); }))
             return false;
           message.oneofs.push_back(std::move(oneofName));
           return true;
         }
-        default: return true;
+        default:
+          return true;
       }
     });
     if (!ok) return false;
@@ -168,8 +212,11 @@ private:
     return walk(bytes, [&](const Item& item) {
       uint64_t value = 0;
       switch (item.number) {
-        case field::Name: return text(item, field.name);
-        case field::Extendee: extension = true; return true;
+        case field::Name:
+          return text(item, field.name);
+        case field::Extendee:
+          extension = true;
+          return true;
         case field::Number:
           if (!varint(item, value)) return false;
           field.number = value > 0x1fffffff ? -1 : static_cast<int64_t>(value);
@@ -182,14 +229,16 @@ private:
           if (!varint(item, value)) return false;
           field.type = static_cast<int>(value & 0xff);
           return value <= 0xff;
-        case field::TypeName: return text(item, field.typeName);
+        case field::TypeName:
+          return text(item, field.typeName);
         case field::DefaultValue: {
           std::string v;
           if (!text(item, v)) return false;
           field.defaultValue = std::move(v);
           return true;
         }
-        case field::Options: return item.wireType == 2 && parseFieldOptions(item.bytes, field.packed);
+        case field::Options:
+          return item.wireType == 2 && parseFieldOptions(item.bytes, field.packed);
         case field::OneofIndex:
           if (!varint(item, value)) return false;
           field.oneofIndex = static_cast<int32_t>(value);
@@ -198,7 +247,8 @@ private:
           if (!varint(item, value)) return false;
           field.proto3Optional = value != 0;
           return true;
-        default: return true;
+        default:
+          return true;
       }
     });
   }
@@ -257,7 +307,7 @@ private:
   std::string error_;
 };
 
-} // namespace
+}  // namespace
 
 std::optional<DescriptorSet> parseDescriptorSet(std::string_view bytes, std::string& error) {
   DescriptorSet set;
@@ -269,4 +319,4 @@ std::optional<DescriptorSet> parseDescriptorSet(std::string_view bytes, std::str
   return set;
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -42,4 +42,4 @@ struct DescriptorSet {
 // Parses the bytes; on malformed input returns nullopt and sets error.
 std::optional<DescriptorSet> parseDescriptorSet(std::string_view bytes, std::string& error);
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -35,4 +35,4 @@ void EnumType::reset() {
   byNumber_.clear();
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

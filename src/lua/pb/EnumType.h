@@ -15,7 +15,7 @@ struct EnumValue {
 };
 
 class EnumType {
-public:
+ public:
   explicit EnumType(std::string fullName) : fullName_(std::move(fullName)) {}
 
   const std::string& fullName() const { return fullName_; }
@@ -30,7 +30,7 @@ public:
   void define(std::vector<EnumValue> values);
   void reset();
 
-private:
+ private:
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -42,4 +42,4 @@ private:
   std::unordered_map<int32_t, size_t> byNumber_;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -16,7 +16,7 @@ struct DefaultValue {
   int64_t integer = 0;  // signed and unsigned integers alike (two's complement bits)
   double real = 0;
   bool boolean = false;
-  std::string text;     // string and bytes contents, or the enum value name
+  std::string text;  // string and bytes contents, or the enum value name
 };
 
 struct Field {
@@ -34,8 +34,8 @@ struct Field {
   // Absent and zero differ: proto2 singular fields, proto3 "optional", oneof members and
   // messages. Implicit-presence fields are neither written nor reported when zero.
   bool explicitPresence = true;
-  int oneof = -1;          // index into the owner's oneof names, or -1
-  std::string typeName;    // fully qualified, for messages, groups and enums
+  int oneof = -1;        // index into the owner's oneof names, or -1
+  std::string typeName;  // fully qualified, for messages, groups and enums
   MessageType* message = nullptr;
   EnumType* enumType = nullptr;
   DefaultValue defaultValue;
@@ -45,4 +45,4 @@ struct Field {
   bool isMap() const;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -8,33 +8,60 @@ namespace quill::lua::pb {
 
 // Numbered as in descriptor.proto, so descriptor values map directly.
 enum class FieldType : uint8_t {
-  Double = 1, Float = 2, Int64 = 3, Uint64 = 4, Int32 = 5, Fixed64 = 6, Fixed32 = 7, Bool = 8,
-  String = 9, Group = 10, Message = 11, Bytes = 12, Uint32 = 13, Enum = 14, Sfixed32 = 15,
-  Sfixed64 = 16, Sint32 = 17, Sint64 = 18,
+  Double = 1,
+  Float = 2,
+  Int64 = 3,
+  Uint64 = 4,
+  Int32 = 5,
+  Fixed64 = 6,
+  Fixed32 = 7,
+  Bool = 8,
+  String = 9,
+  Group = 10,
+  Message = 11,
+  Bytes = 12,
+  Uint32 = 13,
+  Enum = 14,
+  Sfixed32 = 15,
+  Sfixed64 = 16,
+  Sint32 = 17,
+  Sint64 = 18,
 };
 
 enum class WireType : uint8_t {
-  Varint = 0, Fixed64 = 1, LengthDelimited = 2, StartGroup = 3, EndGroup = 4, Fixed32 = 5,
+  Varint = 0,
+  Fixed64 = 1,
+  LengthDelimited = 2,
+  StartGroup = 3,
+  EndGroup = 4,
+  Fixed32 = 5,
 };
 
 enum class Label : uint8_t { Optional = 1, Required = 2, Repeated = 3 };
 
-constexpr bool isValidFieldType(int value) { return value >= 1 && value <= 18; }
+constexpr bool isValidFieldType(int value) {
+  return value >= 1 && value <= 18;
+}
 
 // The wire type a value of this kind is written with (unpacked).
 constexpr WireType wireTypeOf(FieldType type) {
   switch (type) {
     case FieldType::Double:
     case FieldType::Fixed64:
-    case FieldType::Sfixed64: return WireType::Fixed64;
+    case FieldType::Sfixed64:
+      return WireType::Fixed64;
     case FieldType::Float:
     case FieldType::Fixed32:
-    case FieldType::Sfixed32: return WireType::Fixed32;
+    case FieldType::Sfixed32:
+      return WireType::Fixed32;
     case FieldType::String:
     case FieldType::Bytes:
-    case FieldType::Message: return WireType::LengthDelimited;
-    case FieldType::Group: return WireType::StartGroup;
-    default: return WireType::Varint;
+    case FieldType::Message:
+      return WireType::LengthDelimited;
+    case FieldType::Group:
+      return WireType::StartGroup;
+    default:
+      return WireType::Varint;
   }
 }
 
@@ -52,4 +79,4 @@ std::string_view fieldTypeName(FieldType type);
 
 std::string_view wireTypeName(int wireType);
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -8,7 +8,7 @@ namespace {
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
-} // namespace
+}  // namespace
 
 bool parseIntegerText(std::string_view text, IntegerValue& out) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -50,4 +50,4 @@ std::string formatIntegerText(IntegerValue value, bool hex) {
   return text;
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

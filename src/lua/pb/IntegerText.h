@@ -20,4 +20,4 @@ bool parseIntegerText(std::string_view text, IntegerValue& out);
 // "#<decimal>" or "#0x<HEX>", with "-" after the "#" for negative values.
 std::string formatIntegerText(IntegerValue value, bool hex);
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -25,7 +25,8 @@ const MessageType* checkType(lua_State* L, const char* function) {
   return type;
 }
 
-std::string describe(const char* function, const MessageType& type, const std::string& path, const char* what) {
+std::string describe(const char* function, const MessageType& type, const std::string& path,
+                     const char* what) {
   std::string text = std::string(function) + " '" + type.fullName() + "': ";
   if (!path.empty()) text += path + ": ";
   return text + what;
@@ -57,7 +58,8 @@ bool runEncode(lua_State* L, ModuleState& state, const MessageType& type) {
 }
 
 // Leaves the table, or the fault message, on the stack; false on a fault.
-bool runDecode(lua_State* L, ModuleState& state, const MessageType& type, std::string_view bytes, int target) {
+bool runDecode(lua_State* L, ModuleState& state, const MessageType& type, std::string_view bytes,
+               int target) {
   ModuleState::Activity activity(state);
   std::string fault;
   try {
@@ -85,12 +87,13 @@ bool runDecode(lua_State* L, ModuleState& state, const MessageType& type, std::s
   return false;
 }
 
-} // namespace
+}  // namespace
 
 int encode(lua_State* L) {
   const MessageType* type = checkType(L, "pb.encode");
   if (!lua_istable(L, 2))
-    return luaL_error(L, "pb.encode '%s': table expected, got %s", type->fullName().c_str(), luaL_typename(L, 2));
+    return luaL_error(L, "pb.encode '%s': table expected, got %s", type->fullName().c_str(),
+                      luaL_typename(L, 2));
   lua_settop(L, 2);
   if (!runEncode(L, ModuleState::fromUpvalue(L), *type)) return lua_error(L);
   return 1;
@@ -104,13 +107,15 @@ int decode(lua_State* L) {
     const char* data = lua_tolstring(L, 2, &size);
     bytes = {data, size};
   } else if (!lua_isnoneornil(L, 2)) {
-    return luaL_error(L, "pb.decode '%s': string expected, got %s", type->fullName().c_str(), luaL_typename(L, 2));
+    return luaL_error(L, "pb.decode '%s': string expected, got %s", type->fullName().c_str(),
+                      luaL_typename(L, 2));
   }
   int target = 0;
-  if (lua_istable(L, 3)) target = 3;
+  if (lua_istable(L, 3))
+    target = 3;
   else if (!lua_isnoneornil(L, 3))
-    return luaL_error(L, "pb.decode '%s': table expected as third argument, got %s", type->fullName().c_str(),
-                      luaL_typename(L, 3));
+    return luaL_error(L, "pb.decode '%s': table expected as third argument, got %s",
+                      type->fullName().c_str(), luaL_typename(L, 3));
   lua_settop(L, 3);
   if (!runDecode(L, ModuleState::fromUpvalue(L), *type, bytes, target)) return lua_error(L);
   return 1;
@@ -129,4 +134,4 @@ int defaults(lua_State* L) {
   return 1;
 }
 
-} // namespace quill::lua::pb::api
+}  // namespace quill::lua::pb::api

@@ -17,14 +17,20 @@ namespace quill::lua::pb {
 namespace {
 
 // Room for every field up to a bound: big schemas usually arrive sparsely filled.
-int tableSize(const MessageType& type) { return static_cast<int>(std::min<size_t>(type.fields().size(), 32)); }
+int tableSize(const MessageType& type) {
+  return static_cast<int>(std::min<size_t>(type.fields().size(), 32));
+}
 
-int32_t zigzag32(uint32_t n) { return static_cast<int32_t>((n >> 1) ^ (0u - (n & 1))); }
-int64_t zigzag64(uint64_t n) { return static_cast<int64_t>((n >> 1) ^ (uint64_t{0} - (n & 1))); }
+int32_t zigzag32(uint32_t n) {
+  return static_cast<int32_t>((n >> 1) ^ (0u - (n & 1)));
+}
+int64_t zigzag64(uint64_t n) {
+  return static_cast<int64_t>((n >> 1) ^ (uint64_t{0} - (n & 1)));
+}
 
 // Which fields of one message have been set so far.
 class SeenFields {
-public:
+ public:
   explicit SeenFields(size_t count) : words_(inline_) {
     if (count > kInline * 64) {
       heap_.assign((count + 63) / 64, 0);
@@ -37,7 +43,7 @@ public:
   void set(int index) { words_[index / 64] |= uint64_t{1} << (index % 64); }
   void reset(int index) { words_[index / 64] &= ~(uint64_t{1} << (index % 64)); }
 
-private:
+ private:
   static constexpr size_t kInline = 4;
   uint64_t inline_[kInline] = {};
   std::vector<uint64_t> heap_;
@@ -45,8 +51,9 @@ private:
 };
 
 // With Build false nothing touches Lua: the same walk then only checks the bytes.
-template <bool Build> class Decoder {
-public:
+template <bool Build>
+class Decoder {
+ public:
   Decoder(lua_State* L, const Options& options) : L_(L), options_(options), values_(L, options) {}
 
   // A field's tag: its number (1 and up, 32 bits) and wire type.
@@ -58,7 +65,8 @@ public:
     wire = static_cast<int>(tag & 7);
   }
 
-  void message(const MessageType& type, WireReader& reader, int table, bool fresh, int depth, uint32_t group) {
+  void message(const MessageType& type, WireReader& reader, int table, bool fresh, int depth,
+               uint32_t group) {
     if (!type.isDefined()) throw CodecError("type '" + type.fullName() + "' is not loaded");
     if (depth > LuaDecoder::kMaxDepth) fail(reader, "messages nest too deeply");
     if constexpr (Build) {
@@ -107,7 +115,7 @@ public:
     }
   }
 
-private:
+ private:
   struct Frame {
     Frame(const MessageType& t, int tableIndex, bool isFresh)
         : type(t), table(tableIndex), fresh(isFresh), seen(t.fields().size()) {}
@@ -130,9 +138,11 @@ private:
     throw CodecError(what + " at offset " + std::to_string(reader.offset()));
   }
 
-  [[noreturn]] static void wrongWire(const WireReader& reader, const Field& field, int wire, int expected) {
-    fail(reader, std::string(fieldTypeName(field.type)) + " field sent as " + std::string(wireTypeName(wire)) +
-                     " (expected " + std::string(wireTypeName(expected)) + ")");
+  [[noreturn]] static void wrongWire(const WireReader& reader, const Field& field, int wire,
+                                     int expected) {
+    fail(reader, std::string(fieldTypeName(field.type)) + " field sent as " +
+                     std::string(wireTypeName(wire)) + " (expected " +
+                     std::string(wireTypeName(expected)) + ")");
   }
 
   bool present(Frame& frame, const Field& field) {
@@ -242,8 +252,12 @@ private:
     constexpr size_t kLimit = 1 << 16;  // a hint only: hostile runs must not make huge tables
     size_t count = 0;
     switch (wireTypeOf(field.type)) {
-      case WireType::Fixed32: count = run.size() / 4; break;
-      case WireType::Fixed64: count = run.size() / 8; break;
+      case WireType::Fixed32:
+        count = run.size() / 4;
+        break;
+      case WireType::Fixed64:
+        count = run.size() / 8;
+        break;
       default:
         for (char byte : run) count += static_cast<uint8_t>(byte) < 0x80;
     }
@@ -306,11 +320,15 @@ private:
         }
         continue;
       }
-      if (part == keyField) scalarKey(*part, reader);
-      else scalar(*part, reader);
+      if (part == keyField)
+        scalarKey(*part, reader);
+      else
+        scalar(*part, reader);
       if constexpr (Build) {
-        if (slot == 0) slot = lua_gettop(L_);
-        else lua_replace(L_, slot);
+        if (slot == 0)
+          slot = lua_gettop(L_);
+        else
+          lua_replace(L_, slot);
       }
     }
     if constexpr (Build) {
@@ -375,22 +393,42 @@ private:
   void push(const Field& field, uint64_t bits) {
     switch (field.type) {
       case FieldType::Int32:
-      case FieldType::Sfixed32: lua_pushnumber(L_, static_cast<int32_t>(static_cast<uint32_t>(bits))); return;
+      case FieldType::Sfixed32:
+        lua_pushnumber(L_, static_cast<int32_t>(static_cast<uint32_t>(bits)));
+        return;
       case FieldType::Uint32:
-      case FieldType::Fixed32: lua_pushnumber(L_, static_cast<uint32_t>(bits)); return;
-      case FieldType::Sint32: lua_pushnumber(L_, zigzag32(static_cast<uint32_t>(bits))); return;
+      case FieldType::Fixed32:
+        lua_pushnumber(L_, static_cast<uint32_t>(bits));
+        return;
+      case FieldType::Sint32:
+        lua_pushnumber(L_, zigzag32(static_cast<uint32_t>(bits)));
+        return;
       case FieldType::Int64:
-      case FieldType::Sfixed64: values_.pushInt64(static_cast<int64_t>(bits)); return;
+      case FieldType::Sfixed64:
+        values_.pushInt64(static_cast<int64_t>(bits));
+        return;
       case FieldType::Uint64:
-      case FieldType::Fixed64: values_.pushUint64(bits); return;
-      case FieldType::Sint64: values_.pushInt64(zigzag64(bits)); return;
-      case FieldType::Bool: lua_pushboolean(L_, bits != 0); return;
+      case FieldType::Fixed64:
+        values_.pushUint64(bits);
+        return;
+      case FieldType::Sint64:
+        values_.pushInt64(zigzag64(bits));
+        return;
+      case FieldType::Bool:
+        lua_pushboolean(L_, bits != 0);
+        return;
       case FieldType::Enum:
         values_.pushEnum(field.enumType, static_cast<int32_t>(static_cast<uint32_t>(bits)));
         return;
-      case FieldType::Float: lua_pushnumber(L_, std::bit_cast<float>(static_cast<uint32_t>(bits))); return;
-      case FieldType::Double: lua_pushnumber(L_, std::bit_cast<double>(bits)); return;
-      default: lua_pushnil(L_); return;
+      case FieldType::Float:
+        lua_pushnumber(L_, std::bit_cast<float>(static_cast<uint32_t>(bits)));
+        return;
+      case FieldType::Double:
+        lua_pushnumber(L_, std::bit_cast<double>(bits));
+        return;
+      default:
+        lua_pushnil(L_);
+        return;
     }
   }
 
@@ -406,8 +444,10 @@ private:
       if (!wantsArray && !(copyDefaults && LuaValues::showsDefault(field, mode))) continue;
       if (frame.fresh ? frame.seen.test(type.indexOf(&field)) : hasValue(frame, field)) continue;
       values_.pushName(field.nameSlot);
-      if (wantsArray) lua_newtable(L_);
-      else values_.pushDefault(field);
+      if (wantsArray)
+        lua_newtable(L_);
+      else
+        values_.pushDefault(field);
       lua_rawset(L_, frame.table);
     }
   }
@@ -453,10 +493,10 @@ private:
   LuaValues values_;
 };
 
-} // namespace
+}  // namespace
 
-void LuaDecoder::decode(lua_State* L, const Options& options, const MessageType& type, std::string_view bytes,
-                        int table, bool fresh) {
+void LuaDecoder::decode(lua_State* L, const Options& options, const MessageType& type,
+                        std::string_view bytes, int table, bool fresh) {
   if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
   WireReader reader(bytes);
   Decoder<true>(L, options).message(type, reader, table, fresh, 0, 0);
@@ -468,4 +508,4 @@ void LuaDecoder::validate(const MessageType& type, std::string_view bytes) {
   Decoder<false>(nullptr, kUnused).message(type, reader, 0, true, 0, 0);
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

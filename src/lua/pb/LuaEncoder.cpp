@@ -20,13 +20,14 @@ const char* luaTypeName(lua_State* L, int index) {
 }
 
 class Encoder {
-public:
+ public:
   Encoder(lua_State* L, const Options& options, WireWriter& out, int names)
       : L_(L), options_(options), out_(out), names_(names) {}
 
   void message(const MessageType& type, int table, int depth) {
     if (!type.isDefined()) throw CodecError("type '" + type.fullName() + "' is not loaded");
-    if (depth > LuaEncoder::kMaxDepth) throw CodecError("tables nest too deeply (is a table inside itself?)");
+    if (depth > LuaEncoder::kMaxDepth)
+      throw CodecError("tables nest too deeply (is a table inside itself?)");
     if (!lua_checkstack(L_, 8)) throw CodecError("tables nest too deeply");
     const auto& fields = type.fields();
     const int slot = lua_gettop(L_) + 1;
@@ -45,16 +46,19 @@ public:
     }
   }
 
-private:
+ private:
   [[noreturn]] void typeError(const char* expected, const Field& f, int value) {
-    throw CodecError(std::string(expected) + " expected for " + std::string(fieldTypeName(f.type)) + " field, got " +
-                     luaTypeName(L_, value));
+    throw CodecError(std::string(expected) + " expected for " + std::string(fieldTypeName(f.type)) +
+                     " field, got " + luaTypeName(L_, value));
   }
 
   void field(const Field& f, int value, int luaType, int depth) {
-    if (f.isMap()) map(f, value, depth);
-    else if (f.isRepeated()) repeated(f, value, depth);
-    else single(f, value, luaType, !f.explicitPresence && !options_.encodeDefaults, depth);
+    if (f.isMap())
+      map(f, value, depth);
+    else if (f.isRepeated())
+      repeated(f, value, depth);
+    else
+      single(f, value, luaType, !f.explicitPresence && !options_.encodeDefaults, depth);
   }
 
   void repeated(const Field& f, int value, int depth) {
@@ -73,8 +77,10 @@ private:
         ++count;
       }
       lua_pop(L_, 1);
-      if (count == 0) out_.truncate(start);
-      else out_.endLength(mark);
+      if (count == 0)
+        out_.truncate(start);
+      else
+        out_.endLength(mark);
       return;
     }
     for (int i = 1;; ++i) {
@@ -87,7 +93,8 @@ private:
     lua_pop(L_, 1);
   }
 
-  template <class Body> void element(int i, Body&& body) {
+  template <class Body>
+  void element(int i, Body&& body) {
     try {
       body();
     } catch (const CodecError& e) {
@@ -118,15 +125,18 @@ private:
 
   std::string keyText(int index) {
     switch (lua_type(L_, index)) {
-      case LUA_TSTRING: return "\"" + std::string(lua_tostring(L_, index)) + "\"";
+      case LUA_TSTRING:
+        return "\"" + std::string(lua_tostring(L_, index)) + "\"";
       case LUA_TNUMBER: {
         lua_pushvalue(L_, index);  // a copy, as tostring would change the key in place
         std::string text = lua_tostring(L_, -1);
         lua_pop(L_, 1);
         return text;
       }
-      case LUA_TBOOLEAN: return lua_toboolean(L_, index) ? "true" : "false";
-      default: return luaTypeName(L_, index);
+      case LUA_TBOOLEAN:
+        return lua_toboolean(L_, index) ? "true" : "false";
+      default:
+        return luaTypeName(L_, index);
     }
   }
 
@@ -196,7 +206,8 @@ private:
       }
       case FieldType::Uint32:
       case FieldType::Uint64: {
-        const uint64_t v = unsignedValue(f, value, luaType, f.type == FieldType::Uint32 ? UINT32_MAX : UINT64_MAX);
+        const uint64_t v =
+            unsignedValue(f, value, luaType, f.type == FieldType::Uint32 ? UINT32_MAX : UINT64_MAX);
         out_.putVarint(v);
         return v != 0;
       }
@@ -222,9 +233,12 @@ private:
       }
       case FieldType::Bool: {
         bool v = false;
-        if (luaType == LUA_TBOOLEAN) v = lua_toboolean(L_, value);
-        else if (luaType == LUA_TNUMBER) v = lua_tonumber(L_, value) != 0;
-        else typeError("boolean", f, value);
+        if (luaType == LUA_TBOOLEAN)
+          v = lua_toboolean(L_, value);
+        else if (luaType == LUA_TNUMBER)
+          v = lua_tonumber(L_, value) != 0;
+        else
+          typeError("boolean", f, value);
         out_.putVarint(v ? 1 : 0);
         return v;
       }
@@ -243,7 +257,8 @@ private:
         out_.putVarint(static_cast<uint64_t>(static_cast<int64_t>(v)));
         return v != 0;
       }
-      default: typeError("scalar", f, value);
+      default:
+        typeError("scalar", f, value);
     }
   }
 
@@ -262,7 +277,8 @@ private:
   [[gnu::noinline]] IntegerValue integer(const Field& f, int value) {
     IntegerValue result;
     switch (lua_type(L_, value)) {
-      case LUA_TNUMBER: return fromNumber(lua_tonumber(L_, value));
+      case LUA_TNUMBER:
+        return fromNumber(lua_tonumber(L_, value));
       case LUA_TSTRING: {
         size_t size = 0;
         const char* text = lua_tolstring(L_, value, &size);
@@ -281,9 +297,11 @@ private:
           lua_pop(L_, 1);
           if (ok) return result;
         }
-        throw CodecError("cdata for " + std::string(fieldTypeName(f.type)) + " field is not a 64-bit integer");
+        throw CodecError("cdata for " + std::string(fieldTypeName(f.type)) +
+                         " field is not a 64-bit integer");
       }
-      default: typeError("number", f, value);
+      default:
+        typeError("number", f, value);
     }
   }
 
@@ -311,9 +329,11 @@ private:
 
   [[gnu::noinline]] int64_t slowSigned(const Field& f, int value, int64_t min, int64_t max) {
     const IntegerValue v = integer(f, value);
-    const uint64_t limit = v.negative ? uint64_t{0} - static_cast<uint64_t>(min) : static_cast<uint64_t>(max);
+    const uint64_t limit =
+        v.negative ? uint64_t{0} - static_cast<uint64_t>(min) : static_cast<uint64_t>(max);
     if (v.magnitude > limit) outOfRange(f, v);
-    return v.negative ? static_cast<int64_t>(uint64_t{0} - v.magnitude) : static_cast<int64_t>(v.magnitude);
+    return v.negative ? static_cast<int64_t>(uint64_t{0} - v.magnitude)
+                      : static_cast<int64_t>(v.magnitude);
   }
 
   uint64_t unsignedValue(const Field& f, int value, int luaType, uint64_t max) {
@@ -345,7 +365,8 @@ private:
       if (const EnumValue* known = f.enumType->findByName({text, size})) return known->number;
       IntegerValue number;
       if (!parseIntegerText({text, size}, number))
-        throw CodecError("'" + std::string(text, size) + "' is not a value of enum '" + f.typeName + "'");
+        throw CodecError("'" + std::string(text, size) + "' is not a value of enum '" + f.typeName +
+                         "'");
     }
     return static_cast<int32_t>(signedValue(f, value, luaType, INT32_MIN, INT32_MAX));
   }
@@ -356,13 +377,14 @@ private:
   int names_;  // stack slot of the name table
 };
 
-} // namespace
+}  // namespace
 
-void LuaEncoder::encode(lua_State* L, const Options& options, const MessageType& type, int table, WireWriter& out) {
+void LuaEncoder::encode(lua_State* L, const Options& options, const MessageType& type, int table,
+                        WireWriter& out) {
   if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
   lua_pushvalue(L, lua_upvalueindex(2));
   Encoder(L, options, out, lua_gettop(L)).message(type, table, 0);
   lua_pop(L, 1);
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -12,10 +12,11 @@
 namespace quill::lua::pb {
 
 class LuaEncoder {
-public:
+ public:
   static constexpr int kMaxDepth = 100;
 
-  static void encode(lua_State* L, const Options& options, const MessageType& type, int table, WireWriter& out);
+  static void encode(lua_State* L, const Options& options, const MessageType& type, int table,
+                     WireWriter& out);
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

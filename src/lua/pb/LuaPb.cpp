@@ -8,14 +8,14 @@ namespace {
 using namespace quill::lua::pb;
 
 const luaL_Reg kFunctions[] = {
-    {"load", api::load},         {"loadfile", api::loadfile}, {"clear", api::clear},
-    {"type", api::type},         {"types", api::types},       {"field", api::field},
-    {"fields", api::fields},     {"enum", api::enumValue},    {"encode", api::encode},
-    {"decode", api::decode},     {"defaults", api::defaults}, {"option", api::option},
-    {"tohex", api::tohex},       {"fromhex", api::fromhex},   {nullptr, nullptr},
+    {"load", api::load},     {"loadfile", api::loadfile}, {"clear", api::clear},
+    {"type", api::type},     {"types", api::types},       {"field", api::field},
+    {"fields", api::fields}, {"enum", api::enumValue},    {"encode", api::encode},
+    {"decode", api::decode}, {"defaults", api::defaults}, {"option", api::option},
+    {"tohex", api::tohex},   {"fromhex", api::fromhex},   {nullptr, nullptr},
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int luaopen_pb(lua_State* L) {
   ModuleState::ensure(L);

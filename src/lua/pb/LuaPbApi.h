@@ -25,4 +25,4 @@ int option(lua_State* L);
 int tohex(lua_State* L);
 int fromhex(lua_State* L);
 
-} // namespace quill::lua::pb::api
+}  // namespace quill::lua::pb::api

@@ -56,9 +56,12 @@ bool readFile(const char* path, std::string& out, std::string& error) {
 
 const char* labelName(const Field& f) {
   switch (f.label) {
-    case Label::Required: return "required";
-    case Label::Repeated: return f.packed ? "packed" : "repeated";
-    default: return "optional";
+    case Label::Required:
+      return "required";
+    case Label::Repeated:
+      return f.packed ? "packed" : "repeated";
+    default:
+      return "optional";
   }
 }
 
@@ -72,8 +75,10 @@ int pushFieldInfo(lua_State* L, const MessageType& owner, const Field& f) {
   } else {
     lua_pushlstring(L, f.typeName.data(), f.typeName.size());
   }
-  if (f.defaultValue.declared) LuaValues(L, ModuleState::fromUpvalue(L).options()).pushDefault(f);
-  else lua_pushnil(L);
+  if (f.defaultValue.declared)
+    LuaValues(L, ModuleState::fromUpvalue(L).options()).pushDefault(f);
+  else
+    lua_pushnil(L);
   lua_pushstring(L, labelName(f));
   if (f.oneof < 0) return 5;
   const std::string& oneof = owner.oneofs()[static_cast<size_t>(f.oneof)];
@@ -100,7 +105,8 @@ std::string_view checkName(lua_State* L, int index) {
 
 int nextField(lua_State* L) {
   // upvalues: 1 state, 2 names, 3 type name, 4 next index (0-based)
-  const MessageType* type = ModuleState::fromUpvalue(L).registry().findMessage(checkName(L, lua_upvalueindex(3)));
+  const MessageType* type =
+      ModuleState::fromUpvalue(L).registry().findMessage(checkName(L, lua_upvalueindex(3)));
   const auto index = static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(4)));
   if (type == nullptr || index >= type->fields().size()) return 0;
   lua_pushnumber(L, static_cast<lua_Number>(index + 1));
@@ -122,13 +128,16 @@ int nextType(lua_State* L) {
 
 const char* kindName(TypeKind kind) {
   switch (kind) {
-    case TypeKind::Enum: return "enum";
-    case TypeKind::Map: return "map";
-    default: return "message";
+    case TypeKind::Enum:
+      return "enum";
+    case TypeKind::Map:
+      return "map";
+    default:
+      return "message";
   }
 }
 
-} // namespace
+}  // namespace
 
 int load(lua_State* L) {
   size_t size = 0;
@@ -150,9 +159,12 @@ int loadfile(lua_State* L) {
 
 int clear(lua_State* L) {
   ModuleState& state = ModuleState::fromUpvalue(L);
-  if (state.busy()) return luaL_error(L, "pb.clear: cannot clear while a message is being encoded or decoded");
-  if (lua_isnoneornil(L, 1)) state.registry().clear();
-  else state.registry().clearType(checkName(L, 1));
+  if (state.busy())
+    return luaL_error(L, "pb.clear: cannot clear while a message is being encoded or decoded");
+  if (lua_isnoneornil(L, 1))
+    state.registry().clear();
+  else
+    state.registry().clearType(checkName(L, 1));
   state.forgetDefaults(L);
   return 0;
 }
@@ -211,8 +223,10 @@ int fields(lua_State* L) {
   const MessageType* type = ModuleState::fromUpvalue(L).registry().findMessage(name);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, lua_upvalueindex(2));
-  if (type != nullptr) lua_pushlstring(L, type->fullName().data(), type->fullName().size());
-  else lua_pushlstring(L, name.data(), name.size());
+  if (type != nullptr)
+    lua_pushlstring(L, type->fullName().data(), type->fullName().size());
+  else
+    lua_pushlstring(L, name.data(), name.size());
   lua_pushnumber(L, 0);
   lua_pushcclosure(L, nextField, 4);
   return 1;
@@ -223,7 +237,8 @@ int enumValue(lua_State* L) {
   if (type == nullptr) return 0;
   if (lua_type(L, 2) == LUA_TNUMBER) {
     const lua_Number number = lua_tonumber(L, 2);
-    if (number < INT32_MIN || number > INT32_MAX || number != static_cast<int32_t>(number)) return 0;
+    if (number < INT32_MIN || number > INT32_MAX || number != static_cast<int32_t>(number))
+      return 0;
     const EnumValue* value = type->findByNumber(static_cast<int32_t>(number));
     if (value == nullptr) return 0;
     lua_pushlstring(L, value->name.data(), value->name.size());
@@ -235,4 +250,4 @@ int enumValue(lua_State* L) {
   return 1;
 }
 
-} // namespace quill::lua::pb::api
+}  // namespace quill::lua::pb::api

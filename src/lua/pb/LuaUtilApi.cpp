@@ -15,17 +15,20 @@ int hexValue(char c) {
   return -1;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Lua-style string positions: 1-based, negative from the end, clamped to the string.
 size_t position(lua_Integer pos, size_t length, bool isEnd) {
   if (pos < 0) pos = static_cast<lua_Integer>(length) + pos + 1;
   if (pos < (isEnd ? 0 : 1)) pos = isEnd ? 0 : 1;
-  if (pos > static_cast<lua_Integer>(length)) pos = static_cast<lua_Integer>(length) + (isEnd ? 0 : 1);
+  if (pos > static_cast<lua_Integer>(length))
+    pos = static_cast<lua_Integer>(length) + (isEnd ? 0 : 1);
   return static_cast<size_t>(pos);
 }
 
-} // namespace
+}  // namespace
 
 int option(lua_State* L) {
   size_t size = 0;
@@ -66,7 +69,9 @@ int fromhex(lua_State* L) {
   for (size_t i = 0; i < size; ++i) {
     if (isSpace(text[i])) continue;
     const int digit = hexValue(text[i]);
-    if (digit < 0) return luaL_error(L, "pb.fromhex: invalid hex digit '%c' at position %d", text[i], int(i + 1));
+    if (digit < 0)
+      return luaL_error(L, "pb.fromhex: invalid hex digit '%c' at position %d", text[i],
+                        int(i + 1));
     if (high < 0) {
       high = digit;
     } else {
@@ -79,4 +84,4 @@ int fromhex(lua_State* L) {
   return 1;
 }
 
-} // namespace quill::lua::pb::api
+}  // namespace quill::lua::pb::api

@@ -17,7 +17,8 @@ void pushText(lua_State* L, IntegerValue value, bool hex) {
 }
 
 IntegerValue fromSigned(int64_t v) {
-  return v < 0 ? IntegerValue{true, uint64_t{0} - static_cast<uint64_t>(v)} : IntegerValue{false, static_cast<uint64_t>(v)};
+  return v < 0 ? IntegerValue{true, uint64_t{0} - static_cast<uint64_t>(v)}
+               : IntegerValue{false, static_cast<uint64_t>(v)};
 }
 
 const char kCdataMaker[] =
@@ -27,35 +28,47 @@ const char kCdataMaker[] =
     "  return (unsigned and u64 or i64)(hi) * 4294967296 + lo\n"
     "end\n";
 
-} // namespace
+}  // namespace
 
 void LuaValues::pushInt64(int64_t value) const {
   switch (options_.int64) {
     case Int64Mode::Number:
-      if (value >= -kExactLimit && value <= kExactLimit) lua_pushnumber(L_, static_cast<lua_Number>(value));
-      else pushText(L_, fromSigned(value), false);
+      if (value >= -kExactLimit && value <= kExactLimit)
+        lua_pushnumber(L_, static_cast<lua_Number>(value));
+      else
+        pushText(L_, fromSigned(value), false);
       return;
     case Int64Mode::String:
     case Int64Mode::HexString:
-      if (value >= INT32_MIN && value <= UINT32_MAX) lua_pushnumber(L_, static_cast<lua_Number>(value));
-      else pushText(L_, fromSigned(value), options_.int64 == Int64Mode::HexString);
+      if (value >= INT32_MIN && value <= UINT32_MAX)
+        lua_pushnumber(L_, static_cast<lua_Number>(value));
+      else
+        pushText(L_, fromSigned(value), options_.int64 == Int64Mode::HexString);
       return;
-    case Int64Mode::Cdata: pushCdata(static_cast<uint64_t>(value), false); return;
+    case Int64Mode::Cdata:
+      pushCdata(static_cast<uint64_t>(value), false);
+      return;
   }
 }
 
 void LuaValues::pushUint64(uint64_t value) const {
   switch (options_.int64) {
     case Int64Mode::Number:
-      if (value <= static_cast<uint64_t>(kExactLimit)) lua_pushnumber(L_, static_cast<lua_Number>(value));
-      else pushText(L_, {false, value}, false);
+      if (value <= static_cast<uint64_t>(kExactLimit))
+        lua_pushnumber(L_, static_cast<lua_Number>(value));
+      else
+        pushText(L_, {false, value}, false);
       return;
     case Int64Mode::String:
     case Int64Mode::HexString:
-      if (value <= UINT32_MAX) lua_pushnumber(L_, static_cast<lua_Number>(value));
-      else pushText(L_, {false, value}, options_.int64 == Int64Mode::HexString);
+      if (value <= UINT32_MAX)
+        lua_pushnumber(L_, static_cast<lua_Number>(value));
+      else
+        pushText(L_, {false, value}, options_.int64 == Int64Mode::HexString);
       return;
-    case Int64Mode::Cdata: pushCdata(value, true); return;
+    case Int64Mode::Cdata:
+      pushCdata(value, true);
+      return;
   }
 }
 
@@ -63,7 +76,8 @@ void LuaValues::pushCdata(uint64_t bits, bool isUnsigned) const {
   ModuleState::pushEnvSlot(L_, ModuleState::CdataMaker);
   if (lua_isnil(L_, -1)) {
     lua_pop(L_, 1);
-    if (luaL_loadbuffer(L_, kCdataMaker, sizeof kCdataMaker - 1, "=pb.int64") != 0 || lua_pcall(L_, 0, 1, 0) != 0) {
+    if (luaL_loadbuffer(L_, kCdataMaker, sizeof kCdataMaker - 1, "=pb.int64") != 0 ||
+        lua_pcall(L_, 0, 1, 0) != 0) {
       lua_pop(L_, 1);
       throw CodecError("int64_as_cdata needs LuaJIT's ffi module");
     }
@@ -95,32 +109,50 @@ void LuaValues::pushDefault(const Field& field) const {
     case FieldType::Sint32:
     case FieldType::Sfixed32:
     case FieldType::Uint32:
-    case FieldType::Fixed32: lua_pushnumber(L_, static_cast<lua_Number>(d.integer)); return;
+    case FieldType::Fixed32:
+      lua_pushnumber(L_, static_cast<lua_Number>(d.integer));
+      return;
     case FieldType::Int64:
     case FieldType::Sint64:
-    case FieldType::Sfixed64: pushInt64(d.integer); return;
+    case FieldType::Sfixed64:
+      pushInt64(d.integer);
+      return;
     case FieldType::Uint64:
-    case FieldType::Fixed64: pushUint64(static_cast<uint64_t>(d.integer)); return;
+    case FieldType::Fixed64:
+      pushUint64(static_cast<uint64_t>(d.integer));
+      return;
     case FieldType::Float:
-    case FieldType::Double: lua_pushnumber(L_, d.real); return;
-    case FieldType::Bool: lua_pushboolean(L_, d.boolean); return;
+    case FieldType::Double:
+      lua_pushnumber(L_, d.real);
+      return;
+    case FieldType::Bool:
+      lua_pushboolean(L_, d.boolean);
+      return;
     case FieldType::String:
-    case FieldType::Bytes: lua_pushlstring(L_, d.text.data(), d.text.size()); return;
+    case FieldType::Bytes:
+      lua_pushlstring(L_, d.text.data(), d.text.size());
+      return;
     case FieldType::Enum: {
-      const EnumType* type = field.enumType != nullptr && field.enumType->isDefined() ? field.enumType : nullptr;
+      const EnumType* type =
+          field.enumType != nullptr && field.enumType->isDefined() ? field.enumType : nullptr;
       if (!d.declared) {
         // proto3 enums start at zero; proto2 ones default to their first value.
-        pushEnum(type, type != nullptr && !type->values().empty() ? type->values().front().number : 0);
+        pushEnum(type,
+                 type != nullptr && !type->values().empty() ? type->values().front().number : 0);
         return;
       }
       const EnumValue* value = type != nullptr ? type->findByName(d.text) : nullptr;
-      if (value == nullptr) lua_pushlstring(L_, d.text.data(), d.text.size());
-      else pushEnum(type, value->number);
+      if (value == nullptr)
+        lua_pushlstring(L_, d.text.data(), d.text.size());
+      else
+        pushEnum(type, value->number);
       return;
     }
     case FieldType::Message:
-    case FieldType::Group: lua_pushnil(L_); return;
+    case FieldType::Group:
+      lua_pushnil(L_);
+      return;
   }
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -14,7 +14,7 @@ namespace quill::lua::pb {
 class EnumType;
 
 class LuaValues {
-public:
+ public:
   LuaValues(lua_State* L, const Options& options) : L_(L), options_(options) {}
 
   void pushName(int slot) const { lua_rawgeti(L_, lua_upvalueindex(2), slot); }
@@ -31,11 +31,11 @@ public:
   // The value an absent field reads as: its declared default or its kind's zero.
   void pushDefault(const Field& field) const;
 
-private:
+ private:
   void pushCdata(uint64_t bits, bool isUnsigned) const;
 
   lua_State* L_;
   const Options& options_;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

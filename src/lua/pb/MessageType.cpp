@@ -15,8 +15,9 @@ std::string_view MessageType::baseName() const {
 }
 
 const Field* MessageType::findSparse(uint32_t number) const {
-  const auto at = std::lower_bound(numberOrder_.begin(), numberOrder_.end(), number,
-                                   [this](uint32_t index, uint32_t n) { return fields_[index].number < n; });
+  const auto at =
+      std::lower_bound(numberOrder_.begin(), numberOrder_.end(), number,
+                       [this](uint32_t index, uint32_t n) { return fields_[index].number < n; });
   if (at == numberOrder_.end() || fields_[*at].number != number) return nullptr;
   return &fields_[*at];
 }
@@ -29,11 +30,13 @@ const Field* MessageType::findByName(std::string_view name) const {
 std::string MessageType::define(Definition definition) {
   std::vector<uint32_t> order(definition.fields.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return definition.fields[a].number < definition.fields[b].number; });
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return definition.fields[a].number < definition.fields[b].number;
+  });
   for (size_t i = 1; i < order.size(); ++i) {
     if (definition.fields[order[i]].number == definition.fields[order[i - 1]].number)
-      return "duplicate field number " + std::to_string(definition.fields[order[i]].number) + " in '" + fullName_ + "'";
+      return "duplicate field number " + std::to_string(definition.fields[order[i]].number) +
+             " in '" + fullName_ + "'";
   }
   decltype(byName_) byName;
   for (size_t i = 0; i < definition.fields.size(); ++i) {
@@ -75,4 +78,4 @@ void MessageType::reset() {
   byName_.clear();
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -12,7 +12,7 @@
 namespace quill::lua::pb {
 
 class MessageType {
-public:
+ public:
   explicit MessageType(std::string fullName) : fullName_(std::move(fullName)) {}
 
   const std::string& fullName() const { return fullName_; }
@@ -51,7 +51,7 @@ public:
   const Field* mapKey() const { return findByNumber(1); }
   const Field* mapValue() const { return findByNumber(2); }
 
-private:
+ private:
   const Field* findSparse(uint32_t number) const;
 
   struct Hash {
@@ -73,4 +73,4 @@ inline bool Field::isMap() const {
   return isRepeated() && type == FieldType::Message && message->isMapEntry();
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

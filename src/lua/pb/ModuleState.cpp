@@ -14,7 +14,7 @@ int collect(lua_State* L) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 ModuleState& ModuleState::ensure(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
@@ -39,7 +39,9 @@ ModuleState& ModuleState::ensure(lua_State* L) {
   return *state;
 }
 
-void ModuleState::pushHandle(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey); }
+void ModuleState::pushHandle(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
+}
 
 void ModuleState::pushEnvSlot(lua_State* L, EnvSlot slot) {
   lua_getfenv(L, lua_upvalueindex(1));
@@ -68,4 +70,4 @@ void ModuleState::forgetDefaults(lua_State* L) {
   lua_pop(L, 1);
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

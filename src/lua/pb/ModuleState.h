@@ -16,7 +16,7 @@
 namespace quill::lua::pb {
 
 class ModuleState {
-public:
+ public:
   enum EnvSlot { Names = 1, DefaultsCache = 2, CdataMaker = 3 };
 
   // Finds the state's instance, creating it on first use; pushes nothing.
@@ -41,13 +41,13 @@ public:
   // Counts encode and decode calls in progress: the type registry must not change under them.
   bool busy() const { return activeCalls_ > 0; }
   class Activity {
-  public:
+   public:
     explicit Activity(ModuleState& state) : state_(state) { ++state_.activeCalls_; }
     ~Activity() { --state_.activeCalls_; }
     Activity(const Activity&) = delete;
     Activity& operator=(const Activity&) = delete;
 
-  private:
+   private:
     ModuleState& state_;
   };
 
@@ -65,7 +65,7 @@ public:
     writerInUse_ = false;
   }
 
-private:
+ private:
   static constexpr size_t kKeptWriterBytes = 1 << 20;
 
   TypeRegistry registry_;
@@ -76,4 +76,4 @@ private:
   int syncedNames_ = 0;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

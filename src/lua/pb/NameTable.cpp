@@ -10,4 +10,4 @@ int NameTable::intern(std::string_view name) {
   return slot;
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -10,13 +10,13 @@
 namespace quill::lua::pb {
 
 class NameTable {
-public:
+ public:
   // The slot of the name, adding it when new. Slots start at 1, as Lua arrays do.
   int intern(std::string_view name);
   int size() const { return static_cast<int>(names_.size()); }
   const std::string& name(int slot) const { return names_[static_cast<size_t>(slot - 1)]; }
 
-private:
+ private:
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -25,4 +25,4 @@ private:
   std::vector<std::string> names_;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

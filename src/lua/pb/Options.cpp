@@ -35,4 +35,4 @@ bool Options::apply(std::string_view name) {
   return false;
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

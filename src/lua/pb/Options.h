@@ -27,4 +27,4 @@ struct Options {
   bool apply(std::string_view name);
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -14,7 +14,8 @@ std::string qualifiedName(std::string_view name) {
 }
 
 namespace {
-template <class Map> auto* lookup(const Map& map, std::string_view name) {
+template <class Map>
+auto* lookup(const Map& map, std::string_view name) {
   using Value = typename Map::mapped_type::element_type;
   Value* found = nullptr;
   if (!name.empty() && name.front() == '.') {
@@ -24,10 +25,14 @@ template <class Map> auto* lookup(const Map& map, std::string_view name) {
   }
   return found;
 }
-} // namespace
+}  // namespace
 
-MessageType* TypeRegistry::messageEntry(std::string_view fullName) const { return lookup(messages_, fullName); }
-EnumType* TypeRegistry::enumEntry(std::string_view fullName) const { return lookup(enums_, fullName); }
+MessageType* TypeRegistry::messageEntry(std::string_view fullName) const {
+  return lookup(messages_, fullName);
+}
+EnumType* TypeRegistry::enumEntry(std::string_view fullName) const {
+  return lookup(enums_, fullName);
+}
 
 MessageType* TypeRegistry::findMessage(std::string_view name) const {
   MessageType* type = messageEntry(name);
@@ -75,13 +80,15 @@ std::vector<TypeSummary> TypeRegistry::summaries() const {
   std::vector<TypeSummary> list;
   for (const auto& [name, type] : messages_) {
     if (type->isDefined())
-      list.push_back({name, std::string(type->baseName()), type->isMapEntry() ? TypeKind::Map : TypeKind::Message});
+      list.push_back({name, std::string(type->baseName()),
+                      type->isMapEntry() ? TypeKind::Map : TypeKind::Message});
   }
   for (const auto& [name, type] : enums_) {
     if (type->isDefined()) list.push_back({name, std::string(type->baseName()), TypeKind::Enum});
   }
-  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.fullName < b.fullName; });
+  std::sort(list.begin(), list.end(),
+            [](const auto& a, const auto& b) { return a.fullName < b.fullName; });
   return list;
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -22,7 +22,7 @@ struct TypeSummary {
 };
 
 class TypeRegistry {
-public:
+ public:
   // Null when the name is unknown or only referenced so far.
   MessageType* findMessage(std::string_view name) const;
   EnumType* findEnum(std::string_view name) const;
@@ -45,12 +45,13 @@ public:
   NameTable& names() { return names_; }
   const NameTable& names() const { return names_; }
 
-private:
+ private:
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  template <class T> using Map = std::unordered_map<std::string, std::unique_ptr<T>, Hash, std::equal_to<>>;
+  template <class T>
+  using Map = std::unordered_map<std::string, std::unique_ptr<T>, Hash, std::equal_to<>>;
 
   Map<MessageType> messages_;
   Map<EnumType> enums_;
@@ -60,4 +61,4 @@ private:
 // "pkg.Name" and ".pkg.Name" alike become ".pkg.Name".
 std::string qualifiedName(std::string_view name);
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -53,4 +53,4 @@ bool WireReader::skipValue(int wireType, uint32_t fieldNumber, int maxDepth) {
   }
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -12,9 +12,10 @@
 namespace quill::lua::pb {
 
 class WireReader {
-public:
+ public:
   WireReader(const char* data, size_t size) : origin_(data), pos_(data), end_(data + size) {}
-  WireReader(const char* origin, const char* begin, const char* end) : origin_(origin), pos_(begin), end_(end) {}
+  WireReader(const char* origin, const char* begin, const char* end)
+      : origin_(origin), pos_(begin), end_(end) {}
   explicit WireReader(std::string_view bytes) : WireReader(bytes.data(), bytes.size()) {}
 
   bool atEnd() const { return pos_ >= end_; }
@@ -54,13 +55,15 @@ public:
   }
 
   // A reader over bytes taken from this input, keeping offsets relative to the same origin.
-  WireReader sub(std::string_view part) const { return WireReader(origin_, part.data(), part.data() + part.size()); }
+  WireReader sub(std::string_view part) const {
+    return WireReader(origin_, part.data(), part.data() + part.size());
+  }
 
   // Skips one value of the given wire type whose tag has just been read. Groups are skipped
   // up to their matching end tag, nesting at most maxDepth deep.
   bool skipValue(int wireType, uint32_t fieldNumber, int maxDepth);
 
-private:
+ private:
   bool readVarintSlow(uint64_t& out);
 
   const char* origin_;
@@ -68,4 +71,4 @@ private:
   const char* end_;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

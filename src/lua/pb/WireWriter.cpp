@@ -13,7 +13,7 @@ int varintSize(uint64_t value) {
   }
   return size;
 }
-} // namespace
+}  // namespace
 
 void WireWriter::grow(size_t extra) {
   if (extra > SIZE_MAX / 2 - size_) throw std::length_error("encoded message too large");
@@ -46,4 +46,4 @@ void WireWriter::endLength(size_t mark) {
   *p = static_cast<char>(value);
 }
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

@@ -13,7 +13,7 @@
 namespace quill::lua::pb {
 
 class WireWriter {
-public:
+ public:
   WireWriter() = default;
   WireWriter(const WireWriter&) = delete;
   WireWriter& operator=(const WireWriter&) = delete;
@@ -75,7 +75,7 @@ public:
   // Drops everything written after the given size (a body that turned out to be skipped).
   void truncate(size_t size) { size_ = size; }
 
-private:
+ private:
   void ensure(size_t extra) {
     if (capacity_ - size_ < extra) grow(extra);
   }
@@ -86,4 +86,4 @@ private:
   size_t capacity_ = 0;
 };
 
-} // namespace quill::lua::pb
+}  // namespace quill::lua::pb

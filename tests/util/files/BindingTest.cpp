@@ -2,11 +2,11 @@
 // state, with the stack left balanced.
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
 #include "engine/World.h"
 #include "lua/Bind.h"
 #include "lua/ScriptError.h"
 #include "lua/State.h"
-#include "TestFolder.h"
 
 namespace quill {
 namespace {
@@ -18,7 +18,9 @@ class FilesBindingTest : public ::testing::Test {
     state.Start();
     baseTop = lua_gettop(state.L());
   }
-  ~FilesBindingTest() override { EXPECT_EQ(lua_gettop(state.L()), baseTop) << "the stack is not balanced"; }
+  ~FilesBindingTest() override {
+    EXPECT_EQ(lua_gettop(state.L()), baseTop) << "the stack is not balanced";
+  }
 
   std::string Eval(const std::string& code) {
     auto results = state.DoString(code);
@@ -40,7 +42,11 @@ TEST_F(FilesBindingTest, ScriptsWriteAndReadBuffersAsStrings) {
     b:Write("\195\169")
     return b:ToBytes()
   )"),
-            std::string("\x0C\x00" "\0\0\0\0" "a\0b\0\0\0\0\0" "\x02\0\0\0\xC3\xA9", 20));
+            std::string("\x0C\x00"
+                        "\0\0\0\0"
+                        "a\0b\0\0\0\0\0"
+                        "\x02\0\0\0\xC3\xA9",
+                        20));
   EXPECT_EQ(Eval(R"(
     local b = GameUtils.NewByteBuffer("\2\0\0\0hi\52\18")
     local s = b:ReadString()
@@ -52,7 +58,8 @@ TEST_F(FilesBindingTest, ScriptsWriteAndReadBuffersAsStrings) {
 TEST_F(FilesBindingTest, ConversionFailuresBecomeScriptErrors) {
   EXPECT_THROW(state.DoString("ByteBuffer.New():Write(70000, 'ushort')"), lua::ScriptError);
   EXPECT_THROW(state.DoString("ByteBuffer.New():Write({}, 'int')"), lua::ScriptError);
-  EXPECT_THROW(state.DoString("GameUtils.NewByteBuffer('\\255\\255\\255\\127'):ReadString()"), lua::ScriptError);
+  EXPECT_THROW(state.DoString("GameUtils.NewByteBuffer('\\255\\255\\255\\127'):ReadString()"),
+               lua::ScriptError);
 }
 
 TEST_F(FilesBindingTest, SavedDataAndStepwiseUnzipFromScripts) {
@@ -77,7 +84,9 @@ TEST_F(FilesBindingTest, SavedDataAndStepwiseUnzipFromScripts) {
   )"),
             "true 4 zz");  // x.txt, y/, y/z.txt, then nil
   EXPECT_EQ(Eval("return GameUtils.GetMD5String('')"), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(Eval("local l = GameUtils.NewList() l:Add('q') l:Add('r') return l.Count .. l:get_Item(1)"), "2r");
+  EXPECT_EQ(
+      Eval("local l = GameUtils.NewList() l:Add('q') l:Add('r') return l.Count .. l:get_Item(1)"),
+      "2r");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-#include "engine/World.h"
 #include "TestFolder.h"
+#include "engine/World.h"
 #include "util/GameUtilsFiles.h"
 #include "util/ScreenPixels.h"
 
@@ -68,11 +68,13 @@ TEST(CaptureTest, SavedCaptureIsAJpegOfTheRightSize) {
     const auto jpeg = ReadAll(folder / name);
     tjhandle d = tjInitDecompress();
     int width = 0, height = 0, sub = 0, space = 0;
-    ASSERT_EQ(tjDecompressHeader3(d, jpeg.data(), jpeg.size(), &width, &height, &sub, &space), 0) << name;
+    ASSERT_EQ(tjDecompressHeader3(d, jpeg.data(), jpeg.size(), &width, &height, &sub, &space), 0)
+        << name;
     EXPECT_EQ(width, w);
     EXPECT_EQ(height, h);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
-    ASSERT_EQ(tjDecompress2(d, jpeg.data(), jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0), 0);
+    ASSERT_EQ(tjDecompress2(d, jpeg.data(), jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0),
+              0);
     EXPECT_GT(rgb[1], 240);  // green survives the encoding
     EXPECT_LT(rgb[0], 15);
     tjDestroy(d);

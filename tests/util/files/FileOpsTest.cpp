@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "TestFolder.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "TestFolder.h"
 #include "util/GameUtilsFiles.h"
 
 namespace quill {
@@ -61,9 +61,15 @@ TEST_F(FileOpsTest, TextFilesHonourAByteOrderMark) {
   };
   const Case cases[] = {
       {"\xEF\xBB\xBFok", "ok"},
-      {std::string("\xFF\xFE" "a\0\x2D\x4E", 6), "a\xE4\xB8\xAD"},
+      {std::string("\xFF\xFE"
+                   "a\0\x2D\x4E",
+                   6),
+       "a\xE4\xB8\xAD"},
       {std::string("\xFE\xFF\0a", 4), "a"},
-      {std::string("\xFF\xFE\0\0" "a\0\0\0", 8), "a"},
+      {std::string("\xFF\xFE\0\0"
+                   "a\0\0\0",
+                   8),
+       "a"},
       {"plain \xE4\xB8\xAD", "plain \xE4\xB8\xAD"},
   };
   for (const auto& c : cases) {
@@ -92,7 +98,9 @@ TEST_F(FileOpsTest, DirectoriesAreMadeWithParentsAndDeletedWithContent) {
 TEST_F(FileOpsTest, Md5OfTextsUsesTheirAsciiForm) {
   EXPECT_EQ(GameUtils::GetMD5String(""), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(GameUtils::GetMD5String("abc"), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(GameUtils::GetMD5String("id\xE4\xB8\xAD" "9"), GameUtils::GetMD5String("id?9"));
+  EXPECT_EQ(GameUtils::GetMD5String("id\xE4\xB8\xAD"
+                                    "9"),
+            GameUtils::GetMD5String("id?9"));
 }
 
 TEST_F(FileOpsTest, Md5OfFilesMatchesTheSystemTool) {
@@ -115,11 +123,14 @@ TEST_F(FileOpsTest, DecompressReadsTextMadeByTheGzipTool) {
   WriteText(folder / "t.txt", text);
   RunTool("gzip -c " + Quote(folder / "t.txt") + " > " + Quote(folder / "t.gz"));
   // Two members in a row, as `cat a.gz b.gz` makes.
-  RunTool("cat " + Quote(folder / "t.gz") + " " + Quote(folder / "t.gz") + " > " + Quote(folder / "tt.gz"));
+  RunTool("cat " + Quote(folder / "t.gz") + " " + Quote(folder / "t.gz") + " > " +
+          Quote(folder / "tt.gz"));
   EXPECT_EQ(GameUtils::Decompress(testing_files::ReadAll(folder / "t.gz")), text);
   EXPECT_EQ(GameUtils::Decompress(testing_files::ReadAll(folder / "tt.gz")), text + text);
 
-  WriteText(folder / "bom.txt", "\xEF\xBB\xBF" "marked");
+  WriteText(folder / "bom.txt",
+            "\xEF\xBB\xBF"
+            "marked");
   RunTool("gzip -c " + Quote(folder / "bom.txt") + " > " + Quote(folder / "bom.gz"));
   EXPECT_EQ(GameUtils::Decompress(testing_files::ReadAll(folder / "bom.gz")), "marked");
 }

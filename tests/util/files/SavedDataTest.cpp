@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "TestFolder.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "TestFolder.h"
 #include "util/AtomicFileWriter.h"
 #include "util/GameUtilsFiles.h"
 
@@ -24,7 +24,8 @@ class SavedDataTest : public ::testing::Test {
 
 TEST_F(SavedDataTest, GameDataRoundTripsWithItsCountFirst) {
   const std::string path = folder / "game.dat";
-  const std::vector<std::vector<std::string>> cases = {{"a", "b", "c"}, {}, {"", "\xE4\xB8\xAD\xE6\x96\x87", "x y"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", "b", "c"}, {}, {"", "\xE4\xB8\xAD\xE6\x96\x87", "x y"}};
   for (const auto& values : cases) {
     GameUtils::SaveGameData(path, values);
     std::vector<std::string> expected{std::to_string(values.size())};
@@ -54,13 +55,13 @@ TEST_F(SavedDataTest, MissingOrDamagedSavesRaiseClearErrors) {
   EXPECT_THROW(GameUtils::ReadGameData(folder / "none.dat"), SavedDataError);
   EXPECT_THROW(GameUtils::ReadUserData(folder / "none.dat"), SavedDataError);
   const Bytes damaged[] = {
-      {},                                     // no count at all
-      {2, 0},                                 // half a count
-      {2, 0, 0, 0, 1, 0, 0, 0, 'a'},          // claims two values, holds one
-      {1, 0, 0, 0, 9, 0, 0, 0, 'a'},          // a value longer than the file
-      {0xFF, 0xFF, 0xFF, 0x7F},               // two billion values in four bytes
-      {0xFF, 0xFF, 0xFF, 0xFF},               // a negative count
-      {1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF},   // a negative text length
+      {},                                    // no count at all
+      {2, 0},                                // half a count
+      {2, 0, 0, 0, 1, 0, 0, 0, 'a'},         // claims two values, holds one
+      {1, 0, 0, 0, 9, 0, 0, 0, 'a'},         // a value longer than the file
+      {0xFF, 0xFF, 0xFF, 0x7F},              // two billion values in four bytes
+      {0xFF, 0xFF, 0xFF, 0xFF},              // a negative count
+      {1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF},  // a negative text length
   };
   for (const auto& bytes : damaged) {
     EXPECT_THROW(GameUtils::ParseGameData(bytes), SavedDataError) << bytes.size();

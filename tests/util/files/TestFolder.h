@@ -20,7 +20,8 @@ class TestFolder {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() / ("quill-files-" + std::to_string(::getpid()) + "-" + name);
+    path_ = std::filesystem::temp_directory_path() /
+            ("quill-files-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -38,8 +39,10 @@ class TestFolder {
 inline std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -64,6 +67,8 @@ inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string MakeZipScript() { return std::string(QUILL_TEST_DATA_DIR) + "/make_zip.py"; }
+inline std::string MakeZipScript() {
+  return std::string(QUILL_TEST_DATA_DIR) + "/make_zip.py";
+}
 
 }  // namespace quill::testing_files

@@ -26,7 +26,10 @@ TEST(TextEncodingTest, GbkConvertsBothWays) {
   const std::string gbk = "\xD6\xD0\xCE\xC4";
   EXPECT_EQ(gbk::FromUtf8(chinese), gbk);
   EXPECT_EQ(gbk::ToUtf8(gbk), chinese);
-  EXPECT_EQ(gbk::ToUtf8("ab\xFF" "c"), "ab\xEF\xBF\xBD" "c");
+  EXPECT_EQ(gbk::ToUtf8("ab\xFF"
+                        "c"),
+            "ab\xEF\xBF\xBD"
+            "c");
   EXPECT_EQ(gbk::FromUtf8("x\xF0\x9F\x98\x80y"), "x?y");
 }
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "TestFolder.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "TestFolder.h"
 #include "util/GameUtilsFiles.h"
 
 namespace quill {
@@ -23,8 +23,10 @@ namespace fs = std::filesystem;
 class ZipExtractTest : public ::testing::Test {
  protected:
   // An archive made by the Python script, entries as NAME=TEXT.
-  std::string MakeZip(const std::string& name, const std::string& mode, const std::vector<std::string>& entries) {
-    std::string command = "python3 " + Quote(MakeZipScript()) + " " + Quote(folder / name) + " " + mode;
+  std::string MakeZip(const std::string& name, const std::string& mode,
+                      const std::vector<std::string>& entries) {
+    std::string command =
+        "python3 " + Quote(MakeZipScript()) + " " + Quote(folder / name) + " " + mode;
     for (const auto& e : entries) command += " " + Quote(e);
     RunTool(command);
     return folder / name;
@@ -35,7 +37,8 @@ class ZipExtractTest : public ::testing::Test {
     WriteText(folder / "src/top.txt", "top level\n");
     WriteText(folder / "src/sub/inner.txt", std::string(20000, 'i'));
     WriteText(folder / "src/sub/deeper/leaf.bin", std::string("\0\1\2\3", 4));
-    RunTool("cd " + Quote(folder / "src") + " && zip -q -r " + Quote(folder / "infozip.zip") + " .");
+    RunTool("cd " + Quote(folder / "src") + " && zip -q -r " + Quote(folder / "infozip.zip") +
+            " .");
     return folder / "infozip.zip";
   }
 
@@ -81,9 +84,10 @@ TEST_F(ZipExtractTest, DirectoryEntryThenItsFileAlsoWhenTheFolderExists) {
 }
 
 TEST_F(ZipExtractTest, EntriesThatLeaveTheOutputFolderAreSkippedAndLogged) {
-  const std::string archive = MakeZip("evil.zip", "raw",
-                                      {"../escaped.txt=1", "/absolute.txt=2", "a/../../climb.txt=3",
-                                       "C:/drive.txt=4", "a/../fine.txt=5", "ok.txt=6", "..\\back.txt=7"});
+  const std::string archive =
+      MakeZip("evil.zip", "raw",
+              {"../escaped.txt=1", "/absolute.txt=2", "a/../../climb.txt=3", "C:/drive.txt=4",
+               "a/../fine.txt=5", "ok.txt=6", "..\\back.txt=7"});
   GameUtils::UnzipFileByPath(archive, folder / "out/inner");
   EXPECT_EQ(ReadText(folder / "out/inner/ok.txt"), "6");
   EXPECT_EQ(ReadText(folder / "out/inner/fine.txt"), "5");
@@ -100,8 +104,9 @@ TEST_F(ZipExtractTest, EntriesThatLeaveTheOutputFolderAreSkippedAndLogged) {
 }
 
 TEST_F(ZipExtractTest, StepwiseExtractionCountsCompressedSizes) {
-  const std::string archive =
-      MakeZip("three.zip", "raw", {"one.txt=" + std::string(3000, '1'), "two.txt=22", "three.txt=" + std::string(500, 'x')});
+  const std::string archive = MakeZip(
+      "three.zip", "raw",
+      {"one.txt=" + std::string(3000, '1'), "two.txt=22", "three.txt=" + std::string(500, 'x')});
   auto reader = GameUtils::GetZipInputStream(ReadAll(archive), folder / "out");
   ASSERT_TRUE(reader);
   EXPECT_EQ(GameUtils::GetCurrZipSize(), 0);
@@ -151,7 +156,8 @@ TEST_F(ZipExtractTest, UnreadableArchivesRaise) {
 }
 
 TEST_F(ZipExtractTest, ADamagedEntryIsLoggedAndTheRestStillExtracts) {
-  const std::string archive = MakeZip("two.zip", "raw", {"bad.txt=" + std::string(4000, 'b'), "good.txt=g"});
+  const std::string archive =
+      MakeZip("two.zip", "raw", {"bad.txt=" + std::string(4000, 'b'), "good.txt=g"});
   Bytes bytes = ReadAll(archive);
   // Flip a byte inside the first entry's compressed data (after its 30-byte local header and name).
   bytes[30 + 7 + 5] ^= 0xFF;

@@ -49,12 +49,12 @@ TEST(Format, MalformedInputIsAnError) {
     const char* format;
     const char* param;
   } cases[] = {
-      {"{0}", "{\"a\":1}"},   // not an array
-      {"{0}", "[1"},           // not JSON
-      {"{1}", "[1]"},          // index beyond the array
-      {"{0", "[1]"},           // item not closed
+      {"{0}", "{\"a\":1}"},  // not an array
+      {"{0}", "[1"},         // not JSON
+      {"{1}", "[1]"},        // index beyond the array
+      {"{0", "[1]"},         // item not closed
       {"{0:D", "[1]"},
-      {"a } b", "[]"},         // lone closing brace
+      {"a } b", "[]"},  // lone closing brace
       {"{x}", "[1]"},
       {"{-1}", "[1]"},
       {"{ 0}", "[1]"},
@@ -64,7 +64,8 @@ TEST(Format, MalformedInputIsAnError) {
       {"{0,99999999999}", "[1]"},
   };
   for (const auto& c : cases) {
-    EXPECT_THROW(GameUtils::Format(c.format, c.param), std::invalid_argument) << c.format << " " << c.param;
+    EXPECT_THROW(GameUtils::Format(c.format, c.param), std::invalid_argument)
+        << c.format << " " << c.param;
   }
 }
 

@@ -96,20 +96,15 @@ TEST(DisplayWidth, CutsMixedChineseAndLatinTexts) {
     int width;
     const char* cut;
   } cases[] = {
-      {"abc", 4, "abc"},
-      {"abcd", 4, "abc..."},
-      {"中文字", 4, "中..."},
-      {"", 4, ""},
-      {"abc", 0, "..."},
-      {"abc", 1, "..."},
-      {"a中b", 5, "a中b"},
-      {"a中b", 4, "a中..."},
-      {"a中b", 3, "a..."},
-      {"玩家name很长", 8, "玩家nam..."},
-      {"ꀀꀀ", 3, "ꀀꀀ"},         // U+A000 is outside the ideograph block: width 1
-      {"😀x", 4, "😀x"},         // two code units of width 1 each
-      {"a😀", 3, "a..."},        // the pair would end on the limit: cut whole, never halved
-      {"a😀", 2, "a..."},        // only its first half would fit: still cut whole
+      {"abc", 4, "abc"},      {"abcd", 4, "abc..."},
+      {"中文字", 4, "中..."}, {"", 4, ""},
+      {"abc", 0, "..."},      {"abc", 1, "..."},
+      {"a中b", 5, "a中b"},    {"a中b", 4, "a中..."},
+      {"a中b", 3, "a..."},    {"玩家name很长", 8, "玩家nam..."},
+      {"ꀀꀀ", 3, "ꀀꀀ"},  // U+A000 is outside the ideograph block: width 1
+      {"😀x", 4, "😀x"},      // two code units of width 1 each
+      {"a😀", 3, "a..."},    // the pair would end on the limit: cut whole, never halved
+      {"a😀", 2, "a..."},    // only its first half would fit: still cut whole
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GU::SubString(c.text, c.width), c.cut) << c.text << " / " << c.width;

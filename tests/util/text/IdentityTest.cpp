@@ -27,17 +27,17 @@ TEST(IdentityCard, PlausibleNumbersPass) {
 
 TEST(IdentityCard, ImplausibleNumbersFail) {
   for (const char* id : {
-           "110105194912310021",   // wrong check digit
-           "110105194912310020",   // a digit where X belongs
-           "1101051949A231002X",   // a letter before the last place
+           "110105194912310021",  // wrong check digit
+           "110105194912310020",  // a digit where X belongs
+           "1101051949A231002X",  // a letter before the last place
            "X10105194912310020",
-           "11010519491231002Y",   // a letter other than x
-           "11010519900230001x",   // 30 February (check character right)
-           "110105198902290019",   // 29 February of a common year
-           "11010500000101001x",   // year 0
-           "100105194912310028",   // region 10 does not exist
-           "990105194912310023",   // nor does 99
-           "010105194912310020",   // leading zero
+           "11010519491231002Y",  // a letter other than x
+           "11010519900230001x",  // 30 February (check character right)
+           "110105198902290019",  // 29 February of a common year
+           "11010500000101001x",  // year 0
+           "100105194912310028",  // region 10 does not exist
+           "990105194912310023",  // nor does 99
+           "010105194912310020",  // leading zero
            " 1010519491231002X",
            "11010519491231002X ",  // 19 characters
            "1101051949123100",     // 16 characters

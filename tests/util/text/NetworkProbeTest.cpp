@@ -1,10 +1,10 @@
 // Reachability from route tables and interfaces of a machine described by the test.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "util/NetworkProbe.h"
 
@@ -23,7 +23,8 @@ std::string Ipv4Subnet(const std::string& iface) {
   return iface + "\t0001A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n";
 }
 std::string Ipv6Default(const std::string& iface) {
-  return std::string(32, '0') + " 00 " + std::string(32, '0') + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 " + iface + "\n";
+  return std::string(32, '0') + " 00 " + std::string(32, '0') +
+         " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 " + iface + "\n";
 }
 std::string Ipv6RejectOnLoopback() {
   return std::string(32, '0') + " 00 " + std::string(32, '0') + " 00 " + std::string(32, '0') +
@@ -32,15 +33,21 @@ std::string Ipv6RejectOnLoopback() {
 
 class Machine {
  public:
-  Machine() : root_(fs::temp_directory_path() / ("quill-net-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
+  Machine()
+      : root_(fs::temp_directory_path() /
+              ("quill-net-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
     fs::create_directories(root_ / "sys");
     Write("route", kRouteHeader);
     Write("ipv6_route", "");
   }
   ~Machine() { fs::remove_all(root_); }
 
-  void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
-  void MarkWireless(const std::string& iface) { fs::create_directories(root_ / "sys" / iface / "wireless"); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / name) << text;
+  }
+  void MarkWireless(const std::string& iface) {
+    fs::create_directories(root_ / "sys" / iface / "wireless");
+  }
 
   NetworkProbe Probe(std::vector<NetworkProbe::Interface> interfaces) const {
     NetworkProbe::Paths paths;
@@ -66,19 +73,78 @@ TEST(NetworkProbe, ClassifiesTheDefaultRoutesInterface) {
     const char* wireless;
     Reach expected;
   } cases[] = {
-      {"wifi by name", std::string(kRouteHeader) + Ipv4Default("wlp2s0"), "", {{"wlp2s0", true, true}}, "", Reach::LocalAreaNetwork},
-      {"wifi by sysfs", std::string(kRouteHeader) + Ipv4Default("radio0"), "", {{"radio0", true, true}}, "radio0", Reach::LocalAreaNetwork},
-      {"cable", std::string(kRouteHeader) + Ipv4Default("eth0"), "", {{"eth0", true, true}}, "", Reach::LocalAreaNetwork},
-      {"modem", std::string(kRouteHeader) + Ipv4Default("wwan0"), "", {{"wwan0", true, true}}, "", Reach::CarrierData},
-      {"wifi beats modem", std::string(kRouteHeader) + Ipv4Default("wwan0") + Ipv4Default("wlan0"), "",
-       {{"wwan0", true, true}, {"wlan0", true, true}}, "", Reach::LocalAreaNetwork},
-      {"no default route", std::string(kRouteHeader) + Ipv4Subnet("eth0"), "", {{"eth0", true, true}}, "", Reach::None},
-      {"route down", std::string(kRouteHeader) + Ipv4Default("eth0", "0002"), "", {{"eth0", true, true}}, "", Reach::None},
-      {"interface down", std::string(kRouteHeader) + Ipv4Default("eth0"), "", {{"eth0", false, true}}, "", Reach::None},
-      {"no address", std::string(kRouteHeader) + Ipv4Default("eth0"), "", {{"eth0", true, false}}, "", Reach::None},
-      {"interface gone", std::string(kRouteHeader) + Ipv4Default("eth9"), "", {{"eth0", true, true}}, "", Reach::None},
-      {"ipv6 only", kRouteHeader, Ipv6Default("eth0"), {{"eth0", true, true}}, "", Reach::LocalAreaNetwork},
-      {"ipv6 reject route", kRouteHeader, Ipv6RejectOnLoopback(), {{"lo", true, true}}, "", Reach::None},
+      {"wifi by name",
+       std::string(kRouteHeader) + Ipv4Default("wlp2s0"),
+       "",
+       {{"wlp2s0", true, true}},
+       "",
+       Reach::LocalAreaNetwork},
+      {"wifi by sysfs",
+       std::string(kRouteHeader) + Ipv4Default("radio0"),
+       "",
+       {{"radio0", true, true}},
+       "radio0",
+       Reach::LocalAreaNetwork},
+      {"cable",
+       std::string(kRouteHeader) + Ipv4Default("eth0"),
+       "",
+       {{"eth0", true, true}},
+       "",
+       Reach::LocalAreaNetwork},
+      {"modem",
+       std::string(kRouteHeader) + Ipv4Default("wwan0"),
+       "",
+       {{"wwan0", true, true}},
+       "",
+       Reach::CarrierData},
+      {"wifi beats modem",
+       std::string(kRouteHeader) + Ipv4Default("wwan0") + Ipv4Default("wlan0"),
+       "",
+       {{"wwan0", true, true}, {"wlan0", true, true}},
+       "",
+       Reach::LocalAreaNetwork},
+      {"no default route",
+       std::string(kRouteHeader) + Ipv4Subnet("eth0"),
+       "",
+       {{"eth0", true, true}},
+       "",
+       Reach::None},
+      {"route down",
+       std::string(kRouteHeader) + Ipv4Default("eth0", "0002"),
+       "",
+       {{"eth0", true, true}},
+       "",
+       Reach::None},
+      {"interface down",
+       std::string(kRouteHeader) + Ipv4Default("eth0"),
+       "",
+       {{"eth0", false, true}},
+       "",
+       Reach::None},
+      {"no address",
+       std::string(kRouteHeader) + Ipv4Default("eth0"),
+       "",
+       {{"eth0", true, false}},
+       "",
+       Reach::None},
+      {"interface gone",
+       std::string(kRouteHeader) + Ipv4Default("eth9"),
+       "",
+       {{"eth0", true, true}},
+       "",
+       Reach::None},
+      {"ipv6 only",
+       kRouteHeader,
+       Ipv6Default("eth0"),
+       {{"eth0", true, true}},
+       "",
+       Reach::LocalAreaNetwork},
+      {"ipv6 reject route",
+       kRouteHeader,
+       Ipv6RejectOnLoopback(),
+       {{"lo", true, true}},
+       "",
+       Reach::None},
       {"empty tables", "", "", {{"eth0", true, true}}, "", Reach::None},
       {"garbage", "not a\nroute table\n\x01\x02", "zz", {{"eth0", true, true}}, "", Reach::None},
   };

@@ -60,8 +60,9 @@ TEST(TimeStamp, BeyondTheCalendarFallsBackToNow) {
   engine::World world;
   engine::LogCapture log;
   const int thisYear = LocalDateTime::Now().Year;
-  for (std::int64_t stamp : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
-                             std::int64_t{253402300800000} * 2, std::int64_t{-62135596800001} * 2}) {
+  for (std::int64_t stamp :
+       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+        std::int64_t{253402300800000} * 2, std::int64_t{-62135596800001} * 2}) {
     EXPECT_EQ(GameUtils::StampToString(stamp).Year, thisYear) << stamp;
   }
   // The last second of year 9999 here is 16:00 of that day in UTC; one more is year 10000.
