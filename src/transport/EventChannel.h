@@ -10,9 +10,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 
 namespace quill::transport {
@@ -62,7 +65,13 @@ class EventChannel : public std::enable_shared_from_this<EventChannel<Event>> {
     draining_ = true;
     for (Event& event : batch) {
       if (detached_) break;
-      handler_(event);
+      // A handler that throws (a script error in a callback) costs its own event only;
+      // the rest of the batch is still delivered.
+      try {
+        handler_(event);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("Exception in a transport event handler: ") + e.what());
+      }
     }
     draining_ = false;
     if (detached_) Handler().swap(handler_);
