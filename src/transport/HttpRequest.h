@@ -75,6 +75,10 @@ class HttpRequest {
   // Whatever the owner wants to keep with the request.
   std::any Tag;
 
+  // Before Send only; later calls are ignored.
+  void SetMethod(HttpMethod method) {
+    if (state_ == HttpRequestState::Initial) method_ = method;
+  }
   void SetHeader(std::string name, std::string value);
   void SetBody(std::string_view body);
   void SetBody(std::span<const std::uint8_t> body);

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "base/TextEncoding.h"
+
 namespace quill::transport {
 
 std::string HttpResponse::Header(std::string_view name) const {
@@ -11,6 +13,11 @@ std::string HttpResponse::Header(std::string_view name) const {
     }
   }
   return {};
+}
+
+std::string HttpResponse::DataAsText() const {
+  return encoding::SanitizeUtf8(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 std::string_view StandardReasonPhrase(int statusCode) {

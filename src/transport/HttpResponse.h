@@ -26,6 +26,8 @@ struct HttpResponse {
   long connectionsOpened = 0;
 
   bool IsSuccess() const noexcept { return statusCode >= 200 && statusCode < 300; }
+  // `data` as UTF-8 text, each invalid sequence replaced by U+FFFD.
+  std::string DataAsText() const;
   // The first header of that name, compared without regard to case; empty when absent.
   std::string Header(std::string_view name) const;
 };

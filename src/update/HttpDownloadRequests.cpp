@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/TextEncoding.h"
 #include "engine/Log.h"
-#include "util/TextEncoding.h"
 
 namespace quill {
 
@@ -109,7 +109,11 @@ void HttpDownloadRequests::OnTextStep(transport::HttpRequest& request,
   if (!response->IsSuccess()) {
     return ReportError(data.guid, response->statusMessage, response->statusCode);
   }
-  ReportText(data, std::move(response->data));
+  if (data.isTxt) {
+    if (auto callback = OnDownLoadTextFinish) callback(data.guid, response->DataAsText());
+  } else if (auto callback = OnDownLoadBytesFinish) {
+    callback(data.guid, std::move(response->data));
+  }
 }
 
 void HttpDownloadRequests::OnFileStep(transport::HttpRequest& request,

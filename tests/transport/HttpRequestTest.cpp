@@ -105,6 +105,13 @@ TEST_F(HttpRequestTest, FetchesTextAndBytesWhole) {
   EXPECT_EQ(Text(bytes.response.data), std::string("\0a\0b\0", 5));
 }
 
+TEST_F(HttpRequestTest, TextKeepsValidUtf8AndReplacesInvalidSequences) {
+  Outcome outcome = Fetch(faults_.Url("/badutf8"));
+  EXPECT_EQ(outcome.response.DataAsText(),
+            "ok \xEF\xBF\xBD\xEF\xBF\xBD mid \xEF\xBF\xBD( end \xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(outcome.response.data.size(), 22u);  // the bytes themselves stay as they came
+}
+
 TEST_F(HttpRequestTest, StreamsAFileInFragmentsOfTheGivenSize) {
   Outcome outcome = Fetch(nginx_.Url("/big.bin"), [](HttpRequest& r) { r.UseStreaming(1 << 20); });
   EXPECT_EQ(outcome.state, HttpRequestState::Finished);

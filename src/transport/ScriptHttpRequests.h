@@ -1,0 +1,41 @@
+#pragma once
+// The HTTP requests scripts make (GameUtils.NewHttpRequest): script-owned objects that
+// also keep themselves alive while they run, so a script may send one and drop it, and
+// still hear how it ended. One per World.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Singletion.h"
+#include "transport/HttpRequest.h"
+
+namespace quill::transport {
+
+// finishCall(status, body, error): the HTTP status and the body bytes as they came
+// (status 0 and an empty body when there was no response), and the error message ("" when
+// a response arrived, whatever its status).
+using ScriptFinishCall =
+    std::function<void(int status, std::vector<std::uint8_t> body, std::string error)>;
+
+class ScriptHttpRequests : public engine::Singletion<ScriptHttpRequests> {
+ public:
+  // A GET request for `url`, not yet sent.
+  std::shared_ptr<HttpRequest> Make(const std::string& url, ScriptFinishCall finishCall);
+  // Sends `request` and holds it until it has ended.
+  void Send(HttpRequest& request);
+  std::size_t RunningCount() const { return running_.size(); }
+
+ private:
+  void Finish(HttpRequest& request, HttpResponse* response);
+
+  std::map<HttpRequest*, std::weak_ptr<HttpRequest>> made_;
+  std::map<HttpRequest*, std::shared_ptr<HttpRequest>> running_;
+  std::map<HttpRequest*, ScriptFinishCall> finishCalls_;
+};
+
+}  // namespace quill::transport
