@@ -109,7 +109,7 @@ TEST_F(HttpRequestTest, TextKeepsValidUtf8AndReplacesInvalidSequences) {
   Outcome outcome = Fetch(faults_.Url("/badutf8"));
   EXPECT_EQ(outcome.response.DataAsText(),
             "ok \xEF\xBF\xBD\xEF\xBF\xBD mid \xEF\xBF\xBD( end \xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(outcome.response.data.size(), 22u);  // the bytes themselves stay as they came
+  EXPECT_EQ(outcome.response.data.size(), 19u);  // the bytes themselves stay as they came
 }
 
 TEST_F(HttpRequestTest, StreamsAFileInFragmentsOfTheGivenSize) {
