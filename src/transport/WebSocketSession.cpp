@@ -25,8 +25,12 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
-using PlainStream = websocket::stream<beast::tcp_stream>;
-using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// Sockets bound to the io_context's own executor type (not the type-erased default) and
+// without beast::tcp_stream's per-operation timer: the WebSocket stream keeps its own
+// time-outs, and the connect deadline is ours, so nothing is lost and every read is cheaper.
+using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using PlainStream = websocket::stream<Socket>;
+using TlsStream = websocket::stream<asio::ssl::stream<Socket>>;
 
 // The errno of a failed socket operation; other failures (name look-up, TLS, protocol)
 // have none.
@@ -89,9 +93,9 @@ class SessionImpl final : public WebSocketSession,
 
   Stream MakeStream(asio::io_context& io) {
     if constexpr (std::is_same_v<Stream, TlsStream>) {
-      return Stream(io, *tls_);
+      return Stream(io.get_executor(), *tls_);
     } else {
-      return Stream(io);
+      return Stream(io.get_executor());
     }
   }
 
@@ -113,21 +117,21 @@ class SessionImpl final : public WebSocketSession,
     timedOut_ = true;
     resolver_.cancel();
     error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    beast::get_lowest_layer(ws_).close(ignored);
   }
 
   void OnResolved(error_code ec, tcp::resolver::results_type results) {
     if (ec) return FailConnect(ec, WebSocketErrorKind::Connect, "cannot resolve the host");
-    beast::get_lowest_layer(ws_).async_connect(
-        results, [self = this->shared_from_this()](error_code ec, const tcp::endpoint&) {
-          self->OnConnected(ec);
-        });
+    asio::async_connect(beast::get_lowest_layer(ws_), results,
+                        [self = this->shared_from_this()](error_code ec, const tcp::endpoint&) {
+                          self->OnConnected(ec);
+                        });
   }
 
   void OnConnected(error_code ec) {
     if (ec) return FailConnect(ec, WebSocketErrorKind::Connect, "cannot connect");
     error_code ignored;
-    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+    beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ignored);
     if constexpr (std::is_same_v<Stream, TlsStream>) {
       if (!PrepareTlsConnection(ws_.next_layer().native_handle(), config_.url.host)) {
         return FailConnect(error_code(), WebSocketErrorKind::Tls,
@@ -308,8 +312,8 @@ class SessionImpl final : public WebSocketSession,
     resolver_.cancel();
     writes_.clear();
     error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    beast::get_lowest_layer(ws_).shutdown(Socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close(ignored);
   }
 
   struct Outgoing {
