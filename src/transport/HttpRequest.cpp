@@ -15,8 +15,15 @@ HttpRequest::HttpRequest(std::string url, HttpMethod method, FinishedCallback on
       queue_(queue != nullptr ? queue : &engine::World::Current().mainThreadQueue()) {}
 
 HttpRequest::~HttpRequest() {
+  Abandon();
+}
+
+void HttpRequest::Abandon() {
   if (channel_) channel_->Detach();
-  if (engine_ && IsRunning()) engine_->Abort(transferId_);
+  if (engine_ && IsRunning()) {
+    engine_->Abort(transferId_);
+    state_ = HttpRequestState::Aborted;
+  }
 }
 
 void HttpRequest::SetHeader(std::string name, std::string value) {

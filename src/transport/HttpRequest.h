@@ -97,6 +97,8 @@ class HttpRequest {
   void Send();
   // Ends a queued or running transfer; OnFinished(null) follows with state Aborted.
   void Abort();
+  // Ends it as the destructor does: the transfer stops and nothing more is delivered.
+  void Abandon();
 
   HttpRequestState state() const noexcept { return state_; }
   bool IsRunning() const noexcept {

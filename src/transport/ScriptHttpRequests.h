@@ -24,18 +24,30 @@ using ScriptFinishCall =
 
 class ScriptHttpRequests : public engine::Singletion<ScriptHttpRequests> {
  public:
+  ScriptHttpRequests();
+  // Requests that scripts still hold are abandoned: they report nothing once the World
+  // that would deliver it is gone.
+  ~ScriptHttpRequests();
+  ScriptHttpRequests(const ScriptHttpRequests&) = delete;
+  ScriptHttpRequests& operator=(const ScriptHttpRequests&) = delete;
+
   // A GET request for `url`, not yet sent.
   std::shared_ptr<HttpRequest> Make(const std::string& url, ScriptFinishCall finishCall);
   // Sends `request` and holds it until it has ended.
   void Send(HttpRequest& request);
-  std::size_t RunningCount() const { return running_.size(); }
+  std::size_t RunningCount() const { return registry_->running.size(); }
 
  private:
+  // Shared with the requests' deleters, which may run after this service is gone (the
+  // Lua state that owns a request can outlive the World).
+  struct Registry {
+    std::map<HttpRequest*, std::weak_ptr<HttpRequest>> made;
+    std::map<HttpRequest*, std::shared_ptr<HttpRequest>> running;
+    std::map<HttpRequest*, ScriptFinishCall> finishCalls;
+  };
   void Finish(HttpRequest& request, HttpResponse* response);
 
-  std::map<HttpRequest*, std::weak_ptr<HttpRequest>> made_;
-  std::map<HttpRequest*, std::shared_ptr<HttpRequest>> running_;
-  std::map<HttpRequest*, ScriptFinishCall> finishCalls_;
+  std::shared_ptr<Registry> registry_;
 };
 
 }  // namespace quill::transport

@@ -105,6 +105,15 @@ TEST_F(WebSocketClientTest, EchoesBinaryWithZerosAndTextInOrderThenClosesNormall
   EXPECT_FALSE(client->SendText("late"));
 }
 
+TEST_F(WebSocketClientTest, FragmentedMessagesArriveWhole) {
+  Recorder recorder;
+  auto client = Connect(Url("/fragments"), recorder);
+  ASSERT_TRUE(PumpUntil(world_, [&] { return recorder.events.size() >= 3 || recorder.ended; }));
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "binary"}));
+  EXPECT_EQ(recorder.texts, std::vector<std::string>{"fragmented"});
+  EXPECT_EQ(recorder.binaries.at(0), (std::vector<std::uint8_t>{0, 1, 2}));
+}
+
 TEST_F(WebSocketClientTest, ReceivesAOneMebibyteMessageWhole) {
   Recorder recorder;
   auto client = Connect(Url("/send/1048576"), recorder);

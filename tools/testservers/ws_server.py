@@ -8,6 +8,8 @@ Paths:
   /refuse          answers the upgrade with 403 Forbidden
   /send/N          sends one binary message of N bytes (byte i is i % 251), then echoes
   /flood/N/SIZE    sends N binary messages of SIZE bytes, then a text "done", then echoes
+  /fragments       sends the text "fragmented" and the bytes 00 01 02 as messages of several
+                   frames each, then echoes
 Options: --cert FILE --key FILE serve wss instead of ws.
 """
 import argparse
@@ -37,6 +39,9 @@ async def serve(ws, path):
         return
     if parts[0] == "send":
         await ws.send(pattern(int(parts[1])))
+    if parts[0] == "fragments":
+        await ws.send(iter(["frag", "men", "ted"]))
+        await ws.send(iter([b"\x00", b"\x01\x02"]))
     if parts[0] == "flood":
         block = pattern(int(parts[2]))
         for _ in range(int(parts[1])):

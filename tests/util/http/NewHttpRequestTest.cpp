@@ -88,3 +88,25 @@ TEST_F(NewHttpRequestTest, RefusedCallsSayWhatWouldBeAccepted) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(ScriptHttpRequestLifetimeTest, ARequestThatOutlivesItsWorldReportsNothing) {
+  test::FaultServer faults;
+  bool called = false;
+  std::shared_ptr<transport::HttpRequest> request;
+  {
+    engine::World world;
+    request = transport::ScriptHttpRequests::Instance().Make(
+        faults.Url("/silent"), [&](int, std::vector<std::uint8_t>, std::string) { called = true; });
+    transport::ScriptHttpRequests::Instance().Send(*request);
+    test::PumpFrames(world, 3);
+  }
+  EXPECT_EQ(request->state(), transport::HttpRequestState::Aborted);
+  request.reset();
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace quill
