@@ -56,8 +56,13 @@ FileSite& Site() {
   return site;
 }
 
+// Frames back to back on the fixed clock, giving the processor up between them as a real
+// frame loop does, so the loop does not compete with the I/O threads it waits for.
 void StepUntil(engine::World& world, const std::function<bool()>& done) {
-  while (!done()) world.loop().Step();
+  while (!done()) {
+    world.loop().Step();
+    std::this_thread::yield();
+  }
 }
 
 void BM_HttpRequestMgrFiles(benchmark::State& state) {
