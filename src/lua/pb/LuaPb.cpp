@@ -8,20 +8,20 @@ namespace {
 using namespace quill::lua::pb;
 
 const luaL_Reg kFunctions[] = {
-    {"load", api::load},     {"loadfile", api::loadfile}, {"clear", api::clear},
-    {"type", api::type},     {"types", api::types},       {"field", api::field},
-    {"fields", api::fields}, {"enum", api::enumValue},    {"encode", api::encode},
-    {"decode", api::decode}, {"defaults", api::defaults}, {"option", api::option},
-    {"tohex", api::tohex},   {"fromhex", api::fromhex},   {nullptr, nullptr},
+    {"load", api::Load},     {"loadfile", api::LoadFile}, {"clear", api::Clear},
+    {"type", api::TypeInfo}, {"types", api::Types},       {"field", api::FieldInfo},
+    {"fields", api::Fields}, {"enum", api::EnumLookup},   {"encode", api::Encode},
+    {"decode", api::Decode}, {"defaults", api::Defaults}, {"option", api::Option},
+    {"tohex", api::ToHex},   {"fromhex", api::FromHex},   {nullptr, nullptr},
 };
 
 }  // namespace
 
 extern "C" int luaopen_pb(lua_State* L) {
-  ModuleState::ensure(L);
+  ModuleState::Ensure(L);
   lua_createtable(L, 0, static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]));
   for (const luaL_Reg* f = kFunctions; f->name != nullptr; ++f) {
-    ModuleState::pushHandle(L);
+    ModuleState::PushHandle(L);
     lua_getfenv(L, -1);
     lua_rawgeti(L, -1, ModuleState::Names);
     lua_remove(L, -2);

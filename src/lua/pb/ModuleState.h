@@ -20,26 +20,26 @@ class ModuleState {
   enum EnvSlot { Names = 1, DefaultsCache = 2, CdataMaker = 3 };
 
   // Finds the state's instance, creating it on first use; pushes nothing.
-  static ModuleState& ensure(lua_State* L);
+  static ModuleState& Ensure(lua_State* L);
   // Pushes the userdata of the instance (after ensure).
-  static void pushHandle(lua_State* L);
+  static void PushHandle(lua_State* L);
   // The instance behind the first upvalue of a module function.
-  static ModuleState& fromUpvalue(lua_State* L) {
+  static ModuleState& FromUpvalue(lua_State* L) {
     return *static_cast<ModuleState*>(lua_touserdata(L, lua_upvalueindex(1)));
   }
 
-  TypeRegistry& registry() { return registry_; }
-  Options& options() { return options_; }
+  TypeRegistry& Registry() { return registry_; }
+  Options& CodecOptions() { return options_; }
 
   // Copies names interned since the last call into the Lua name table (upvalue 2).
-  void syncNames(lua_State* L);
+  void SyncNames(lua_State* L);
   // Drops cached defaults tables after the types changed.
-  void forgetDefaults(lua_State* L);
+  void ForgetDefaults(lua_State* L);
   // Pushes the environment slot of the instance whose userdata is upvalue 1.
-  static void pushEnvSlot(lua_State* L, EnvSlot slot);
+  static void PushEnvSlot(lua_State* L, EnvSlot slot);
 
   // Counts encode and decode calls in progress: the type registry must not change under them.
-  bool busy() const { return activeCalls_ > 0; }
+  bool Busy() const { return activeCalls_ > 0; }
   class Activity {
    public:
     explicit Activity(ModuleState& state) : state_(state) { ++state_.activeCalls_; }
@@ -53,15 +53,15 @@ class ModuleState {
 
   // The shared writer if no encode is using it, else null (a nested encode from a
   // metamethod then uses a writer of its own).
-  WireWriter* takeWriter() {
+  WireWriter* TakeWriter() {
     if (writerInUse_) return nullptr;
     writerInUse_ = true;
-    writer_.clear();
+    writer_.Clear();
     return &writer_;
   }
-  void returnWriter(WireWriter* writer) {
+  void ReturnWriter(WireWriter* writer) {
     if (writer != &writer_) return;
-    writer_.shrinkTo(kKeptWriterBytes);
+    writer_.ShrinkTo(kKeptWriterBytes);
     writerInUse_ = false;
   }
 

@@ -5,7 +5,7 @@
 
 namespace quill::lua::pb {
 
-bool Options::apply(std::string_view name) {
+bool Options::Apply(std::string_view name) {
   using Setter = void (*)(Options&);
   static constexpr std::pair<std::string_view, Setter> kOptions[] = {
       {"enum_as_name", [](Options& o) { o.enums = EnumMode::Name; }},

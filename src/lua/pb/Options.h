@@ -24,7 +24,7 @@ struct Options {
   bool decodeEmptyArrays = false;  // absent repeated and map fields decode as {}
 
   // Applies a named option; false when the name is unknown.
-  bool apply(std::string_view name);
+  bool Apply(std::string_view name);
 };
 
 }  // namespace quill::lua::pb
