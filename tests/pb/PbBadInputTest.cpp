@@ -168,6 +168,7 @@ class PbBadTables : public LuaPbTest, public ::testing::WithParamInterface<BadTa
 
 TEST_P(PbBadTables, RaiseAnErrorNamingTheField) {
   const BadTableCase& c = GetParam();
+  lua.ExpectRuns("assert(pb.option 'encode_strict_integers')");
   const std::string error =
       lua.ExpectRuns(std::string("return raises(pb.encode, '") + c.type + "', " + c.table + ")");
   EXPECT_NE(error.find(std::string("pb.encode '.") + c.type + "': "), std::string::npos) << error;

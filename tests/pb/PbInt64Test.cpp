@@ -75,9 +75,9 @@ TEST_F(PbInt64Values, CdataMapKeysStayPlainSoTheyCanBeLookedUp) {
     assert(type(t.by_id[5].id) == 'cdata'))");
 }
 
-TEST_F(PbInt64Values, NumbersBeyondTwoToThe53AreRefusedInsteadOfRounded) {
+TEST_F(PbInt64Values, StrictNumbersBeyondTheRangeAreRefusedInsteadOfWrapped) {
   // 2^63 as a double is exact but does not fit int64; 2^64 fits nothing.
-  lua.ExpectRuns(R"(
+  lua.ExpectRuns(R"(pb.option 'encode_strict_integers'
     local err = raises(pb.encode, 'quilltest.three.Scalars', { i64 = 2^63 })
     assert(err:find('i64: 9223372036854775808 is out of range for int64', 1, true), err)
     err = raises(pb.encode, 'quilltest.three.Scalars', { u64 = 2^64 })

@@ -3,6 +3,7 @@
 #include "lua/pb/CodecError.h"
 #include "lua/pb/EnumType.h"
 #include "lua/pb/IntegerText.h"
+#include "lua/pb/LuaIntegers.h"
 
 #include <bit>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace quill::lua::pb {
 namespace {
 
 constexpr int kLuaCdata = 10;  // LuaJIT's type tag for FFI data
-constexpr double kTwoTo64 = 18446744073709551616.0;
 
 const char* LuaTypeName(lua_State* L, int index) {
   return lua_type(L, index) == kLuaCdata ? "cdata" : lua_typename(L, lua_type(L, index));
@@ -22,7 +22,7 @@ const char* LuaTypeName(lua_State* L, int index) {
 class Encoder {
  public:
   Encoder(lua_State* L, const Options& options, WireWriter& out, int names)
-      : L_(L), options_(options), out_(out), names_(names) {}
+      : L_(L), options_(options), integers_(L, options.strictIntegers), out_(out), names_(names) {}
 
   void Message(const MessageType& type, int table, int depth) {
     if (!type.IsDefined()) throw CodecError("type '" + type.FullName() + "' is not loaded");
@@ -185,49 +185,51 @@ class Encoder {
   bool Bare(const Field& f, int value, int luaType) {
     switch (f.type) {
       case FieldType::Int32: {
-        const int64_t v = SignedValue(f, value, luaType, INT32_MIN, INT32_MAX);
+        const int64_t v = SignedValue(f, value, luaType, IntegerRange::Signed32());
         out_.PutVarint(static_cast<uint64_t>(v));
         return v != 0;
       }
       case FieldType::Int64: {
-        const int64_t v = SignedValue(f, value, luaType, INT64_MIN, INT64_MAX);
+        const int64_t v = SignedValue(f, value, luaType, IntegerRange::Signed64());
         out_.PutVarint(static_cast<uint64_t>(v));
         return v != 0;
       }
       case FieldType::Sint32: {
-        const auto v = static_cast<int32_t>(SignedValue(f, value, luaType, INT32_MIN, INT32_MAX));
+        const auto v =
+            static_cast<int32_t>(SignedValue(f, value, luaType, IntegerRange::Signed32()));
         out_.PutVarint((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31));
         return v != 0;
       }
       case FieldType::Sint64: {
-        const int64_t v = SignedValue(f, value, luaType, INT64_MIN, INT64_MAX);
+        const int64_t v = SignedValue(f, value, luaType, IntegerRange::Signed64());
         out_.PutVarint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
         return v != 0;
       }
       case FieldType::Uint32:
       case FieldType::Uint64: {
-        const uint64_t v =
-            UnsignedValue(f, value, luaType, f.type == FieldType::Uint32 ? UINT32_MAX : UINT64_MAX);
+        const uint64_t v = UnsignedValue(
+            f, value, luaType,
+            f.type == FieldType::Uint32 ? IntegerRange::Unsigned32() : IntegerRange::Unsigned64());
         out_.PutVarint(v);
         return v != 0;
       }
       case FieldType::Fixed32: {
-        const uint64_t v = UnsignedValue(f, value, luaType, UINT32_MAX);
+        const uint64_t v = UnsignedValue(f, value, luaType, IntegerRange::Unsigned32());
         out_.PutFixed32(static_cast<uint32_t>(v));
         return v != 0;
       }
       case FieldType::Fixed64: {
-        const uint64_t v = UnsignedValue(f, value, luaType, UINT64_MAX);
+        const uint64_t v = UnsignedValue(f, value, luaType, IntegerRange::Unsigned64());
         out_.PutFixed64(v);
         return v != 0;
       }
       case FieldType::Sfixed32: {
-        const int64_t v = SignedValue(f, value, luaType, INT32_MIN, INT32_MAX);
+        const int64_t v = SignedValue(f, value, luaType, IntegerRange::Signed32());
         out_.PutFixed32(static_cast<uint32_t>(static_cast<int32_t>(v)));
         return v != 0;
       }
       case FieldType::Sfixed64: {
-        const int64_t v = SignedValue(f, value, luaType, INT64_MIN, INT64_MAX);
+        const int64_t v = SignedValue(f, value, luaType, IntegerRange::Signed64());
         out_.PutFixed64(static_cast<uint64_t>(v));
         return v != 0;
       }
@@ -274,86 +276,12 @@ class Encoder {
     TypeError("number", f, value);
   }
 
-  [[gnu::noinline]] IntegerValue Integer(const Field& f, int value) {
-    IntegerValue result;
-    switch (lua_type(L_, value)) {
-      case LUA_TNUMBER:
-        return FromNumber(lua_tonumber(L_, value));
-      case LUA_TSTRING: {
-        size_t size = 0;
-        const char* text = lua_tolstring(L_, value, &size);
-        if (ParseIntegerText({text, size}, result)) return result;
-        char* end = nullptr;
-        const double parsed = std::strtod(text, &end);
-        if (size > 0 && end == text + size) return FromNumber(parsed);
-        throw CodecError("'" + std::string(text, size) + "' is not an integer");
-      }
-      case kLuaCdata: {
-        // int64_t and uint64_t boxes print as "-12LL" and "12ULL".
-        if (luaL_callmeta(L_, value, "__tostring") && lua_type(L_, -1) == LUA_TSTRING) {
-          size_t size = 0;
-          const char* text = lua_tolstring(L_, -1, &size);
-          const bool ok = ParseIntegerText({text, size}, result);
-          lua_pop(L_, 1);
-          if (ok) return result;
-        }
-        throw CodecError("cdata for " + std::string(FieldTypeName(f.type)) +
-                         " field is not a 64-bit integer");
-      }
-      default:
-        TypeError("number", f, value);
-    }
+  int64_t SignedValue(const Field& f, int value, int luaType, IntegerRange range) const {
+    return static_cast<int64_t>(integers_.Read(value, luaType, f.type, range));
   }
 
-  static IntegerValue FromNumber(double number) {
-    if (!std::isfinite(number) || number != std::floor(number))
-      throw CodecError("number has no integer representation");
-    if (std::fabs(number) >= kTwoTo64) throw CodecError("number out of range");
-    return {number < 0, static_cast<uint64_t>(std::fabs(number))};
-  }
-
-  // Lua numbers that are exact integers within int64 take this path; the rest go the slow way.
-  static bool ExactInteger(double number, int64_t& out) {
-    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return false;
-    out = static_cast<int64_t>(number);
-    return static_cast<double>(out) == number;
-  }
-
-  int64_t SignedValue(const Field& f, int value, int luaType, int64_t min, int64_t max) {
-    if (luaType == LUA_TNUMBER) {
-      int64_t v = 0;
-      if (ExactInteger(lua_tonumber(L_, value), v) && v >= min && v <= max) return v;
-    }
-    return SlowSigned(f, value, min, max);
-  }
-
-  [[gnu::noinline]] int64_t SlowSigned(const Field& f, int value, int64_t min, int64_t max) {
-    const IntegerValue v = Integer(f, value);
-    const uint64_t limit =
-        v.negative ? uint64_t{0} - static_cast<uint64_t>(min) : static_cast<uint64_t>(max);
-    if (v.magnitude > limit) OutOfRange(f, v);
-    return v.negative ? static_cast<int64_t>(uint64_t{0} - v.magnitude)
-                      : static_cast<int64_t>(v.magnitude);
-  }
-
-  uint64_t UnsignedValue(const Field& f, int value, int luaType, uint64_t max) {
-    if (luaType == LUA_TNUMBER) {
-      int64_t v = 0;
-      if (ExactInteger(lua_tonumber(L_, value), v) && v >= 0 && static_cast<uint64_t>(v) <= max)
-        return static_cast<uint64_t>(v);
-    }
-    return SlowUnsigned(f, value, max);
-  }
-
-  [[gnu::noinline]] uint64_t SlowUnsigned(const Field& f, int value, uint64_t max) {
-    const IntegerValue v = Integer(f, value);
-    if (v.negative || v.magnitude > max) OutOfRange(f, v);
-    return v.magnitude;
-  }
-
-  [[noreturn]] static void OutOfRange(const Field& f, IntegerValue v) {
-    std::string text = FormatIntegerText(v, false).substr(1);
-    throw CodecError(text + " is out of range for " + std::string(FieldTypeName(f.type)));
+  uint64_t UnsignedValue(const Field& f, int value, int luaType, IntegerRange range) const {
+    return integers_.Read(value, luaType, f.type, range);
   }
 
   int32_t EnumNumber(const Field& f, int value, int luaType) {
@@ -368,11 +296,12 @@ class Encoder {
         throw CodecError("'" + std::string(text, size) + "' is not a value of enum '" + f.typeName +
                          "'");
     }
-    return static_cast<int32_t>(SignedValue(f, value, luaType, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(SignedValue(f, value, luaType, IntegerRange::Signed32()));
   }
 
   lua_State* L_;
   const Options& options_;
+  const LuaIntegers integers_;
   WireWriter& out_;
   int names_;  // stack slot of the name table
 };

@@ -8,11 +8,21 @@ namespace {
 using namespace quill::lua::pb;
 
 const luaL_Reg kFunctions[] = {
-    {"load", api::Load},     {"loadfile", api::LoadFile}, {"clear", api::Clear},
-    {"type", api::TypeInfo}, {"types", api::Types},       {"field", api::FieldInfo},
-    {"fields", api::Fields}, {"enum", api::EnumLookup},   {"encode", api::Encode},
-    {"decode", api::Decode}, {"defaults", api::Defaults}, {"option", api::Option},
-    {"tohex", api::ToHex},   {"fromhex", api::FromHex},   {nullptr, nullptr},
+    {"load", Entry<api::Load>},
+    {"loadfile", Entry<api::LoadFile>},
+    {"clear", Entry<api::Clear>},
+    {"type", Entry<api::TypeInfo>},
+    {"types", Entry<api::Types>},
+    {"field", Entry<api::FieldInfo>},
+    {"fields", Entry<api::Fields>},
+    {"enum", Entry<api::EnumLookup>},
+    {"encode", Entry<api::Encode>},
+    {"decode", Entry<api::Decode>},
+    {"defaults", Entry<api::Defaults>},
+    {"option", Entry<api::Option>},
+    {"tohex", Entry<api::ToHex>},
+    {"fromhex", Entry<api::FromHex>},
+    {nullptr, nullptr},
 };
 
 }  // namespace

@@ -228,7 +228,7 @@ int Fields(lua_State* L) {
   else
     lua_pushlstring(L, name.data(), name.size());
   lua_pushnumber(L, 0);
-  lua_pushcclosure(L, NextField, 4);
+  lua_pushcclosure(L, Entry<NextField>, 4);
   return 1;
 }
 

@@ -10,21 +10,31 @@ namespace {
 const char kRegistryKey[] = "quill.pb.state";
 
 int Collect(lua_State* L) {
-  static_cast<ModuleState*>(lua_touserdata(L, 1))->~ModuleState();
+  auto* handle = static_cast<ModuleState::Handle*>(lua_touserdata(L, 1));
+  if (handle->closed) return 0;
+  handle->closed = true;
+  ModuleState::Use::ReleaseIfIdle(*handle);
   return 0;
 }
+
+const char kGone[] =
+    "pb: the module's state is gone (the Lua state is closing); pb functions cannot be called "
+    "from finalizers that run after it";
 
 }  // namespace
 
 ModuleState& ModuleState::Ensure(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
-  if (void* existing = lua_touserdata(L, -1)) {
+  if (auto* existing = static_cast<Handle*>(lua_touserdata(L, -1))) {
     lua_pop(L, 1);
-    return *static_cast<ModuleState*>(existing);
+    if (existing->closed) luaL_error(L, "%s", kGone);
+    return *existing->state;
   }
   lua_pop(L, 1);
-  void* memory = lua_newuserdata(L, sizeof(ModuleState));
-  auto* state = new (memory) ModuleState();
+  auto* handle = static_cast<Handle*>(lua_newuserdata(L, sizeof(Handle)));
+  *handle = {nullptr, false};
+  auto* state = new ModuleState();
+  handle->state = state;
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, Collect);
   lua_setfield(L, -2, "__gc");
@@ -37,6 +47,23 @@ ModuleState& ModuleState::Ensure(lua_State* L) {
   lua_setfenv(L, -2);
   lua_setfield(L, LUA_REGISTRYINDEX, kRegistryKey);
   return *state;
+}
+
+ModuleState::Use::Use(lua_State* L)
+    : handle_(static_cast<Handle*>(lua_touserdata(L, lua_upvalueindex(1)))) {
+  if (handle_ == nullptr || handle_->closed) luaL_error(L, "%s", kGone);
+  ++handle_->state->uses_;
+}
+
+ModuleState::Use::~Use() {
+  --handle_->state->uses_;
+  if (handle_->closed) ReleaseIfIdle(*handle_);
+}
+
+void ModuleState::Use::ReleaseIfIdle(Handle& handle) {
+  if (handle.state == nullptr || handle.state->uses_ > 0) return;
+  delete handle.state;
+  handle.state = nullptr;
 }
 
 void ModuleState::PushHandle(lua_State* L) {
