@@ -113,6 +113,18 @@ const BadSchemaCase kBadSchemas[] = {
     {"BadDefault", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 default_value: "many" } } })",
      "field 'x' of '.bad.M' has an invalid default value"},
+    {"FloatDefaultBeyondFloat", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
+       field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_FLOAT default_value: "1e39" } } })",
+     "field 'x' of '.bad.M' has an invalid default value"},
+    {"EnumDefaultNamingNoValue", R"(file { name: "a.proto" package: "bad"
+       enum_type { name: "E" value { name: "A" number: 0 } }
+       message_type { name: "M" field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_ENUM
+         type_name: ".bad.E" default_value: "B" } } })",
+     "field 'x' of '.bad.M' has default 'B', which is no value of enum '.bad.E'"},
+    {"EnumDefaultNamingNoValueOfALoadedEnum", R"(file { name: "a.proto" package: "bad"
+       message_type { name: "M" field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_ENUM
+         type_name: ".quilltest.three.Suit" default_value: "JOKER" } } })",
+     "has default 'JOKER', which is no value of enum '.quilltest.three.Suit'"},
     {"MissingOneof", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 oneof_index: 2 } } })",
      "names a missing oneof"},
@@ -147,6 +159,39 @@ TEST_P(PbBadSchemas, AreRefusedAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Pb, PbBadSchemas, ::testing::ValuesIn(kBadSchemas),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PbSchema, AnEnumArrivingLaterMustHoldTheDefaultsThatNameIt) {
+  lua.SetString("message", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "m.proto" package: "late" message_type { name: "M" field { name: "x" number: 1
+      label: LABEL_OPTIONAL type: TYPE_ENUM type_name: ".late.E" default_value: "B" } } })"));
+  lua.SetString("without", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "e.proto" package: "late" enum_type { name: "E" value { name: "A" number: 0 } } })"));
+  lua.SetString("with", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "e.proto" package: "late" enum_type { name: "E" value { name: "A" number: 0 }
+      value { name: "B" number: 4 } } })"));
+  lua.ExpectRuns(R"(
+    assert(pb.load(message))
+    local ok, err = pb.load(without)
+    assert(ok == false and err:find("enum '.late.E' has no value 'B', the default of field 'x' of '.late.M'", 1, true), err)
+    assert(pb.type 'late.E' == nil)
+    assert(pb.load(with))
+    pb.option 'use_default_values'
+    assert(pb.decode('late.M', '').x == 'B'))");
+}
+
+TEST_F(PbSchema, FloatDefaultsReadAsTheFloatTheyAreStoredAs) {
+  lua.SetString("set", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "f.proto" package: "fl" message_type { name: "M"
+      field { name: "ratio" number: 1 label: LABEL_OPTIONAL type: TYPE_FLOAT default_value: "0.1" }
+      field { name: "exact" number: 2 label: LABEL_OPTIONAL type: TYPE_DOUBLE default_value: "0.1" } } })"));
+  lua.ExpectRuns(R"(
+    assert(pb.load(set))
+    local stored = pb.decode('quilltest.three.Scalars', pb.encode('quilltest.three.Scalars', { real32 = 0.1 })).real32
+    assert(stored ~= 0.1)
+    assert(select(4, pb.field('fl.M', 'ratio')) == stored)
+    assert(pb.defaults('fl.M').ratio == stored)
+    assert(pb.defaults('fl.M').exact == 0.1))");
+}
 
 TEST_F(PbSchema, MalformedDescriptorBytesAreRefused) {
   for (const char* hex : {"FF", "0A 05 0A", "0A 02 22 05", "0B"}) {

@@ -3,6 +3,8 @@
 #include "lua/pb/DefaultValueText.h"
 #include "lua/pb/DescriptorSet.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -30,7 +32,7 @@ class SchemaCheck {
     for (const auto& m : set_.messages) {
       if (auto error = CheckMessage(m); !error.empty()) return error;
     }
-    return {};
+    return CheckLoadedEnumDefaults();
   }
 
  private:
@@ -78,11 +80,49 @@ class SchemaCheck {
       }
       if (f.defaultValue) {
         DefaultValue parsed;
-        if (f.label == 3 || !ParseDefaultValue(kind, *f.defaultValue, parsed))
+        if (f.label == 3 || !ParseDefaultValue(kind, *f.defaultValue, parsed) ||
+            (kind == FieldType::Float && !FitsFloat(parsed.real)))
           return where + " has an invalid default value";
+        if (kind == FieldType::Enum && !EnumHasValue(QualifiedName(f.typeName), parsed.text))
+          return where + " has default '" + parsed.text + "', which is no value of enum '" +
+                 QualifiedName(f.typeName) + "'";
       }
     }
     if (m.mapEntry) return CheckMapEntry(m);
+    return {};
+  }
+
+  static bool FitsFloat(double value) {
+    return !std::isfinite(value) || std::fabs(value) <= std::numeric_limits<float>::max();
+  }
+
+  // Whether the enum (in this load, else as loaded before) has the value; true while the
+  // enum is not known yet, since it is checked when it arrives.
+  bool EnumHasValue(const std::string& enumName, const std::string& valueName) const {
+    for (const auto& e : set_.enums) {
+      if (e.fullName != enumName) continue;
+      for (const auto& value : e.values)
+        if (value.first == valueName) return true;
+      return false;
+    }
+    const EnumType* loaded = registry_.FindEnum(enumName);
+    return loaded == nullptr || loaded->FindByName(valueName) != nullptr;
+  }
+
+  // Fields loaded before, of messages this load leaves alone, whose enum this load defines.
+  std::string CheckLoadedEnumDefaults() const {
+    if (set_.enums.empty()) return {};
+    for (const TypeSummary& summary : registry_.Summaries()) {
+      if (summary.kind == TypeKind::Enum || batch_.count(summary.fullName) != 0) continue;
+      const MessageType* message = registry_.FindMessage(summary.fullName);
+      for (const Field& f : message->Fields()) {
+        if (f.type != FieldType::Enum || !f.defaultValue.declared) continue;
+        if (batch_.count(f.typeName) == 0 || EnumHasValue(f.typeName, f.defaultValue.text))
+          continue;
+        return "enum '" + f.typeName + "' has no value '" + f.defaultValue.text +
+               "', the default of field '" + f.name + "' of '" + message->FullName() + "'";
+      }
+    }
     return {};
   }
 
@@ -147,7 +187,12 @@ Field BuildField(TypeRegistry& registry, const MessageProto& m, const FieldProto
     field.typeName = QualifiedName(f.typeName);
     field.enumType = &registry.EnumSlot(field.typeName);
   }
-  if (f.defaultValue) ParseDefaultValue(type, *f.defaultValue, field.defaultValue);
+  if (f.defaultValue) {
+    ParseDefaultValue(type, *f.defaultValue, field.defaultValue);
+    // Stored as a float, the value reads back rounded: the default must read the same.
+    if (type == FieldType::Float)
+      field.defaultValue.real = static_cast<float>(field.defaultValue.real);
+  }
   return field;
 }
 
