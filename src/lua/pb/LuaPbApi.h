@@ -3,6 +3,8 @@
 // userdata as upvalue 1 and the name table as upvalue 2.
 #include <lua.hpp>
 
+#include <string_view>
+
 namespace quill::lua::pb::api {
 
 // Schemas: pb.load, pb.loadfile, pb.clear, pb.type, pb.types, pb.field, pb.fields, pb.enum.
@@ -14,6 +16,8 @@ int Types(lua_State* L);
 int FieldInfo(lua_State* L);
 int Fields(lua_State* L);
 int EnumLookup(lua_State* L);
+// What pb.load does with the bytes (results pushed as pb.load gives them).
+int LoadDescriptorSet(lua_State* L, std::string_view bytes);
 
 // Messages: pb.encode, pb.decode, pb.defaults.
 int Encode(lua_State* L);
@@ -24,5 +28,8 @@ int Defaults(lua_State* L);
 int Option(lua_State* L);
 int ToHex(lua_State* L);
 int FromHex(lua_State* L);
+
+// The "protoc" module: .proto text compiled at run time and loaded (see ProtoCompiler).
+int OpenProtoc(lua_State* L);
 
 }  // namespace quill::lua::pb::api

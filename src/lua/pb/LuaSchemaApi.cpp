@@ -250,4 +250,8 @@ int EnumLookup(lua_State* L) {
   return 1;
 }
 
+int LoadDescriptorSet(lua_State* L, std::string_view bytes) {
+  return LoadBytes(L, bytes);
+}
+
 }  // namespace quill::lua::pb::api

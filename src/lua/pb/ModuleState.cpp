@@ -70,6 +70,14 @@ void ModuleState::PushHandle(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
 }
 
+void ModuleState::PushFunction(lua_State* L, lua_CFunction function) {
+  PushHandle(L);
+  lua_getfenv(L, -1);
+  lua_rawgeti(L, -1, Names);
+  lua_remove(L, -2);
+  lua_pushcclosure(L, function, 2);
+}
+
 void ModuleState::PushEnvSlot(lua_State* L, EnvSlot slot) {
   lua_getfenv(L, lua_upvalueindex(1));
   lua_rawgeti(L, -1, slot);

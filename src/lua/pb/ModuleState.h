@@ -36,6 +36,8 @@ class ModuleState {
   static ModuleState& Ensure(lua_State* L);
   // Pushes the userdata of the instance (after ensure).
   static void PushHandle(lua_State* L);
+  // Pushes a module function: a closure over the instance's userdata and the name table.
+  static void PushFunction(lua_State* L, lua_CFunction function);
   // The instance behind the first upvalue of a module function (inside Entry<>).
   static ModuleState& FromUpvalue(lua_State* L) {
     return *static_cast<Handle*>(lua_touserdata(L, lua_upvalueindex(1)))->state;

@@ -54,6 +54,14 @@ class WireReader {
     return true;
   }
 
+  // The next n bytes as they are; fails when fewer are left.
+  bool ReadRaw(size_t n, std::string_view& out) {
+    if (n > Remaining()) return false;
+    out = std::string_view(pos_, n);
+    pos_ += n;
+    return true;
+  }
+
   // A reader over bytes taken from this input, keeping offsets relative to the same origin.
   WireReader Sub(std::string_view part) const {
     return WireReader(origin_, part.data(), part.data() + part.size());

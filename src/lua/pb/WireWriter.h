@@ -56,6 +56,13 @@ class WireWriter {
     size_ += bytes.size();
   }
 
+  // Bytes as they are, without a length.
+  void PutRaw(std::string_view bytes) {
+    Ensure(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
   // Reserves the length slot of a nested body; pass the result to endLength after the body.
   size_t BeginLength() {
     Ensure(1);
