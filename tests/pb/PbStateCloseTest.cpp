@@ -15,6 +15,8 @@ namespace {
 // Every entry point a finalizer can reach, called as a script would.
 const char kCalls[] = R"lua(
 local pb, schema, fields = ...
+local held = { buffer = pb.buffer.new(), slice = pb.slice.new('abc') }
+local protoc = require 'protoc'
 return {
   load = function() return pb.load(schema) end,
   loadfile = function() return pb.loadfile('/nonexistent.pb') end,
@@ -32,6 +34,12 @@ return {
   tohex = function() return pb.tohex('ab') end,
   fromhex = function() return pb.fromhex('61') end,
   require = function() package.loaded.pb = nil return require('pb') end,
+  pack = function() return pb.pack('v(s)', 1, 'a') end,
+  unpack = function() return pb.unpack('\1', 'v') end,
+  slice = function() return pb.slice.new('\1'):unpack('v') end,
+  buffer = function() return pb.buffer.new():pack('v', 1):result() end,
+  held = function() return held.buffer:pack('v', 1), held.slice:unpack('@') end,
+  protoc = function() return protoc:load('syntax = "proto3"; message Q { int32 a = 1; }') end,
 }
 )lua";
 
@@ -54,7 +62,9 @@ local function arm()
   end
 end
 for _ = 1, 8 do arm() end
-for i = 1, 20000 do local t = { i } end
+-- Kept in a table, so that the compiler cannot sink the allocations away.
+local keep = {}
+for i = 1, 20000 do keep[i % 64 + 1] = { i } end
 )lua";
 
 struct Outcome {
@@ -73,7 +83,8 @@ int Record(lua_State* L) {
   if (!closing) {
     ++outcome.runs;
     if (!ok && outcome.otherError.empty()) outcome.otherError = error;
-  } else if (!ok && error.find("pb: the module's state is gone") != std::string::npos) {
+  } else if (!ok && (error.find("pb: the module's state is gone") != std::string::npos ||
+                     error.find("has been collected") != std::string::npos)) {
     ++outcome.refusals;
   } else if (ok && outcome.refusals == 0) {
     ++outcome.runs;  // the module's own finalizer has not run yet
@@ -111,7 +122,7 @@ TEST(PbStateClose, FinalizersCallingPbWhileTheStateClosesGetAClearError) {
   closing = true;
   lua_close(L);
 
-  ASSERT_EQ(outcomes.size(), 16u);
+  ASSERT_EQ(outcomes.size(), 22u);
   for (const auto& [name, outcome] : outcomes) {
     EXPECT_GT(outcome.runs, 0) << name << " never ran while the state was open";
     EXPECT_GT(outcome.refusals, 0) << name << " was never refused after the state was gone";

@@ -41,8 +41,10 @@ RawView Range(lua_State* L, int first, size_t size) {
   return end < begin ? RawView{begin, begin, begin} : RawView{begin, begin, end};
 }
 
-// Points the slice at the string at stack slot 2 (or at nothing), keeping it alive.
+// Points the slice at slot 1 at the string at slot 2 (or at nothing) between the positions
+// at slots 3 and 4, keeping the string alive.
 void Assign(lua_State* L, SliceBox& box) {
+  lua_settop(L, 4);
   lua_createtable(L, 1, 0);
   box.views.clear();
   box.data = nullptr;

@@ -48,7 +48,9 @@ class ScriptSourceTree : public gp::compiler::SourceTree {
     if (auto it = texts_.find(filename); it != texts_.end())
       return new gp::io::ArrayInputStream(it->second.data(), static_cast<int>(it->second.size()));
     if (!IsPlainRelativeName(filename)) {
-      lastError_ = "is not a name inside the include folders (give it relative to one, without \".\" or \"..\" parts)";
+      lastError_ =
+          "is not a name inside the include folders (give it relative to one, without \".\" or "
+          "\"..\" parts)";
       return nullptr;
     }
     lastError_ = "File not found.";
@@ -103,12 +105,18 @@ class FaultList : public gp::compiler::MultiFileErrorCollector {
   int count_ = 0;
 };
 
+void AddFile(const gp::FileDescriptor* file, gp::FileDescriptorSet& set) {
+  gp::FileDescriptorProto* proto = set.add_file();
+  file->CopyTo(proto);
+  file->CopyJsonNameTo(proto);  // as protoc's --descriptor_set_out writes them
+}
+
 // Dependencies before the files that import them, each once.
 void AddInOrder(const gp::FileDescriptor* file, std::set<const gp::FileDescriptor*>& seen,
                 gp::FileDescriptorSet& set) {
   if (!seen.insert(file).second) return;
   for (int i = 0; i < file->dependency_count(); ++i) AddInOrder(file->dependency(i), seen, set);
-  file->CopyTo(set.add_file());
+  AddFile(file, set);
 }
 
 // libprotobuf logs some parser remarks (a file without a syntax line) straight to stderr;
@@ -141,7 +149,7 @@ bool ProtoCompiler::Compile(const std::string& name, bool withImports, std::stri
     std::set<const gp::FileDescriptor*> seen;
     AddInOrder(file, seen, set);
   } else {
-    file->CopyTo(set.add_file());
+    AddFile(file, set);
   }
   if (!set.SerializeToString(&descriptorSet)) {
     error = name + ": the descriptor set cannot be written";
