@@ -55,7 +55,8 @@ class ScriptSourceTree : public gp::compiler::SourceTree {
     }
     lastError_ = "File not found.";
     for (const std::string& folder : includePaths_) {
-      const std::string path = folder.empty() ? filename : folder + "/" + filename;
+      const bool joined = folder.empty() || folder.back() == '/';
+      const std::string path = joined ? folder + filename : folder + "/" + filename;
       struct stat info {};
       if (stat(path.c_str(), &info) != 0) continue;
       if (!S_ISREG(info.st_mode) ||
