@@ -1,5 +1,9 @@
 // Drives a ByteBuffer over arbitrary bytes with a sequence of reads chosen by the input
-// itself: the first bytes pick the operations, the rest is the buffer's content.
+// itself: the first bytes pick the operations, the rest is the buffer's content. Counted
+// reads take a small count, or (high bit of the operation set) a 32-bit count read from the
+// buffer, as a script does with a count that came in a packet: whatever the count, no read
+// may allocate more than the bytes left plus the overrun allowance (libFuzzer's malloc limit
+// catches one that does).
 #include <cstddef>
 #include <cstdint>
 
@@ -14,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* ops = data + 1;
   quill::ByteBuffer buffer(std::span<const std::uint8_t>(data + 1 + opCount, size - 1 - opCount));
   for (std::size_t i = 0; i < opCount; ++i) {
-    const int small = ops[i] >> 4;  // lengths stay small: they come from the caller, not the data
+    const int small = ops[i] >> 4;
     try {
+      const int count = (ops[i] & 0x80) ? buffer.ReadInt() : small;
       switch (ops[i] % 16) {
         case 0:
           buffer.ReadByte();
@@ -42,19 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           buffer.ReadString();
           break;
         case 8:
-          buffer.ReadString(small);
+          buffer.ReadString(count);
           break;
         case 9:
-          buffer.ReadBytes(small);
+          buffer.ReadBytes(count);
           break;
         case 10:
-          buffer.ReadChars(small);
+          buffer.ReadChars(count);
           break;
         case 11:
-          buffer.ReadInts(small);
+          buffer.ReadInts(count);
           break;
         case 12:
-          buffer.ReadLongs(small);
+          buffer.ReadLongs(count);
           break;
         case 13:
           buffer.WriteByte(1);

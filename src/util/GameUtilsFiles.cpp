@@ -14,6 +14,8 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "engine/World.h"
+#include "host/Settings.h"
 #include "net/PacketTypeName.h"
 #include "util/AtomicFileWriter.h"
 #include "util/FilesLog.h"
@@ -125,7 +127,25 @@ EntryOutcome ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
   return EntryOutcome::Written;
 }
 
+// Refuses an archive that could write more than the limit or than the target holds,
+// before anything is written.
+void CheckExtractionFits(const ZipReader& reader, const fs::path& outputFolder) {
+  const std::uint64_t declared = reader.DeclaredTotalSize();
+  const std::uint64_t limit = MaxExtractBytes();
+  if (declared > limit)
+    throw ZipError("the archive unpacks to " + std::to_string(declared) +
+                   " bytes, more than the extraction limit of " + std::to_string(limit) +
+                   " bytes (setting files.maxExtractBytes)");
+  std::error_code ec;
+  const fs::space_info space = fs::space(outputFolder, ec);
+  if (!ec && declared > space.available)
+    throw ZipError("the archive unpacks to " + std::to_string(declared) + " bytes, but " +
+                   outputFolder.string() + " has only " + std::to_string(space.available) +
+                   " bytes free");
+}
+
 void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
+  CheckExtractionFits(reader, outputFolder);
   while (auto entry = reader.Next()) {
     if (entry->name.empty()) continue;
     ExtractEntry(reader, *entry, outputFolder, false);
@@ -326,6 +346,14 @@ void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _o
   ExtractAll(*_inputStream, _outputPath);
 }
 
+std::uint64_t MaxExtractBytes() {
+  constexpr double kDefault = 4.0 * (1ull << 30);
+  if (!engine::World::CurrentOrNull()) return static_cast<std::uint64_t>(kDefault);
+  const double limit = Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
+  return limit >= 0 && limit < 1.8e19 ? static_cast<std::uint64_t>(limit)
+                                      : static_cast<std::uint64_t>(kDefault);
+}
+
 std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
                                              std::string _outputPat) {
   _outputPat = ForwardSlashes(std::move(_outputPat));
@@ -333,7 +361,9 @@ std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
   CreateDirectory(_outputPat);
   g_currZipSize = 0;
   fileslog::Info("zip length: " + std::to_string(bytes.size()));
-  return ZipReader::FromBytes(std::move(bytes));
+  std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
+  CheckExtractionFits(*reader, _outputPat);
+  return reader;
 }
 
 std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
