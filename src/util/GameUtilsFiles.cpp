@@ -19,6 +19,7 @@
 #include "net/PacketTypeName.h"
 #include "util/AtomicFileWriter.h"
 #include "util/FilesLog.h"
+#include "util/PathCheck.h"
 #include "util/ScreenPixels.h"
 #include "util/TextEncoding.h"
 
@@ -162,6 +163,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
+  RequireNulFreePath(filePath, "cannot read saved data");
   if (!fs::is_regular_file(filePath))
     throw SavedDataError("saved data file not found: " + filePath);
   return ReadWholeFile(filePath);
@@ -245,6 +247,8 @@ void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>&
 }
 
 void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes) {
+  // A bad path is the caller's mistake, not a disk fault: it raises.
+  RequireNulFreePath(filepath, "cannot save file");
   try {
     AtomicFileWriter::WriteAll(filepath, bytes);
   } catch (const std::exception& e) {
@@ -258,6 +262,7 @@ void SaveFileText(const std::string& filepath, const std::optional<std::string>&
 
 void SaveFileBytesModeForAppend(const std::string& filepath,
                                 const std::optional<std::string>& data) {
+  RequireNulFreePath(filepath, "cannot append to file");
   if (!data) return;
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
@@ -266,30 +271,36 @@ void SaveFileBytesModeForAppend(const std::string& filepath,
 }
 
 std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return ReadWholeFile(filepath);
 }
 
 std::optional<std::string> LoadFileText(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return encoding::DecodeTextWithBom(ReadWholeFile(filepath));
 }
 
 bool FileExists(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot check file");
   std::error_code ec;
   return fs::is_regular_file(filepath, ec);
 }
 
 void FileDelete(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot delete file");
   if (FileExists(filepath)) fs::remove(filepath);
 }
 
 void CreateDirectory(const std::string& path) {
+  RequireNulFreePath(path, "cannot create folder");
   std::error_code ec;
   if (!fs::is_directory(path, ec)) fs::create_directories(path);
 }
 
 void DeleteDirectory(const std::string& path) {
+  RequireNulFreePath(path, "cannot delete folder");
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
   if (ec) return;
@@ -312,6 +323,7 @@ std::string GetMD5String(std::string_view strText) {
 
 std::string MD5file(const std::string& file) {
   try {
+    RequireNulFreePath(file, "cannot hash file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file);
     Md5 md5;
@@ -328,11 +340,14 @@ std::string MD5file(const std::string& file) {
 }
 
 void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
+  RequireNulFreePath(_inputFile, "cannot unzip");
+  RequireNulFreePath(_outputPath, "cannot unzip");
   UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
 }
 
 void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
                       std::string _outputPath) {
+  RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!bytes || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
@@ -340,6 +355,7 @@ void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
 }
 
 void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath) {
+  RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!_inputStream || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
@@ -356,6 +372,7 @@ std::uint64_t MaxExtractBytes() {
 
 std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
                                              std::string _outputPat) {
+  RequireNulFreePath(_outputPat, "cannot unzip");
   _outputPat = ForwardSlashes(std::move(_outputPat));
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
@@ -370,6 +387,7 @@ std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipIn
                                          std::string _outputPath) {
   if (!zipInputStream)
     throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
+  RequireNulFreePath(_outputPath, "cannot unzip");
   const auto entry = zipInputStream->Next();
   if (!entry || entry->name.empty()) return nullptr;
   ExtractEntry(*zipInputStream, *entry, ForwardSlashes(std::move(_outputPath)), true);

@@ -1,10 +1,12 @@
 #pragma once
 // GameUtils: files, saved data, digests, archives and screen capture for scripts. Scripts
 // see one static class GameUtils; its parts are built in several headers that reopen this
-// namespace. Paths are full paths chosen by the scripts; nothing is added to them.
+// namespace. Paths are full paths chosen by the scripts; nothing is added to them, and
+// one holding a NUL byte is refused with std::invalid_argument by every function here.
 //
 // Whole-file and saved-data writes go to a temporary file that is renamed over the target,
-// so a crash never leaves a half-written save; their errors are logged and swallowed.
+// so a crash never leaves a half-written save; the temporary file has a fresh name and is
+// created without following links. Their write errors are logged and swallowed.
 // Readers throw (the binding turns that into a script error) on damaged data.
 
 #include <cstdint>
