@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "TestFolder.h"
+#include "base/AtomicFileWriter.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "util/AtomicFileWriter.h"
 #include "util/GameUtilsFiles.h"
 
 namespace quill {

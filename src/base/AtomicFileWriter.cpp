@@ -1,4 +1,4 @@
-#include "util/AtomicFileWriter.h"
+#include "base/AtomicFileWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <system_error>
 
-#include "util/PathCheck.h"
+#include "base/PathCheck.h"
 
 namespace quill {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/PathCheck.h"
+#include "base/PathCheck.h"
 
 #include <stdexcept>
 #include <string>
