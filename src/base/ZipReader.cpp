@@ -118,7 +118,7 @@ void ZipReader::ReadEntry(const Entry& entry,
   std::uint64_t left = entry.size;
   for (;;) {
     // One byte more than declared is enough to know that the record lies.
-    const std::uint64_t want = std::min<std::uint64_t>(block.size(), left + 1);
+    const std::uint64_t want = left < block.size() ? left + 1 : block.size();
     const zip_int64_t n = zip_fread(file, block.data(), want);
     if (n < 0)
       throw ZipError("cannot read zip entry " + entry.name + ": " + zip_file_strerror(file));
