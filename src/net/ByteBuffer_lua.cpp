@@ -34,6 +34,9 @@ std::vector<int> Units(const std::u16string& units) {
 
 }  // namespace
 
+// The manager is a process-wide singleton, so scripts may hold it as a plain pointer.
+QUILL_LUA_OUTLIVES_STATES(ByteBufferMgr);
+
 QUILL_LUA_BINDINGS(ByteBuffer) {
   m.Class<ByteBuffer>("ByteBuffer")
       .Constructor<>()
