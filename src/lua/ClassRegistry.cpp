@@ -302,7 +302,13 @@ std::string ClassRegistry::Readable(const std::string& form) const {
 std::string ClassRegistry::ScriptNameOf(const char* typeName) const {
   for (const auto& [type, cls] : byType_)
     if (std::string_view(typeName) == type.name()) return cls->name;
-  return DemangledName(typeName);
+  // An engine base that is not exposed itself (Destroy takes any Object): scripts know it
+  // by its plain name, as they know the exposed classes.
+  std::string name = DemangledName(typeName);
+  constexpr std::string_view kEngine = "quill::engine::";
+  if (name.starts_with(kEngine) && name.find_first_of("<:", kEngine.size()) == std::string::npos)
+    return name.substr(kEngine.size());
+  return name;
 }
 
 std::string DemangledName(const char* typeName) {

@@ -435,10 +435,13 @@ T* GetObject(lua_State* L, int i) {
     if (box->kind == BoxKind::Engine) {
       if (box->cls->key == KeyOf<T>() || box->cls->IsA(KeyOf<T>()))
         return static_cast<T*>(engine::Object::Find(box->id));
-      // An engine base that is not exposed itself takes any engine object of its kind.
-      if (!ClassRegistry::From(L)->Find(KeyOf<T>()))
-        if (engine::Object* object = engine::Object::Find(box->id))
-          if (T* cast = dynamic_cast<T*>(object)) return cast;
+      // An engine base that is not exposed itself takes any engine object of its kind; a
+      // destroyed one reads as nil, as it does for exposed classes.
+      if (!ClassRegistry::From(L)->Find(KeyOf<T>())) {
+        engine::Object* object = engine::Object::Find(box->id);
+        if (!object) return nullptr;
+        if (T* cast = dynamic_cast<T*>(object)) return cast;
+      }
       ThrowArgument(L, i, ClassNameOf(L, KeyOf<T>(), typeid(T).name()));
     }
   }
@@ -451,7 +454,15 @@ template <class T>
 bool IsObject(lua_State* L, int i) {
   if (lua_isnil(L, i)) return true;
   Box* box = ToBox(L, i);
-  return box && box->cls->IsA(KeyOf<T>());
+  if (!box) return false;
+  if (box->cls->IsA(KeyOf<T>())) return true;
+  if constexpr (kIsEngineObject<T>) {
+    if (box->kind == BoxKind::Engine && !ClassRegistry::From(L)->Find(KeyOf<T>())) {
+      engine::Object* object = engine::Object::Find(box->id);
+      return !object || dynamic_cast<T*>(object) != nullptr;
+    }
+  }
+  return false;
 }
 
 // A live object or an error: for parameters that cannot be null (references, self).

@@ -76,10 +76,10 @@ int ConstructorChain(lua_State* L) {
     lua_call(L, args, LUA_MULTRET);
     return lua_gettop(L);
   }
-  PushScriptWhere(L);
   {  // C++ objects end here, before the Lua error unwinds this frame
     const auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
-    std::string message = NoConstructorMessage(L, *cls);
+    std::string message = NoConstructorMessage(L, *cls);  // before anything is pushed
+    PushScriptWhere(L);
     lua_pushlstring(L, message.data(), message.size());
   }
   lua_concat(L, 2);

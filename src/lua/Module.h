@@ -264,12 +264,16 @@ class Module {
   // extend the same one.
   StaticBuilder StaticClass(const std::string& name);
 
-  // A table of named integers.
+  // A table of named integers; a following .Doc(...) describes the enum as a whole.
   template <class E>
-  void Enum(const std::string& name, std::initializer_list<std::pair<const char*, E>> values) {
+  StaticBuilder Enum(const std::string& name,
+                     std::initializer_list<std::pair<const char*, E>> values) {
     StaticBuilder table = StaticClass(name);
-    registry_->FindByName(name)->isEnum = true;
+    ClassInfo& cls = *registry_->FindByName(name);
+    cls.isEnum = true;
     for (const auto& [key, value] : values) table.Constant(key, value);
+    cls.lastDocumented = -1;
+    return table;
   }
 
   // A global function.
