@@ -55,7 +55,9 @@ struct MemberDoc {
   std::string kind;  // "method", "static", "property", "constructor", "value"
   std::string name;
   std::vector<std::string> forms;  // one per overload, e.g. "(int, string) -> bool"
-  std::string doc;                 // one line for script writers
+  // One line for script writers per form: a registration's .Doc(...) describes the forms it
+  // added (one line for all overloads of one Method call, one per Constructor call).
+  std::vector<std::string> docs;
 };
 
 struct ClassInfo {

@@ -22,13 +22,15 @@ void AddDoc(ClassInfo& cls, const std::string& kind, const std::string& name, st
   for (std::size_t i = 0; i < cls.members.size(); ++i) {
     MemberDoc& doc = cls.members[i];
     if (doc.kind == kind && doc.name == name) {
-      if (std::find(doc.forms.begin(), doc.forms.end(), form) == doc.forms.end())
+      if (std::find(doc.forms.begin(), doc.forms.end(), form) == doc.forms.end()) {
         doc.forms.push_back(std::move(form));
+        doc.docs.emplace_back();
+      }
       cls.lastDocumented = static_cast<int>(i);
       return;
     }
   }
-  cls.members.push_back(MemberDoc{kind, name, {std::move(form)}, {}});
+  cls.members.push_back(MemberDoc{kind, name, {std::move(form)}, {std::string()}});
   cls.lastDocumented = static_cast<int>(cls.members.size() - 1);
 }
 
@@ -36,7 +38,8 @@ void SetDoc(ClassInfo& cls, std::string text) {
   if (cls.lastDocumented < 0)
     cls.doc = std::move(text);
   else
-    cls.members[static_cast<std::size_t>(cls.lastDocumented)].doc = std::move(text);
+    for (std::string& line : cls.members[static_cast<std::size_t>(cls.lastDocumented)].docs)
+      if (line.empty()) line = text;  // the forms added since the last .Doc
 }
 
 void SetMetaField(lua_State* L, int metatableRef, const char* name) {
