@@ -40,7 +40,7 @@ void ThrowArgumentItem(lua_State* L, int index, std::size_t item, const std::str
   if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
     where += std::string(" to '") + ar.name + "'";
   std::string what = item ? "item " + std::to_string(item) + " " + problem : problem;
-  throw ArgumentError(where + " (" + expected + " expected: " + what + ")");
+  throw ArgumentError(where + " (" + ReadableForm(L, expected) + " expected: " + what + ")");
 }
 
 std::string ReadableForm(lua_State* L, const std::string& form) {
@@ -55,7 +55,8 @@ void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
     where += std::string(" to '") + ar.name + "'";
-  throw ArgumentError(where + " (" + expected + " expected, got " + got + ")");
+  // `expected` may name classes by their C++ type ("@..." from Convert<T>::Name).
+  throw ArgumentError(where + " (" + ReadableForm(L, expected) + " expected, got " + got + ")");
 }
 
 }  // namespace quill::lua

@@ -41,6 +41,8 @@ using Results = std::tuple<T...>;
 std::string ClassNameOf(lua_State* L, const void* key, const char* typeName);
 // "(string, Vector3)": the types of the values from `first` to the top, for messages.
 std::string GivenTypes(lua_State* L, int first);
+// A signature or type text with every "@<C++ type name>" replaced by the script's name.
+std::string ReadableForm(lua_State* L, const std::string& form);
 // Pushes "file:line: " of the script that called into the host ("" when there is none).
 void PushScriptWhere(lua_State* L);
 

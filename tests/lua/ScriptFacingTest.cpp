@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 
+#include "engine/Vector3.h"
 #include "engine/World.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
@@ -31,6 +32,11 @@ QUILL_LUA_BINDINGS(TestInventory) {
                 inv.counts = counts;
               })
       .Doc("keeps the items and their counts")
+      .Method("Path",
+              [](Inventory&, const std::vector<engine::Vector3>& points) {
+                return static_cast<int>(points.size());
+              })
+      .Doc("counts the points")
       .Property("Count", [](Inventory& inv) { return static_cast<int>(inv.items.size()); })
       .Doc("how many items are kept");
   m.StaticClass("Level")
@@ -93,6 +99,16 @@ TEST_F(ScriptFacingTest, GameObjectDestroyTakesObjectsAndComponents) {
       Eval<bool>("local g = GameObject.New('parts') local t = g.transform "
                  "GameObject.DestroyImmediate(g) return IsNil(t)"));
 
+  for (const auto& [code, message] : std::vector<std::pair<std::string, std::string>>{
+           {"Inventory.New():Path({Vector3.New(), 5})",
+            "bad argument #2 to 'Path' (Vector3[] expected: item 2 is number)"},
+           {"Inventory.New():Path('x')",
+            "bad argument #2 to 'Path' (Vector3[] expected, got string)"},
+           {"GameObject.Destroy(Vector3.New())", "Object expected, got Vector3"}}) {
+    const std::string error = ErrorOf(code);
+    EXPECT_NE(error.find(message), std::string::npos) << code << "\n" << error;
+    EXPECT_FALSE(ShowsMangledName(error)) << error;
+  }
   const std::string error = ErrorOf("GameObject.Destroy(Vector3.New())");
   EXPECT_NE(error.find("test:1:"), std::string::npos) << error;
   EXPECT_NE(error.find("got Vector3"), std::string::npos) << error;
