@@ -30,7 +30,10 @@
 
 namespace quill::lua {
 
+// The two forms live in different inline namespaces, so a file that turns the checks on in
+// a build that has them off (a test) never shares a definition with the rest.
 #if QUILL_LUA_STACK_CHECKS
+inline namespace checked_stack {
 
 class StackGuard {
  public:
@@ -60,7 +63,9 @@ class StackGuard {
   std::source_location where_;
 };
 
+}  // namespace checked_stack
 #else
+inline namespace unchecked_stack {
 
 class StackGuard {
  public:
@@ -69,6 +74,7 @@ class StackGuard {
   StackGuard& operator=(const StackGuard&) = delete;
 };
 
+}  // namespace unchecked_stack
 #endif
 
 }  // namespace quill::lua
