@@ -3,6 +3,7 @@
 // messages that say what would have been accepted in script terms.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <regex>
 
