@@ -62,6 +62,33 @@ TEST_F(ScriptSurfaceTest, EveryGlobalIsListedAClassOrPartOfLua) {
   }
 }
 
+// The module names a state offers through require, whatever the host added.
+std::string RequirableModules(lua_State* L) {
+  const char* list =
+      "local names = {} "
+      "for k in pairs(package.preload) do names[#names + 1] = tostring(k) end "
+      "for k in pairs(package.loaded) do names[#names + 1] = tostring(k) end "
+      "return table.concat(names, ' ')";
+  if (luaL_dostring(L, list) != 0) return {};
+  std::string names = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  return names;
+}
+
+TEST_F(ScriptSurfaceTest, EveryModuleTheHostAddsIsListed) {
+  std::set<std::string> listed;
+  lua_State* plain = luaL_newstate();  // LuaJIT's own libraries and preloads
+  luaL_openlibs(plain);
+  std::istringstream own(RequirableModules(plain));
+  for (std::string name; own >> name;) listed.insert(name);
+  lua_close(plain);
+  for (const lua::ScriptGlobal& entry : lua::ScriptSurface())
+    if (entry.group == "modules") listed.insert(entry.name);
+  std::istringstream offered(RequirableModules(State().L()));
+  for (std::string name; offered >> name;)
+    EXPECT_TRUE(listed.contains(name)) << "the module " << name << " is not listed by `quill api`";
+}
+
 // Enum values are described by their enum's line.
 TEST_F(ScriptSurfaceTest, EveryClassAndMemberHasItsLine) {
   for (const lua::ClassInfo* cls : State().Classes().Classes()) {
