@@ -1,6 +1,7 @@
 // The transport's throughput against bare clients in the same run:
-// - 2,000 small files from a local nginx through HttpRequestMgr into files, against libcurl
-//   fetching the same URLs one after another over one kept-alive connection (target: 1.5x);
+// - 2,000 small files from a local nginx through HttpRequestMgr into files, against the curl
+//   command fetching the same URLs one after another over one kept-alive connection
+//   (target: 1.5x);
 // - WebSocket messages of 64 bytes and 64 KiB from a local Beast server, received through
 //   WebSocketClient (events delivered by frames of the fixed clock) against a bare Beast
 //   client reading the same stream (target: our throughput at least 0.8x the bare one's,
@@ -8,13 +9,13 @@
 // - echo round trips of 64 bytes, each waiting for the frame's delivery point (no target).
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,29 +88,24 @@ void BM_HttpRequestMgrFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpRequestMgrFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
-}
-
+// The curl command with every URL in one configuration file: one process, one kept-alive
+// connection, one file per URL.
 void BM_CurlKeepAliveFiles(benchmark::State& state) {
   FileSite& site = Site();
   test::TempFolder out;
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
+  test::TempFolder config;
+  std::string lines;
+  for (int i = 0; i < kFiles; ++i) {
+    lines += "url = \"" + site.Url(i) + "\"\noutput = \"" + out.File(std::to_string(i)) + "\"\n";
+  }
+  const std::string command = "/usr/bin/curl -s -f -K '" + config.Write("urls.cfg", lines) + "'";
   for (auto _ : state) {
-    for (int i = 0; i < kFiles; ++i) {
-      FILE* file = std::fopen(out.File(std::to_string(i)).c_str(), "ab");
-      curl_easy_setopt(curl, CURLOPT_URL, site.Url(i).c_str());
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-      if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
-      std::fclose(file);
-    }
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
     state.PauseTiming();
     std::filesystem::remove_all(out.path());
     std::filesystem::create_directories(out.path());
     state.ResumeTiming();
   }
-  curl_easy_cleanup(curl);
 }
 BENCHMARK(BM_CurlKeepAliveFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -43,15 +43,15 @@ const char* StateName(HttpRequestState state) {
 
 QUILL_LUA_BINDINGS(HTTPRequest) {
   m.Class<HttpRequest>("HTTPRequest")
-      // SetHeader(name, value): one more request header.
+      .Doc("an HTTP request made by GameUtils.NewHttpRequest: configure it, then Send()")
       .Method("SetHeader", [](HttpRequest& r, const std::string& name,
                               const std::string& value) { r.SetHeader(name, value); })
-      // SetMethod("GET" | "POST" | "PUT" | "DELETE" | "HEAD"), before Send.
+      .Doc("adds a request header")
       .Method("SetMethod",
               [](HttpRequest& r, const std::string& name) { r.SetMethod(MethodNamed(name)); })
-      // SetBody(bytes): the request body (a Lua string; sent by POST and PUT).
+      .Doc("\"GET\", \"POST\", \"PUT\", \"DELETE\" or \"HEAD\", before Send")
       .Method("SetBody", [](HttpRequest& r, const std::string& body) { r.SetBody(body); })
-      // SetTimeout(seconds): the whole request must end within this.
+      .Doc("the request body (bytes in a Lua string; sent by POST and PUT)")
       .Method("SetTimeout",
               [](HttpRequest& r, double seconds) {
                 if (!(seconds >= 0)) {
@@ -59,16 +59,21 @@ QUILL_LUA_BINDINGS(HTTPRequest) {
                 }
                 r.SetTimeout(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
               })
-      // DisableCache(): ask for a fresh answer.
+      .Doc("the whole request must end within this many seconds (0: no limit of its own)")
       .Method("DisableCache", [](HttpRequest& r) { r.DisableCache(); })
-      // Send(): starts it (once).
+      .Doc("asks the server and caches on the way for a fresh answer")
       .Method("Send", [](HttpRequest& r) { ScriptHttpRequests::Instance().Send(r); })
-      // Abort(): ends it; finishCall(0, "", "aborted") follows.
+      .Doc(
+          "starts it (once); finishCall(status, body, error) follows, also if the script "
+          "drops the object")
       .Method("Abort", [](HttpRequest& r) { r.Abort(); })
-      // Uri: the address (read-only).
+      .Doc("ends it; finishCall(0, \"\", \"aborted\") follows")
       .Property("Uri", [](HttpRequest& r) { return r.url(); })
-      // State: "Initial", "Queued", "Processing", "Finished", "Error", "Aborted", "TimedOut".
-      .Property("State", [](HttpRequest& r) { return std::string(StateName(r.state())); });
+      .Doc("the address")
+      .Property("State", [](HttpRequest& r) { return std::string(StateName(r.state())); })
+      .Doc(
+          "\"Initial\", \"Queued\", \"Processing\", \"Finished\", \"Error\", \"Aborted\" "
+          "or \"TimedOut\"");
 }
 
 }  // namespace quill::transport

@@ -6,73 +6,79 @@
 #include "update/HttpRequestDownload.h"
 #include "update/HttpRequestMgr.h"
 
+// HttpRequestMgr.Instance belongs to the World, which outlives every Lua state in it.
+QUILL_LUA_OUTLIVES_STATES(quill::HttpRequestMgr);
+
 namespace quill {
 namespace {
+
+// A callback property: assigned a function (or nil), read as whether one is set.
+#define QUILL_CALLBACK_PROPERTY(Name)                        \
+  Property(                                                  \
+      #Name, [](T& m) { return static_cast<bool>(m.Name); }, \
+      [](T& m, decltype(T::Name) f) { m.Name = std::move(f); })
 
 template <class T, class Builder>
 Builder& SharedMembers(Builder& c) {
   return c
-      // CreateTextRequest(url): GET url; OnDownLoadTextFinish(id, text) or OnDownloadError.
       .Method("CreateTextRequest",
               [](T& m, const std::string& url) { return m.CreateTextRequest(url); })
-      // CreateBytesRequest(url): GET url; OnDownLoadBytesFinish(id, bytes) or OnDownloadError.
+      .Doc("GET url; OnDownLoadTextFinish(id, text) or OnDownloadError follows; returns the id")
       .Method("CreateBytesRequest",
               [](T& m, const std::string& url) { return m.CreateBytesRequest(url); })
-      // CreateFileRequest(url, savePath): appends the body to savePath; progress, then
-      // OnDownLoadFileFinish(id) or OnDownloadError.
+      .Doc("GET url; OnDownLoadBytesFinish(id, bytes) or OnDownloadError follows; returns the id")
       .Method("CreateFileRequest",
               [](T& m, const std::string& url, const std::string& path) {
                 return m.CreateFileRequest(url, path);
               })
-      // StopRequest(id): ends a running request; nothing is reported for it afterwards.
+      .Doc(
+          "GET url appended to savePath; progress, then OnDownLoadFileFinish(id) or "
+          "OnDownloadError; returns the id")
       .Method("StopRequest", [](T& m, std::int64_t id) { m.StopRequest(id); })
-      // StopAllRequest(): the same for every running request.
+      .Doc("ends a running request; nothing is reported for it afterwards (unknown ids: ignored)")
       .Method("StopAllRequest", [](T& m) { m.StopAllRequest(); })
-      // OnDownloadProgress = function(id, receivedBytes, totalBytes), for file requests.
-      .Property(
-          "OnDownloadProgress", [](T& m) { return static_cast<bool>(m.OnDownloadProgress); },
-          [](T& m, decltype(T::OnDownloadProgress) f) { m.OnDownloadProgress = std::move(f); })
-      // OnDownLoadFileFinish = function(id): a file request completed.
-      .Property(
-          "OnDownLoadFileFinish", [](T& m) { return static_cast<bool>(m.OnDownLoadFileFinish); },
-          [](T& m, decltype(T::OnDownLoadFileFinish) f) { m.OnDownLoadFileFinish = std::move(f); })
-      // OnDownLoadTextFinish = function(id, text): UTF-8, invalid bytes as U+FFFD.
-      .Property(
-          "OnDownLoadTextFinish", [](T& m) { return static_cast<bool>(m.OnDownLoadTextFinish); },
-          [](T& m, decltype(T::OnDownLoadTextFinish) f) { m.OnDownLoadTextFinish = std::move(f); })
-      // OnDownLoadBytesFinish = function(id, bytes): a bytes request completed.
-      .Property(
-          "OnDownLoadBytesFinish", [](T& m) { return static_cast<bool>(m.OnDownLoadBytesFinish); },
-          [](T& m, decltype(T::OnDownLoadBytesFinish) f) {
-            m.OnDownLoadBytesFinish = std::move(f);
-          })
-      // OnDownloadError = function(id, message, code): HTTP status, socket errno, or 0.
-      .Property(
-          "OnDownloadError", [](T& m) { return static_cast<bool>(m.OnDownloadError); },
-          [](T& m, decltype(T::OnDownloadError) f) { m.OnDownloadError = std::move(f); });
+      .Doc("stops every running request")
+      .QUILL_CALLBACK_PROPERTY(OnDownloadProgress)
+      .Doc("function(id, receivedBytes, totalBytes), for file requests")
+      .QUILL_CALLBACK_PROPERTY(OnDownLoadFileFinish)
+      .Doc("function(id): a file request completed")
+      .QUILL_CALLBACK_PROPERTY(OnDownLoadTextFinish)
+      .Doc("function(id, text): a text request completed (UTF-8, invalid bytes as U+FFFD)")
+      .QUILL_CALLBACK_PROPERTY(OnDownLoadBytesFinish)
+      .Doc("function(id, bytes): a bytes request completed")
+      .QUILL_CALLBACK_PROPERTY(OnDownloadError)
+      .Doc(
+          "function(id, message, code): code is the HTTP status, the socket errno, or 0 "
+          "(time-out, file error)");
 }
+
+#undef QUILL_CALLBACK_PROPERTY
 
 }  // namespace
 
 QUILL_LUA_BINDINGS(HttpRequestMgr) {
   auto mgr = m.Class<HttpRequestMgr>("HttpRequestMgr")
-                 // HttpRequestMgr.New(): a manager of its own, ids from 1.
+                 .Doc("downloads texts, bytes and files over HTTP, followed by request id")
                  .Constructor<>()
-                 // HttpRequestMgr.Instance: the shared manager.
+                 .Doc("a manager of its own, with ids from 1")
                  .StaticProperty("Instance", [] { return &HttpRequestMgr::Instance(); })
-                 // resServerUrl: a base address scripts keep here; the manager never uses it.
-                 .Property("resServerUrl", &HttpRequestMgr::resServerUrl);
+                 .Doc("the shared manager")
+                 .Property("resServerUrl", &HttpRequestMgr::resServerUrl)
+                 .Doc("a base address scripts keep here; the manager never uses it");
   SharedMembers<HttpRequestMgr>(mgr);
 
   auto download =
       m.Class<HttpRequestDownload>("HttpRequestDownload")
-          // HttpRequestDownload.New(): a download manager, ids from 1.
+          .Doc("a download manager made by scripts; also fetches texts over a second stack")
           .Constructor<>()
-          // CreateTextRequests(url): GET url over the second stack; OnDownLoadTextFinish or
-          // OnDownloadError; cannot be stopped.
-          .Method("CreateTextRequests", [](HttpRequestDownload& d, const std::string& url) {
-            return d.CreateTextRequests(url);
-          });
+          .Doc("a download manager with ids from 1")
+          .Method("CreateTextRequests",
+                  [](HttpRequestDownload& d, const std::string& url) {
+                    return d.CreateTextRequests(url);
+                  })
+          .Doc(
+              "GET url over the second stack; OnDownLoadTextFinish or OnDownloadError; "
+              "cannot be stopped; a refused address raises");
   SharedMembers<HttpRequestDownload>(download);
 }
 

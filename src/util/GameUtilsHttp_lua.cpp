@@ -6,11 +6,13 @@ namespace quill {
 
 QUILL_LUA_BINDINGS(GameUtilsHttp) {
   m.StaticClass("GameUtils")
-      // NewHttpRequest(url, finishCall): an HTTPRequest (GET) for url, not yet sent;
-      // finishCall(status, body, error) is called once when it ends.
-      .Function("NewHttpRequest", [](const std::string& url, transport::ScriptFinishCall call) {
-        return transport::ScriptHttpRequests::Instance().Make(url, std::move(call));
-      });
+      .Function("NewHttpRequest",
+                [](const std::string& url, transport::ScriptFinishCall call) {
+                  return transport::ScriptHttpRequests::Instance().Make(url, std::move(call));
+                })
+      .Doc(
+          "an HTTPRequest (GET) for url, not yet sent; finishCall(status, body, error) is "
+          "called once when it ends (status 0 and the error text without a response)");
 }
 
 }  // namespace quill
