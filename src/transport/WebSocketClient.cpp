@@ -47,7 +47,8 @@ WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options,
   io_ = IoThread::Shared();
   channel_ = std::make_shared<EventChannel<WebSocketEvent>>(
       *queue_, [this](WebSocketEvent& event) { Deliver(event); });
-  session_ = WebSocketSession::Make(io_->context(), std::move(config), channel_);
+  buffers_ = std::make_shared<MessageBufferPool>();
+  session_ = WebSocketSession::Make(io_->context(), std::move(config), channel_, buffers_);
 }
 
 WebSocketClient::~WebSocketClient() {
@@ -93,10 +94,18 @@ bool WebSocketClient::Ping(std::string_view payload) {
 // A handler may destroy this client, so each one is called from a copy and nothing of
 // `this` is touched after it returns.
 void WebSocketClient::Deliver(WebSocketEvent& event) {
-  if (auto* text = std::get_if<WebSocketText>(&event.body)) {
-    if (auto handler = OnText) handler(*this, text->text);
-  } else if (auto* binary = std::get_if<WebSocketBinary>(&event.body)) {
-    if (auto handler = OnBinary) handler(*this, binary->bytes);
+  if (auto* message = std::get_if<WebSocketMessage>(&event.body)) {
+    const auto data = message->buffer.cdata();
+    std::shared_ptr<MessageBufferPool> buffers = buffers_;
+    if (message->text) {
+      const std::string_view text(static_cast<const char*>(data.data()), data.size());
+      if (auto handler = OnText) handler(*this, text);
+    } else {
+      const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()),
+                                                data.size());
+      if (auto handler = OnBinary) handler(*this, bytes);
+    }
+    buffers->Give(std::move(message->buffer));
   } else if (std::holds_alternative<WebSocketOpened>(event.body)) {
     if (state_ != WebSocketState::Connecting) return;  // closed meanwhile; Closed follows
     state_ = WebSocketState::Open;

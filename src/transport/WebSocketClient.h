@@ -35,6 +35,7 @@ class MainThreadQueue;
 namespace quill::transport {
 
 class IoThread;
+class MessageBufferPool;
 struct WebSocketEvent;
 class WebSocketSession;
 template <class Event>
@@ -113,6 +114,7 @@ class WebSocketClient {
   WebSocketState state_ = WebSocketState::Initial;
   std::shared_ptr<IoThread> io_;
   std::shared_ptr<EventChannel<WebSocketEvent>> channel_;
+  std::shared_ptr<MessageBufferPool> buffers_;
   std::shared_ptr<WebSocketSession> session_;
 };
 

@@ -53,10 +53,11 @@ class SessionImpl final : public WebSocketSession,
  public:
   SessionImpl(asio::io_context& io, WebSocketSessionConfig config,
               std::shared_ptr<EventChannel<WebSocketEvent>> out,
-              std::shared_ptr<asio::ssl::context> tls)
+              std::shared_ptr<MessageBufferPool> buffers, std::shared_ptr<asio::ssl::context> tls)
       : io_(io),
         config_(std::move(config)),
         out_(std::move(out)),
+        buffers_(std::move(buffers)),
         tls_(std::move(tls)),
         resolver_(io),
         deadline_(io),
@@ -193,15 +194,10 @@ class SessionImpl final : public WebSocketSession,
 
   void OnRead(error_code ec) {
     if (ec) return OnReadFailed(ec);
-    const auto data = readBuffer_.cdata();
-    const auto* bytes = static_cast<const std::uint8_t*>(data.data());
-    if (ws_.got_text()) {
-      out_->Push(WebSocketEvent{WebSocketText{std::string(bytes, bytes + data.size())}});
-    } else {
-      out_->Push(
-          WebSocketEvent{WebSocketBinary{std::vector<std::uint8_t>(bytes, bytes + data.size())}});
-    }
-    readBuffer_.consume(readBuffer_.size());
+    // The buffer goes with the message; the next one is read into a returned one.
+    const std::size_t size = readBuffer_.size();
+    out_->Push(WebSocketEvent{WebSocketMessage{std::move(readBuffer_), ws_.got_text()}});
+    readBuffer_ = buffers_->Take(size);
     Read();
   }
 
@@ -324,6 +320,7 @@ class SessionImpl final : public WebSocketSession,
   asio::io_context& io_;
   WebSocketSessionConfig config_;
   std::shared_ptr<EventChannel<WebSocketEvent>> out_;
+  std::shared_ptr<MessageBufferPool> buffers_;
   std::shared_ptr<asio::ssl::context> tls_;
   tcp::resolver resolver_;
   asio::steady_timer deadline_;
@@ -344,13 +341,14 @@ class SessionImpl final : public WebSocketSession,
 
 std::shared_ptr<WebSocketSession> WebSocketSession::Make(
     boost::asio::io_context& io, WebSocketSessionConfig config,
-    std::shared_ptr<EventChannel<WebSocketEvent>> out) {
+    std::shared_ptr<EventChannel<WebSocketEvent>> out, std::shared_ptr<MessageBufferPool> buffers) {
   if (config.url.secure()) {
     auto tls = MakeTlsClientContext(config.extraCaFile);
     return std::make_shared<SessionImpl<TlsStream>>(io, std::move(config), std::move(out),
-                                                    std::move(tls));
+                                                    std::move(buffers), std::move(tls));
   }
-  return std::make_shared<SessionImpl<PlainStream>>(io, std::move(config), std::move(out), nullptr);
+  return std::make_shared<SessionImpl<PlainStream>>(io, std::move(config), std::move(out),
+                                                    std::move(buffers), nullptr);
 }
 
 }  // namespace quill::transport

@@ -11,7 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include <boost/beast/core/flat_buffer.hpp>
+
 #include "transport/EventChannel.h"
+#include "transport/MessageBufferPool.h"
 #include "transport/Url.h"
 #include "transport/WebSocketClient.h"
 
@@ -22,11 +25,10 @@ class io_context;
 namespace quill::transport {
 
 struct WebSocketOpened {};
-struct WebSocketText {
-  std::string text;
-};
-struct WebSocketBinary {
-  std::vector<std::uint8_t> bytes;
+// One whole message, in the buffer it was read into (see MessageBufferPool).
+struct WebSocketMessage {
+  boost::beast::flat_buffer buffer;
+  bool text = false;
 };
 struct WebSocketClosed {
   std::uint16_t code = 1005;
@@ -34,8 +36,7 @@ struct WebSocketClosed {
 };
 
 struct WebSocketEvent {
-  std::variant<WebSocketOpened, WebSocketText, WebSocketBinary, WebSocketClosed, WebSocketError>
-      body;
+  std::variant<WebSocketOpened, WebSocketMessage, WebSocketClosed, WebSocketError> body;
 };
 
 struct WebSocketSessionConfig {
@@ -51,7 +52,8 @@ class WebSocketSession {
   // Makes the plain or the TLS session for the URL's scheme.
   static std::shared_ptr<WebSocketSession> Make(boost::asio::io_context& io,
                                                 WebSocketSessionConfig config,
-                                                std::shared_ptr<EventChannel<WebSocketEvent>> out);
+                                                std::shared_ptr<EventChannel<WebSocketEvent>> out,
+                                                std::shared_ptr<MessageBufferPool> buffers);
   virtual ~WebSocketSession() = default;
 
   // Each posts its work onto the I/O thread and returns at once (any thread).
