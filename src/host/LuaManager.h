@@ -42,6 +42,15 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName,
                                                       const std::vector<lua::Value>& args);
   void LuaGC();
+  // Errors that left the scripts for the host since the client started (an outermost call
+  // that raised, a reported handler or coroutine error, a missing or broken entry script).
+  int ScriptErrorCount() const { return scriptErrors_; }
+  void ScriptErrorReachedHost();
+  // With this set, the first such error ends the client (after the current frame).
+  void SetStopOnScriptError(bool stop) { stopOnScriptError_ = stop; }
+  // os.exit from a script: the client quits in the usual order with this status.
+  void RequestExit(int status);
+  std::optional<int> RequestedExitStatus() const { return exitStatus_; }
   // Step C: the looper goes, then the state, then the loader.
   void Close();
 
@@ -50,16 +59,19 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
 
  private:
   void OpenLibs();
-  void OpenLuaSocket();
-  void OpenCJson();
+  void OpenNative(const char* name, lua_CFunction open);
+  // The sandbox, os.exit, the watchdog, the error listener and the signal interrupt.
+  void Guard();
   void InitLuaPath();
   void StartLooper();
-  void StartMain();
 
   std::unique_ptr<lua::State> lua;
   std::shared_ptr<LuaLoader> loader;
   engine::Handle<lua::LuaLooper> loop;
   std::unique_ptr<lua::ScriptWaits> waits;
+  int scriptErrors_ = 0;
+  bool stopOnScriptError_ = false;
+  std::optional<int> exitStatus_;
 };
 
 }  // namespace quill

@@ -1,0 +1,121 @@
+#include "lua/CallGuard.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "lua/ScriptError.h"
+#include "lua/StateCore.h"
+
+namespace quill::lua {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// The C stack is per thread, and so is the nesting it has to bound.
+thread_local int depth = 0;
+thread_local Clock::time_point outermostStart;
+
+std::atomic<lua_State*> interruptTarget{nullptr};
+std::atomic<int> pendingSignal{0};
+std::atomic<bool> hookFired{false};
+static_assert(std::atomic<lua_State*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
+
+// Watchdog checks happen every this many instructions.
+constexpr int kWatchdogCount = 1000;
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "a signal";
+  }
+}
+
+void GuardHook(lua_State* L, lua_Debug*) {
+  if (const int signal = pendingSignal.load()) {
+    hookFired = true;
+    luaL_error(L, "interrupted by %s: the client is quitting", SignalName(signal));
+  }
+  const StateCore* core = StateCore::From(L);
+  if (!core || !(core->watchdogSeconds > 0) || depth == 0) return;
+  const std::chrono::duration<double> ran = Clock::now() - outermostStart;
+  if (ran.count() > core->watchdogSeconds)
+    luaL_error(L, "script call ran longer than %f s (setting lua.watchdogSeconds)",
+               core->watchdogSeconds);
+}
+
+void InstallHook(lua_State* L) {
+  const StateCore* core = StateCore::From(L);
+  if (core && core->watchdogSeconds > 0)
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT, kWatchdogCount);
+  else
+    lua_sethook(L, nullptr, 0, 0);
+}
+}  // namespace
+
+HostCallScope::HostCallScope(lua_State* L) : L_(L) {
+  if (depth >= kMaxHostCallDepth) {
+    refused_ = true;
+    return;
+  }
+  outermost_ = depth == 0;
+  if (outermost_) outermostStart = Clock::now();
+  ++depth;
+}
+
+HostCallScope::~HostCallScope() {
+  if (!refused_) --depth;
+}
+
+void HostCallScope::ThrowTooDeep() {
+  throw ScriptError("host and scripts call each other more than " +
+                    std::to_string(kMaxHostCallDepth) +
+                    " levels deep (a script that starts itself again, say): call refused");
+}
+
+int HostCallDepth() {
+  return depth;
+}
+
+void NoteUncaughtError(lua_State* L, const std::string& message) {
+  StateCore* core = StateCore::From(L);
+  if (core && core->onUncaughtError) core->onUncaughtError(message);
+}
+
+void SetWatchdog(lua_State* L, double seconds) {
+  if (StateCore* core = StateCore::From(L)) core->watchdogSeconds = seconds > 0 ? seconds : 0;
+  if (!pendingSignal) InstallHook(L);
+}
+
+void SetInterruptTarget(lua_State* L) {
+  interruptTarget = L;
+}
+
+void InterruptFromSignal(int signal) {
+  pendingSignal = signal;
+  // lua_sethook may be called from a signal handler: it only stores the hook and its mask.
+  if (lua_State* L = interruptTarget.load())
+    lua_sethook(L, GuardHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+int PendingInterrupt() {
+  return pendingSignal;
+}
+
+bool InterruptHookFired() {
+  return hookFired;
+}
+
+void ClearInterrupt() {
+  pendingSignal = 0;
+  hookFired = false;
+  if (lua_State* L = interruptTarget.load()) InstallHook(L);
+}
+
+}  // namespace quill::lua
