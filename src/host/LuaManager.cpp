@@ -121,7 +121,7 @@ namespace {
 void WarnIfUnreadable(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(dir, ec)) && !ec) return;
+  if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) return;
   fs::directory_iterator listing(dir, ec);
   if (ec)
     engine::LogWarning("the script folder " + fs::path(dir).lexically_normal().string() +

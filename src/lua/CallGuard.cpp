@@ -16,6 +16,10 @@ using Clock = std::chrono::steady_clock;
 // The C stack is per thread, and so is the nesting it has to bound.
 thread_local int depth = 0;
 thread_local Clock::time_point outermostStart;
+// The first strike of the watchdog raises once and gives the call another period (the
+// script may catch the error and wrap up); at the second the call has shown that it goes
+// on regardless, and the hook raises at every instruction until the outermost call ends.
+thread_local int watchdogStrikes = 0;
 
 std::atomic<lua_State*> interruptTarget{nullptr};
 std::atomic<int> pendingSignal{0};
@@ -37,17 +41,31 @@ const char* SignalName(int signal) {
   }
 }
 
+// A hook runs without a frame of its own: level 0 is the script function that was running,
+// the line that the error should name (luaL_error would name its caller's).
+template <class... A>
+void RaiseWhereRunning(lua_State* L, const char* format, A... args) {
+  luaL_where(L, 0);
+  lua_pushfstring(L, format, args...);
+  lua_concat(L, 2);
+  lua_error(L);
+}
+
 void GuardHook(lua_State* L, lua_Debug*) {
   if (const int signal = pendingSignal.load()) {
     hookFired = true;
-    luaL_error(L, "interrupted by %s: the client is quitting", SignalName(signal));
+    RaiseWhereRunning(L, "interrupted by %s: the client is quitting", SignalName(signal));
   }
   const StateCore* core = StateCore::From(L);
   if (!core || !(core->watchdogSeconds > 0) || depth == 0) return;
   const std::chrono::duration<double> ran = Clock::now() - outermostStart;
-  if (ran.count() > core->watchdogSeconds)
-    luaL_error(L, "script call ran longer than %f s (setting lua.watchdogSeconds)",
-               core->watchdogSeconds);
+  if (ran.count() <= core->watchdogSeconds) return;
+  if (++watchdogStrikes == 1)
+    outermostStart = Clock::now();
+  else if (watchdogStrikes == 2)
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT, 1);
+  RaiseWhereRunning(L, "script call ran longer than %f s (setting lua.watchdogSeconds)",
+                    core->watchdogSeconds);
 }
 
 void InstallHook(lua_State* L) {
@@ -70,7 +88,12 @@ HostCallScope::HostCallScope(lua_State* L) : L_(L) {
 }
 
 HostCallScope::~HostCallScope() {
-  if (!refused_) --depth;
+  if (refused_) return;
+  --depth;
+  if (outermost_ && watchdogStrikes > 0) {
+    if (watchdogStrikes >= 2 && !pendingSignal) InstallHook(L_);
+    watchdogStrikes = 0;
+  }
 }
 
 void HostCallScope::ThrowTooDeep() {

@@ -1,5 +1,7 @@
 #include "lua/EngineBindings.h"
 
+#include <cmath>
+
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -118,7 +120,11 @@ void BindFacts(Module& m) {
       .Property("frameCount", [time] { return time().frameCount; })
       .Property(
           "timeScale", [time] { return time().timeScale; },
-          [time](double s) { time().timeScale = s < 0 ? 0 : s; });
+          [time](double s) {
+            if (std::isnan(s))
+              throw ArgumentError("Time.timeScale takes a number 0 or more, not NaN");
+            time().timeScale = s < 0 ? 0 : s;
+          });
   m.StaticClass("Screen")
       .Property("width", [] { return engine::World::Current().screen().width; })
       .Property("height", [] { return engine::World::Current().screen().height; })

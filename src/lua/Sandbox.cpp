@@ -1,5 +1,7 @@
 #include "lua/Sandbox.h"
 
+#include <string_view>
+
 namespace quill::lua {
 
 namespace {
@@ -26,24 +28,43 @@ void Replace(lua_State* L, const char* table, const char* field, const char* wha
   }
   lua_pop(L, 1);
 }
+
+// require with the ffi module refused before the real require runs: a loader that raised
+// would leave require's "loop or previous error" marker instead of this message.
+// Upvalues: the real require, the setting.
+int RequireWithoutFfi(lua_State* L) {
+  const char* name = lua_tostring(L, 1);
+  if (name && std::string_view(name) == "ffi")
+    return luaL_error(L,
+                      "the ffi module is turned off: scripts may not load native code (the "
+                      "setting %s turns it on)",
+                      lua_tostring(L, lua_upvalueindex(2)));
+  const int nargs = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, nargs, LUA_MULTRET);
+  return lua_gettop(L);
+}
 }  // namespace
 
 void TurnOffUnsafeLibraries(lua_State* L, const char* setting) {
   Replace(L, "package", "loadlib", "package.loadlib", setting);
   Replace(L, "io", "popen", "io.popen", setting);
   Replace(L, "os", "execute", "os.execute", setting);
-  // require "ffi" finds the refusal in package.preload; loaded copies go.
   lua_getglobal(L, "package");
-  lua_getfield(L, -1, "loaded");
-  lua_pushnil(L);
-  lua_setfield(L, -2, "ffi");
+  for (const char* table : {"loaded", "preload"}) {
+    lua_getfield(L, -1, table);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "ffi");
+    lua_pop(L, 1);
+  }
   lua_pop(L, 1);
-  lua_getfield(L, -1, "preload");
-  PushRefusal(L, "the ffi module", setting);
-  lua_setfield(L, -2, "ffi");
-  lua_pop(L, 2);
   lua_pushnil(L);
   lua_setglobal(L, "ffi");
+  lua_getglobal(L, "require");
+  lua_pushstring(L, setting);
+  lua_pushcclosure(L, RequireWithoutFfi, 2);
+  lua_setglobal(L, "require");
 }
 
 }  // namespace quill::lua
