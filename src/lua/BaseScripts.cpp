@@ -36,7 +36,9 @@ local function describe(err)
 end
 internal.describe = describe
 
-local function withTraceback(err) return traceback(describe(err), 2) end
+-- In LuaJIT a message handler is not a level of its own: level 1 is where the error
+-- happened (the script line, or 'error').
+local function withTraceback(err) return traceback(describe(err), 1) end
 
 local Event = {}
 Event.__index = Event

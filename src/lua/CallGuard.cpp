@@ -29,6 +29,8 @@ static_assert(std::atomic<lua_State*>::is_always_lock_free &&
 
 // Watchdog checks happen every this many instructions.
 constexpr int kWatchdogCount = 1000;
+// After the first interrupt error, scripts are interrupted again every this many.
+constexpr int kInterruptCount = 1000;
 
 const char* SignalName(int signal) {
   switch (signal) {
@@ -53,7 +55,9 @@ void RaiseWhereRunning(lua_State* L, const char* format, A... args) {
 
 void GuardHook(lua_State* L, lua_Debug*) {
   if (const int signal = pendingSignal.load()) {
-    hookFired = true;
+    // The first error names the line that was running; then the hook leaves the error
+    // handlers room to report it and catches whatever still runs a little later.
+    if (!hookFired.exchange(true)) lua_sethook(L, GuardHook, LUA_MASKCOUNT, kInterruptCount);
     RaiseWhereRunning(L, "interrupted by %s: the client is quitting", SignalName(signal));
   }
   const StateCore* core = StateCore::From(L);

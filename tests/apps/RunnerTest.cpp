@@ -96,19 +96,31 @@ TEST_F(RunnerTest, TheSampleGameStartsItsGameAndQuitsWhenItsFramesAreSpent) {
   EXPECT_TRUE(fs::is_directory(Data())) << run.output;
 }
 
-TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndTheLoopGoesOn) {
+TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndABoundedRunFails) {
   struct Case {
     const char* name;
     const char* file;  // relative to the app folder; empty: none written
     const char* text;
     const char* expected;
+    int status;  // of a run bounded by --frames: 1 when a script error reached the host
   };
   const Case cases[] = {
-      {"missing entry script", "", "", "Main.lua"},
+      {"missing entry script", "", "", "Main.lua", 1},
       {"entry script raises", "Resources/Lua/Main.lua", "error('boom at start')",
-       "Main.lua:1: boom at start"},
-      {"entry script does not compile", "Resources/Lua/Main.lua", "local = 1", "Main.lua"},
-      {"settings do not parse", "settings.json", "{bad", "settings.json does not parse"},
+       "Main.lua:1: boom at start", 1},
+      {"entry script does not compile", "Resources/Lua/Main.lua", "local = 1", "Main.lua", 1},
+      {"no Main function", "Resources/Lua/Main.lua", "local x = 1", "no global function Main", 1},
+      {"no game module", "Resources/Lua/Main.lua",
+       "function Main() GameMgr.Instance:StartGame(false) end", "Global/LGameMgr", 1},
+      {"a handler fails later", "Resources/Lua/Main.lua",
+       "function Main() UpdateBeat:Add(function() if Time.frameCount == 3 then error('late') end "
+       "end) end",
+       "late", 1},
+      // Errors that scripts catch, and error lines logged on purpose, are not failures.
+      {"caught and logged on purpose", "Resources/Lua/Main.lua",
+       "function Main() pcall(error, 'caught') Debug.LogError('server unreachable') end",
+       "server unreachable", 0},
+      {"settings do not parse", "settings.json", "{bad", "settings.json does not parse", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,10 +128,36 @@ TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndTheLoopGoesOn) {
     fs::remove_all(App() / "settings.json");
     if (*c.file) Write(c.file, c.text);
     const Outcome run = RunApp(5);
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Quill host: quit after 5 frames"), std::string::npos) << run.output;
   }
+}
+
+TEST_F(RunnerTest, StopOnScriptErrorEndsTheRunAfterTheFrameOfTheFirstError) {
+  Write("Resources/Lua/Main.lua",
+        "function Main() UpdateBeat:Add(function() "
+        "if Time.frameCount == 4 then error('first failure') end end) end");
+  const Outcome run = RunQuill({"run", App().string(), "--data", Data(), "--clock", "fixed",
+                                "--frames", "100", "--stop-on-script-error"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("first failure"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Quill host: quit after 4 frames"), std::string::npos) << run.output;
+  // Without a frame bound too.
+  const Outcome unbounded = RunQuill(
+      {"run", App().string(), "--data", Data(), "--clock", "fixed", "--stop-on-script-error"});
+  EXPECT_EQ(unbounded.status, 1) << unbounded.output;
+  EXPECT_NE(unbounded.output.find("Quill host: quit after 4 frames"), std::string::npos)
+      << unbounded.output;
+}
+
+TEST_F(RunnerTest, OsExitEndsTheClientInTheQuitOrderWithItsStatus) {
+  Write("Resources/Lua/Main.lua",
+        "function Main() UpdateBeat:Add(function() "
+        "if Time.frameCount == 3 then os.exit(7) end end) end");
+  const Outcome run = RunApp(50);
+  EXPECT_EQ(run.status, 7) << run.output;
+  EXPECT_NE(run.output.find("Quill host: quit after 3 frames"), std::string::npos) << run.output;
 }
 
 TEST_F(RunnerTest, BadCommandLinesAreRefusedWithStatusTwo) {
@@ -137,6 +175,7 @@ TEST_F(RunnerTest, BadCommandLinesAreRefusedWithStatusTwo) {
       {{"run", QUILL_SAMPLE_DIR, "--clock", "slow"}, "--clock is real or fixed"},
       {{"run", QUILL_SAMPLE_DIR, "--log"}, "--log needs a value"},
       {{"run", QUILL_SAMPLE_DIR, "--colour"}, "unknown option --colour"},
+      {{"run", QUILL_SAMPLE_DIR, "--data", ""}, "--data needs a folder"},
   };
   for (const Case& c : cases) {
     const Outcome run = RunQuill(c.args);
@@ -151,6 +190,32 @@ TEST_F(RunnerTest, SigtermEndsARealClockClientInTheQuitOrder) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("entry script ran"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Quill host: quit after "), std::string::npos) << run.output;
+}
+
+// A script that never returns: interpreted code is interrupted by the signal's hook and
+// the client quits in its usual order; compiled code runs no hooks, and the client ends
+// with 128 + the signal number two seconds after the signal.
+TEST_F(RunnerTest, SigtermInterruptsARunawayScript) {
+  struct Case {
+    const char* name;
+    const char* prelude;
+    int status;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"interpreted", "jit.off()", 0, "interrupted by SIGTERM"},
+      {"compiled", "", 128 + SIGTERM, "did not stop within 2 s of SIGTERM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("Resources/Lua/Main.lua", std::string(c.prelude) +
+                                        "\nfunction Main() UpdateBeat:Add(function() "
+                                        "Debug.LogWarning('spinning') while true do end end) end");
+    const Outcome run = RunQuill({"run", App().string(), "--data", Data()}, 1500);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find("spinning"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

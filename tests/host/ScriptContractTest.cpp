@@ -153,6 +153,11 @@ TEST_F(ScriptContractTest, ErrorsOfAnyValueAreReportedAndTheOtherHandlersRun) {
   EXPECT_TRUE(Logged(LogLevel::Error, "(error object is a table value)")) << log->Text();
   EXPECT_TRUE(Logged(LogLevel::Error, "UpdateBeat: nil")) << log->Text();
   EXPECT_TRUE(Logged(LogLevel::Error, "UpdateBeat: custom")) << log->Text();
+  // A runtime error's traceback starts at the line that made it.
+  State().DoString("UpdateBeat:Clear() UpdateBeat:Add(function()\n local x = nil + 1 end)");
+  Step(1);
+  EXPECT_TRUE(Logged(LogLevel::Error, "stack traceback:\n\tchunk:2:")) << log->Text();
+  State().DoString("UpdateBeat:Clear() UpdateBeat:Add(function() ran = ran + 1 end)");
   EXPECT_TRUE(Logged(LogLevel::Error, "coroutine: table: ")) << log->Text();
   // Handlers added now run from the next firing: the event is not stuck as firing.
   State().DoString("UpdateBeat:Add(function() ran = ran + 100 end)");
@@ -301,6 +306,10 @@ UpdateBeat:Add(function() after = true end)
   EXPECT_TRUE(Logged(LogLevel::Error, "Spin.lua:3: script call ran longer than 0.05 s"))
       << log->Text();
   EXPECT_TRUE(Logged(LogLevel::Error, "stack traceback")) << log->Text();
+  // The traceback starts where the runaway was.
+  EXPECT_TRUE(Logged(LogLevel::Error,
+                     "stack traceback:\n\t" + (appDir / "Resources/Lua/Spin.lua:3").string()))
+      << log->Text();
   EXPECT_TRUE(Eval<bool>("return after"));
   // A script that swallows the error and goes on is stopped for good at the second strike.
   log->Clear();
