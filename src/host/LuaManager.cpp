@@ -8,6 +8,7 @@
 #include "host/LuaConst.h"
 #include "host/Settings.h"
 #include "lua/CallGuard.h"
+#include "lua/Convert.h"
 #include "lua/NativeModules.h"
 #include "lua/Sandbox.h"
 

@@ -39,6 +39,7 @@ internal.describe = describe
 -- In LuaJIT a message handler is not a level of its own: level 1 is where the error
 -- happened (the script line, or 'error').
 local function withTraceback(err) return traceback(describe(err), 1) end
+internal.withTraceback = withTraceback
 
 local Event = {}
 Event.__index = Event
@@ -130,7 +131,8 @@ local internal = ...
 local create, running, resume, yield, status =
   coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.status
 local error, traceback, setmetatable, type, pcall = error, debug.traceback, setmetatable, type, pcall
-local report, describe = internal.report, internal.describe
+local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
+local xpcall = xpcall
 local stopped = setmetatable({}, { __mode = "k" })
 
 local function run(co, ...)
@@ -138,12 +140,19 @@ local function run(co, ...)
   if not ok then pcall(report, "coroutine", traceback(co, describe(err))) end
 end
 
+-- The traceback is taken where the error happens, inside the coroutine: taken afterwards
+-- from the dead coroutine, LuaJIT gives its failing frame no line number.
+local function body(f, ...)
+  local ok, err = xpcall(f, withTraceback, ...)
+  if not ok then pcall(report, "coroutine", err) end
+end
+
 function coroutine.start(f, ...)
   if type(f) ~= "function" then
     error("coroutine.start expects a function, got " .. type(f), 2)
   end
-  local co = create(f)
-  run(co, ...)
+  local co = create(body)
+  run(co, f, ...)
   return co
 end
 

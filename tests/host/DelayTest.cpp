@@ -1,10 +1,12 @@
 // Delay hides its object for its delay and shows it again; the start-up component sets
 // the client's screen and frame behaviour when it is made.
+#include <nlohmann/json.hpp>
+
 #include "HostFixture.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "host/Delay.h"
-#include "host/GameMgr.h"
+#include "startup/GameMgr.h"
 #include "transport/HttpCache.h"
 
 namespace quill::testing {

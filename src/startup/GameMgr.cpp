@@ -1,10 +1,11 @@
-#include "host/GameMgr.h"
+#include "startup/GameMgr.h"
 
 #include "engine/Log.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
+#include "platform/HostBridge.h"
 #include "transport/HttpCache.h"
 #include "util/LuaUtil.h"
 
@@ -19,6 +20,12 @@ void LogScriptFolder(LuaManager& manager, const std::string& name) {
   if (std::optional<std::string> folder = manager.GetLoader()->FolderOf(name))
     engine::LogInfo(lua::ScriptLoader::FileName(name) + " loaded from " + *folder);
 }
+
+// The activity bridge reaches the start-up component through this, being below it.
+const bool kBridgeProviderSet = [] {
+  HostBridge::SetGameMgrProvider([]() -> GameMgrView* { return GameMgr::Instance(); });
+  return true;
+}();
 
 engine::Task ResetLuaAndStart(std::function<void()> restart) {
   // The caller (the update screen, say) finishes its own work in this frame first.
