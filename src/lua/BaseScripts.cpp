@@ -47,7 +47,7 @@ Event.__index = Event
 -- event.Add(f) instead of event:Add(f) hands the function over as the event.
 local function checkSelf(self, method)
   if getmetatable(self) ~= Event then
-    error("call " .. method .. " with ':' (UpdateBeat:" .. method .. "(...)), not with '.'", 3)
+    error("call " .. method .. " with ':', as in UpdateBeat:" .. method .. "(...), not with '.'", 3)
   end
 end
 
