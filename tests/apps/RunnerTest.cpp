@@ -26,7 +26,9 @@ struct Outcome {
 };
 
 // Runs the program with `args` (no shell: each one argument), output and errors together.
-Outcome RunQuill(const std::vector<std::string>& args, int termAfterMs = -1) {
+// SIGTERM goes to it after `termAfterMs`, or once its output holds `termOnOutput`.
+Outcome RunQuill(const std::vector<std::string>& args, int termAfterMs = -1,
+                 const std::string& termOnOutput = "") {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -52,7 +54,14 @@ Outcome RunQuill(const std::vector<std::string>& args, int termAfterMs = -1) {
   Outcome out;
   std::array<char, 4096> chunk;
   ssize_t n = 0;
-  while ((n = read(pipeFds[0], chunk.data(), chunk.size())) > 0) out.output.append(chunk.data(), n);
+  bool termSent = false;
+  while ((n = read(pipeFds[0], chunk.data(), chunk.size())) > 0) {
+    out.output.append(chunk.data(), n);
+    if (!termOnOutput.empty() && !termSent && out.output.find(termOnOutput) != std::string::npos) {
+      kill(pid, SIGTERM);
+      termSent = true;
+    }
+  }
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -192,29 +201,39 @@ TEST_F(RunnerTest, SigtermEndsARealClockClientInTheQuitOrder) {
   EXPECT_NE(run.output.find("Quill host: quit after "), std::string::npos) << run.output;
 }
 
-// A script that never returns: interpreted code is interrupted by the signal's hook and
-// the client quits in its usual order; compiled code runs no hooks, and the client ends
-// with 128 + the signal number two seconds after the signal.
-TEST_F(RunnerTest, SigtermInterruptsARunawayScript) {
+// A script that never returns ends on SIGTERM: interpreted code is interrupted by the
+// signal's hook and the client quits in its usual order (status 0); a long call into C
+// runs no hooks and ends with 128 + the signal number 2 s after the signal; LuaJIT's
+// compiled code may end either way (its traces run no hooks, but they do not always keep
+// running). The signal goes 300 ms after the runaway began.
+TEST_F(RunnerTest, SigtermEndsARunawayScript) {
+  const std::string interrupted = "interrupted by SIGTERM";
+  const std::string escaped = "did not stop within 2 s of SIGTERM";
   struct Case {
     const char* name;
-    const char* prelude;
-    int status;
-    const char* expected;
+    const char* runaway;
+    bool mayEscape, mayBeInterrupted;
   };
   const Case cases[] = {
-      {"interpreted", "jit.off()", 0, "interrupted by SIGTERM"},
-      {"compiled", "", 128 + SIGTERM, "did not stop within 2 s of SIGTERM"},
+      {"interpreted", "jit.off() while true do end", false, true},
+      {"in C", "require('socket.core').sleep(60)", true, false},
+      {"compiled", "while true do end", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("Resources/Lua/Main.lua", std::string(c.prelude) +
-                                        "\nfunction Main() UpdateBeat:Add(function() "
-                                        "Debug.LogWarning('spinning') while true do end end) end");
-    const Outcome run = RunQuill({"run", App().string(), "--data", Data()}, 1500);
-    EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_NE(run.output.find("spinning"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+    Write("Resources/Lua/Main.lua",
+          std::string("function Main() UpdateBeat:Add(function() Debug.LogWarning('spinning') ") +
+              c.runaway + " end) end");
+    const Outcome run = RunQuill({"run", App().string(), "--data", Data()}, -1, "spinning");
+    if (run.status == 0) {
+      EXPECT_TRUE(c.mayBeInterrupted) << run.output;
+      EXPECT_NE(run.output.find(interrupted), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("Quill host: quit after"), std::string::npos) << run.output;
+    } else {
+      EXPECT_TRUE(c.mayEscape) << run.output;
+      EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+      EXPECT_NE(run.output.find(escaped), std::string::npos) << run.output;
+    }
   }
 }
 
