@@ -176,7 +176,7 @@ void LuaManager::Close() {
   loop.Reset();
   waits.reset();
   if (lua) {
-    lua::SetInterruptTarget(nullptr);
+    if (lua->IsOpen()) lua::ReleaseInterruptTarget(lua->L());
     lua->Close();
   }
   lua.reset();

@@ -24,8 +24,9 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   QUILL_COMPONENT(LuaManager)
 
  public:
-  // Step A: a new loader and state with the native modules, the host's classes, the
-  // delegate converters and the script waits (run on this component).
+  // Step A: a new loader and state with the native modules, the sandbox (settings
+  // lua.unsafeLibraries, lua.watchdogSeconds; see src/lua/README.md), the host's classes,
+  // the delegate converters and the script waits (run on this component).
   void NewLuaState();
   // Step B: the search path, the start of the state, the frame looper.
   void InitStart();

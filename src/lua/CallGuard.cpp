@@ -124,6 +124,10 @@ void SetInterruptTarget(lua_State* L) {
   interruptTarget = L;
 }
 
+void ReleaseInterruptTarget(lua_State* L) {
+  interruptTarget.compare_exchange_strong(L, nullptr);
+}
+
 void InterruptFromSignal(int signal) {
   pendingSignal = signal;
   // lua_sethook may be called from a signal handler: it only stores the hook and its mask.

@@ -52,8 +52,10 @@ void NoteUncaughtError(lua_State* L, const std::string& message);
 // "script call ran longer than N s". 0 turns it off.
 void SetWatchdog(lua_State* L, double seconds);
 
-// The state that InterruptFromSignal stops (null: none). Set from the main thread.
+// The state that InterruptFromSignal stops. Set from the main thread; a state about to
+// close releases itself (nothing happens when another state has become the target).
 void SetInterruptTarget(lua_State* L);
+void ReleaseInterruptTarget(lua_State* L);
 // Async-signal-safe: makes running Lua raise "interrupted by signal N" at its next hook
 // and keep raising until ClearInterrupt.
 void InterruptFromSignal(int signal);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +26,35 @@ struct Outcome {
   std::string output;
 };
 
+// When a runaway client gets SIGTERM: once its output holds `marker`, and then either 300 ms
+// later (it is busy in Lua by then) or, with `inSleep`, once its main thread sleeps in the
+// kernel (inside a long call into C).
+struct TermWhen {
+  std::string marker;
+  bool inSleep = false;
+};
+
+// True when the process's main thread is in nanosleep or clock_nanosleep.
+bool MainThreadSleeps(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return (syscall >> number) && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
+}
+
+void TerminateWhen(pid_t pid, const TermWhen& when) {
+  if (!when.inSleep) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  } else {
+    for (int i = 0; i < 1000 && !MainThreadSleeps(pid); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGTERM);
+}
+
 // Runs the program with `args` (no shell: each one argument), output and errors together.
-// SIGTERM goes to it after `termAfterMs`, or once its output holds `termOnOutput`.
+// SIGTERM goes to it after `termAfterMs`, or as `termWhen` says.
 Outcome RunQuill(const std::vector<std::string>& args, int termAfterMs = -1,
-                 const std::string& termOnOutput = "") {
+                 const TermWhen& termWhen = {}) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -57,8 +83,9 @@ Outcome RunQuill(const std::vector<std::string>& args, int termAfterMs = -1,
   bool termSent = false;
   while ((n = read(pipeFds[0], chunk.data(), chunk.size())) > 0) {
     out.output.append(chunk.data(), n);
-    if (!termOnOutput.empty() && !termSent && out.output.find(termOnOutput) != std::string::npos) {
-      kill(pid, SIGTERM);
+    if (!termWhen.marker.empty() && !termSent &&
+        out.output.find(termWhen.marker) != std::string::npos) {
+      TerminateWhen(pid, termWhen);
       termSent = true;
     }
   }
@@ -205,7 +232,7 @@ TEST_F(RunnerTest, SigtermEndsARealClockClientInTheQuitOrder) {
 // signal's hook and the client quits in its usual order (status 0); a long call into C
 // runs no hooks and ends with 128 + the signal number 2 s after the signal; LuaJIT's
 // compiled code may end either way (its traces run no hooks, but they do not always keep
-// running). The signal goes 300 ms after the runaway began.
+// running). The signal goes 300 ms after the runaway began, or once the C call sleeps.
 TEST_F(RunnerTest, SigtermEndsARunawayScript) {
   const std::string interrupted = "interrupted by SIGTERM";
   const std::string escaped = "did not stop within 2 s of SIGTERM";
@@ -213,18 +240,20 @@ TEST_F(RunnerTest, SigtermEndsARunawayScript) {
     const char* name;
     const char* runaway;
     bool mayEscape, mayBeInterrupted;
+    bool inC;
   };
   const Case cases[] = {
-      {"interpreted", "jit.off() while true do end", false, true},
-      {"in C", "require('socket.core').sleep(60)", true, false},
-      {"compiled", "while true do end", true, true},
+      {"interpreted", "jit.off() while true do end", false, true, false},
+      {"in C", "require('socket.core').sleep(60)", true, false, true},
+      {"compiled", "while true do end", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("Resources/Lua/Main.lua",
           std::string("function Main() UpdateBeat:Add(function() Debug.LogWarning('spinning') ") +
               c.runaway + " end) end");
-    const Outcome run = RunQuill({"run", App().string(), "--data", Data()}, -1, "spinning");
+    const Outcome run =
+        RunQuill({"run", App().string(), "--data", Data()}, -1, {"spinning", c.inC});
     if (run.status == 0) {
       EXPECT_TRUE(c.mayBeInterrupted) << run.output;
       EXPECT_NE(run.output.find(interrupted), std::string::npos) << run.output;
