@@ -35,22 +35,22 @@ void LuaManager::NewLuaState() {
 }
 
 void LuaManager::OpenLibs() {
-  struct NativeModule {
-    const char* name;
-    lua_CFunction open;
-    bool wanted;
-  };
-  const NativeModule modules[] = {
-      {"pb", lua::native::OpenPb, true},
-      {"lpeg", lua::native::OpenLpeg, true},
-      {"bit", lua::native::OpenBit, true},
-      {"socket.core", lua::native::OpenSocketCore, LuaConst::openLuaSocket},
-      {"mime.core", lua::native::OpenMimeCore, LuaConst::openLuaSocket},
-      {"cjson", lua::native::OpenCJson, true},
-      {"cjson.safe", lua::native::OpenCJsonSafe, true},
-  };
-  for (const NativeModule& module : modules)
-    if (module.wanted) OpenNative(module.name, module.open);
+  OpenNative("pb", lua::native::OpenPb);
+  OpenNative("lpeg", lua::native::OpenLpeg);
+  OpenNative("bit", lua::native::OpenBit);
+  OpenNative("socket.core", lua::native::OpenSocketCore);
+  if (LuaConst::openLuaSocket) OpenLuaSocket();
+  OpenCJson();
+}
+
+// socket.core is open already (above): opening it again would make a second table.
+void LuaManager::OpenLuaSocket() {
+  OpenNative("mime.core", lua::native::OpenMimeCore);
+}
+
+void LuaManager::OpenCJson() {
+  OpenNative("cjson", lua::native::OpenCJson);
+  OpenNative("cjson.safe", lua::native::OpenCJsonSafe);
 }
 
 // Opened now, so that require(name) answers with this table; preloaded too, so that it is

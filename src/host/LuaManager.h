@@ -60,6 +60,8 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
 
  private:
   void OpenLibs();
+  void OpenLuaSocket();
+  void OpenCJson();
   void OpenNative(const char* name, lua_CFunction open);
   // The sandbox, os.exit, the watchdog, the error listener and the signal interrupt.
   void Guard();
