@@ -97,8 +97,7 @@ void LuaManager::Guard() {
 }
 
 void LuaManager::ScriptErrorReachedHost() {
-  ++scriptErrors_;
-  if (stopOnScriptError_) {
+  if (++scriptErrors_ == 1 && stopOnScriptError_) {
     engine::LogError("Quill host: stopping at the first script error");
     world().RequestQuit();
   }
