@@ -15,7 +15,11 @@ using Clock = std::chrono::steady_clock;
 
 // The C stack is per thread, and so is the nesting it has to bound.
 thread_local int depth = 0;
-thread_local Clock::time_point outermostStart;
+// Each outermost call gets a number; the watchdog's hook takes the time at its first tick
+// in a call it has not seen, so the host's calls never read the clock themselves.
+thread_local unsigned outermostCall = 0;
+thread_local unsigned timedCall = 0;
+thread_local Clock::time_point timedSince;
 // The first strike of the watchdog raises once and gives the call another period (the
 // script may catch the error and wrap up); at the second the call has shown that it goes
 // on regardless, and the hook raises at every instruction until the outermost call ends.
@@ -62,10 +66,15 @@ void GuardHook(lua_State* L, lua_Debug*) {
   }
   const StateCore* core = StateCore::From(L);
   if (!core || !(core->watchdogSeconds > 0) || depth == 0) return;
-  const std::chrono::duration<double> ran = Clock::now() - outermostStart;
+  if (timedCall != outermostCall) {
+    timedCall = outermostCall;
+    timedSince = Clock::now();
+    return;
+  }
+  const std::chrono::duration<double> ran = Clock::now() - timedSince;
   if (ran.count() <= core->watchdogSeconds) return;
   if (++watchdogStrikes == 1)
-    outermostStart = Clock::now();
+    timedSince = Clock::now();
   else if (watchdogStrikes == 2)
     lua_sethook(L, GuardHook, LUA_MASKCOUNT, 1);
   RaiseWhereRunning(L, "script call ran longer than %f s (setting lua.watchdogSeconds)",
@@ -87,7 +96,7 @@ HostCallScope::HostCallScope(lua_State* L) : L_(L) {
     return;
   }
   outermost_ = depth == 0;
-  if (outermost_) outermostStart = Clock::now();
+  if (outermost_) ++outermostCall;
   ++depth;
 }
 
