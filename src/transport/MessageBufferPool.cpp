@@ -20,7 +20,7 @@ boost::beast::flat_buffer MessageBufferPool::Take(std::size_t sizeHint) {
 void MessageBufferPool::Give(boost::beast::flat_buffer&& buffer) {
   buffer.clear();
   std::lock_guard lock(mutex_);
-  if (keptBytes_ + buffer.capacity() > kMaxKeptBytes) return;
+  if (free_.size() >= kMaxKept || keptBytes_ + buffer.capacity() > kMaxKeptBytes) return;
   keptBytes_ += buffer.capacity();
   free_.push_back(std::move(buffer));
 }

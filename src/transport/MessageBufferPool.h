@@ -16,11 +16,12 @@ class MessageBufferPool {
   // Any thread. An empty buffer: one that came back, or a new one with room for `sizeHint`
   // bytes (the previous message's size), so reading into it does not grow it step by step.
   boost::beast::flat_buffer Take(std::size_t sizeHint);
-  // Any thread. Keeps buffers up to kMaxKeptBytes of room in all, so a burst of large
-  // messages does not pin its memory.
+  // Any thread. Keeps up to kMaxKept buffers with kMaxKeptBytes of room in all, so a burst
+  // of messages does not pin its memory.
   void Give(boost::beast::flat_buffer&& buffer);
 
   static constexpr std::size_t kMaxKeptBytes = 4u << 20;
+  static constexpr std::size_t kMaxKept = 1024;
 
  private:
   std::mutex mutex_;

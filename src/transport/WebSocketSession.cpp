@@ -25,6 +25,9 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
+// Messages from this size on are handed over in the buffer they were read into.
+constexpr std::size_t kHandOverFrom = 16 * 1024;
+
 // Sockets bound to the io_context's own executor type (not the type-erased default) and
 // without beast::tcp_stream's per-operation timer: the WebSocket stream keeps its own
 // time-outs, and the connect deadline is ours, so nothing is lost and every read is cheaper.
@@ -194,10 +197,18 @@ class SessionImpl final : public WebSocketSession,
 
   void OnRead(error_code ec) {
     if (ec) return OnReadFailed(ec);
-    // The buffer goes with the message; the next one is read into a returned one.
     const std::size_t size = readBuffer_.size();
-    out_->Push(WebSocketEvent{WebSocketMessage{std::move(readBuffer_), ws_.got_text()}});
-    readBuffer_ = buffers_->Take(size);
+    if (size < kHandOverFrom) {
+      // Small: a copy costs less than a read buffer per message.
+      boost::beast::flat_buffer message = buffers_->Take(size);
+      message.commit(asio::buffer_copy(message.prepare(size), readBuffer_.data()));
+      readBuffer_.consume(size);
+      out_->Push(WebSocketEvent{WebSocketMessage{std::move(message), ws_.got_text()}});
+    } else {
+      // Large: the read buffer goes with the message; the next is read into a returned one.
+      out_->Push(WebSocketEvent{WebSocketMessage{std::move(readBuffer_), ws_.got_text()}});
+      readBuffer_ = buffers_->Take(size);
+    }
     Read();
   }
 
