@@ -1,11 +1,10 @@
 #include "transport/HttpEngine.h"
 
+#include "transport/SharedWhileUsed.h"
+
 namespace quill::transport {
 
 namespace {
-
-std::mutex sharedMutex;
-std::weak_ptr<HttpEngine> shared;
 
 // Connections per host: enough for parallel downloads, few enough that a burst of
 // requests queues and reuses them instead of opening one each.
@@ -15,13 +14,7 @@ constexpr long kConnectionCache = 32;
 }  // namespace
 
 std::shared_ptr<HttpEngine> HttpEngine::Shared() {
-  std::lock_guard lock(sharedMutex);
-  std::shared_ptr<HttpEngine> engine = shared.lock();
-  if (!engine) {
-    engine = std::make_shared<HttpEngine>();
-    shared = engine;
-  }
-  return engine;
+  return SharedWhileUsed<HttpEngine>::Get();
 }
 
 HttpEngine::HttpEngine() {

@@ -1,22 +1,11 @@
 #include "transport/IoThread.h"
 
-#include <mutex>
+#include "transport/SharedWhileUsed.h"
 
 namespace quill::transport {
 
-namespace {
-std::mutex sharedMutex;
-std::weak_ptr<IoThread> shared;
-}  // namespace
-
 std::shared_ptr<IoThread> IoThread::Shared() {
-  std::lock_guard lock(sharedMutex);
-  std::shared_ptr<IoThread> thread = shared.lock();
-  if (!thread) {
-    thread = std::make_shared<IoThread>();
-    shared = thread;
-  }
-  return thread;
+  return SharedWhileUsed<IoThread>::Get();
 }
 
 IoThread::IoThread() : work_(boost::asio::make_work_guard(context_)) {

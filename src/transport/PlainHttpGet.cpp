@@ -9,6 +9,7 @@
 #include <boost/beast/ssl.hpp>
 #include <optional>
 
+#include "transport/AsioErrors.h"
 #include "transport/HttpResponse.h"
 #include "transport/TlsContext.h"
 #include "transport/TransportSettings.h"
@@ -24,13 +25,9 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
-int SocketErrno(const error_code& ec) {
-  return ec.category() == boost::system::system_category() ? ec.value() : 0;
-}
-
 PlainHttpResult Failure(const std::string& what, const error_code& ec = {}) {
   PlainHttpResult result;
-  result.error = ec ? what + ": " + ec.message() : what;
+  result.error = ec ? what + ": " + DescribeError(ec) : what;
   result.socketErrno = SocketErrno(ec);
   return result;
 }

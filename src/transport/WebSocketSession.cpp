@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "transport/AsioErrors.h"
 #include "transport/TlsContext.h"
 
 namespace quill::transport {
@@ -34,21 +35,6 @@ constexpr std::size_t kHandOverFrom = 16 * 1024;
 using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
 using PlainStream = websocket::stream<Socket>;
 using TlsStream = websocket::stream<asio::ssl::stream<Socket>>;
-
-// The errno of a failed socket operation; other failures (name look-up, TLS, protocol)
-// have none.
-int SocketErrno(const error_code& ec) {
-  return ec.category() == boost::system::system_category() ? ec.value() : 0;
-}
-
-std::string Describe(const error_code& ec) {
-  std::string text = ec.message();
-  if (ec.category() == asio::error::get_ssl_category()) {
-    const auto reason = ERR_GET_REASON(static_cast<unsigned long>(ec.value()));
-    if (reason == SSL_R_CERTIFICATE_VERIFY_FAILED) text = "certificate verify failed";
-  }
-  return text;
-}
 
 template <class Stream>
 class SessionImpl final : public WebSocketSession,
@@ -236,7 +222,7 @@ class SessionImpl final : public WebSocketSession,
     WebSocketError error;
     error.kind = WebSocketErrorKind::Network;
     error.socketErrno = SocketErrno(ec);
-    error.message = "connection lost: " + Describe(ec);
+    error.message = "connection lost: " + DescribeError(ec);
     Report(std::move(error));
   }
 
@@ -283,7 +269,7 @@ class SessionImpl final : public WebSocketSession,
           if (ec && ec != asio::error::operation_aborted) {
             WebSocketError error;
             error.socketErrno = SocketErrno(ec);
-            error.message = "closing failed: " + Describe(ec);
+            error.message = "closing failed: " + DescribeError(ec);
             self->Report(std::move(error));
           }
         });
@@ -298,8 +284,8 @@ class SessionImpl final : public WebSocketSession,
     } else {
       error.kind = kind;
       error.socketErrno = SocketErrno(ec);
-      error.message =
-          what + " (" + config_.url.HostHeader() + ")" + (ec ? ": " + Describe(ec) : std::string());
+      error.message = what + " (" + config_.url.HostHeader() + ")" +
+                      (ec ? ": " + DescribeError(ec) : std::string());
     }
     Report(std::move(error));
   }

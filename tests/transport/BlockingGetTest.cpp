@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LocalServers.h"
+#include "ScopedTransportDefaults.h"
 #include "TestCa.h"
 #include "transport/HttpGetBlocking.h"
 #include "transport/PlainHttpGet.h"
@@ -73,12 +74,8 @@ TEST_P(BlockingGetTest, FailuresAreClear) {
 }
 
 TEST_P(BlockingGetTest, EndlessBodiesAreBounded) {
-  TransportDefaults defaults = GetTransportDefaults();
-  const TransportDefaults saved = defaults;
-  defaults.maxMemoryBody = 100000;
-  SetTransportDefaults(defaults);
+  test::ScopedTransportDefaults limits([](TransportDefaults& d) { d.maxMemoryBody = 100000; });
   const Answer answer = GetParam()(faults_.Url("/endlessbody"), std::chrono::milliseconds(10000));
-  SetTransportDefaults(saved);
   EXPECT_FALSE(answer.ok);
   EXPECT_NE(answer.message.find("exceeds the limit of 100000"), std::string::npos)
       << answer.message;
@@ -89,16 +86,12 @@ TEST_P(BlockingGetTest, HttpsChecksTheCertificateAndTheName) {
   test::TempFolder files;
   files.Write("s.txt", "tls");
   test::NginxServer nginx(files.path().string(), ca.certFile(), ca.keyFile());
-  TransportDefaults defaults = GetTransportDefaults();
-  const TransportDefaults saved = defaults;
   const auto timeout = std::chrono::milliseconds(5000);
 
   const Answer unknownCa = GetParam()(nginx.Url("/s.txt"), timeout);
-  defaults.extraCaFile = ca.caFile();
-  SetTransportDefaults(defaults);
+  test::ScopedTransportDefaults trust([&](TransportDefaults& d) { d.extraCaFile = ca.caFile(); });
   const Answer trusted = GetParam()(nginx.Url("/s.txt"), timeout);
   const Answer wrongName = GetParam()(nginx.Url("/s.txt", "localhost"), timeout);
-  SetTransportDefaults(saved);
 
   EXPECT_FALSE(unknownCa.ok);
   EXPECT_TRUE(trusted.ok) << trusted.message;

@@ -12,6 +12,7 @@
 
 #include "LocalServers.h"
 #include "Pump.h"
+#include "ScopedTransportDefaults.h"
 #include "TestCa.h"
 #include "engine/World.h"
 #include "transport/HttpCache.h"
@@ -205,12 +206,12 @@ TEST_F(HttpRequestTest, AShortBodyIsAnError) {
 }
 
 TEST_F(HttpRequestTest, StallsAndSlowRequestsTimeOut) {
-  TransportDefaults defaults = GetTransportDefaults();
-  const TransportDefaults saved = defaults;
-  defaults.stallTimeout = std::chrono::milliseconds(1000);
-  SetTransportDefaults(defaults);
-  Outcome stalled = Fetch(faults_.Url("/stall"));
-  SetTransportDefaults(saved);
+  Outcome stalled;
+  {
+    test::ScopedTransportDefaults quick(
+        [](TransportDefaults& d) { d.stallTimeout = std::chrono::milliseconds(1000); });
+    stalled = Fetch(faults_.Url("/stall"));
+  }
   EXPECT_EQ(stalled.state, HttpRequestState::TimedOut);
   EXPECT_FALSE(stalled.hadResponse);
 
@@ -284,13 +285,9 @@ TEST_F(HttpRequestTest, BadAddressesFailClearly) {
 }
 
 TEST_F(HttpRequestTest, EndlessHeadersAndBodiesAreBounded) {
-  TransportDefaults defaults = GetTransportDefaults();
-  const TransportDefaults saved = defaults;
-  defaults.maxMemoryBody = 1 << 20;
-  SetTransportDefaults(defaults);
+  test::ScopedTransportDefaults limits([](TransportDefaults& d) { d.maxMemoryBody = 1 << 20; });
   Outcome headers = Fetch(faults_.Url("/endlessheaders"));
   Outcome body = Fetch(faults_.Url("/endlessbody"));
-  SetTransportDefaults(saved);
   EXPECT_EQ(headers.state, HttpRequestState::Error);
   EXPECT_NE(headers.error.message.find("headers exceed the limit"), std::string::npos)
       << headers.error.message;
@@ -303,13 +300,12 @@ class HttpsRequestTest : public ::testing::Test {
  protected:
   HttpsRequestTest() { files_.Write("secret.txt", "over TLS"); }
   Outcome Fetch(const std::string& host, const std::string& caFile) {
-    TransportDefaults defaults = GetTransportDefaults();
-    const TransportDefaults saved = defaults;
-    defaults.extraCaFile = caFile;
-    SetTransportDefaults(defaults);
     Outcome outcome;
-    auto request = Start(nginx_.Url("/secret.txt", host), outcome);
-    SetTransportDefaults(saved);
+    std::unique_ptr<HttpRequest> request;
+    {
+      test::ScopedTransportDefaults trust([&](TransportDefaults& d) { d.extraCaFile = caFile; });
+      request = Start(nginx_.Url("/secret.txt", host), outcome);
+    }
     EXPECT_TRUE(PumpUntil(world_, [&] { return outcome.ended; }));
     return outcome;
   }

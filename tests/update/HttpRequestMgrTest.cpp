@@ -10,6 +10,7 @@
 
 #include "LocalServers.h"
 #include "Pump.h"
+#include "ScopedTransportDefaults.h"
 #include "engine/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
@@ -148,10 +149,8 @@ TEST_F(HttpRequestMgrTest, AFileRequestAppendsToWhatIsThere) {
 }
 
 TEST_F(HttpRequestMgrTest, FailuresReachOnDownloadErrorAndUnregister) {
-  transport::TransportDefaults defaults = transport::GetTransportDefaults();
-  const transport::TransportDefaults saved = defaults;
-  defaults.stallTimeout = std::chrono::milliseconds(1000);
-  transport::SetTransportDefaults(defaults);
+  test::ScopedTransportDefaults quick(
+      [](transport::TransportDefaults& d) { d.stallTimeout = std::chrono::milliseconds(1000); });
   HttpRequestMgr mgr;
   Calls calls;
   calls.Attach(mgr);
@@ -179,7 +178,6 @@ TEST_F(HttpRequestMgrTest, FailuresReachOnDownloadErrorAndUnregister) {
         << c.url << ": " << calls.errorMessages[id];
     EXPECT_FALSE(mgr.IsRegistered(id)) << c.url;
   }
-  transport::SetTransportDefaults(saved);
 }
 
 TEST_F(HttpRequestMgrTest, AnUnwritableTargetEndsTheRequestWithAnError) {
