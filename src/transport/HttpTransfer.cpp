@@ -53,52 +53,68 @@ HttpTransfer::~HttpTransfer() {
 }
 
 void HttpTransfer::Configure() {
-  CURL* e = easy_;
-  curl_easy_setopt(e, CURLOPT_URL, spec_.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy_, CURLOPT_URL, spec_.url.c_str());
+  curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  ConfigureTls();
+  ConfigureTimeouts();
+  ConfigureMethod();
+  ConfigureHeaders();
+}
+
+void HttpTransfer::ConfigureTls() {
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!spec_.limits.extraCaFile.empty()) {
     // The extra authorities as the CA file and the system's hashed store as the CA path:
     // both are trusted, and libcurl reuses a connection only for the same pair.
-    curl_easy_setopt(e, CURLOPT_CAINFO, spec_.limits.extraCaFile.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, X509_get_default_cert_dir());
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, spec_.limits.extraCaFile.c_str());
+    curl_easy_setopt(easy_, CURLOPT_CAPATH, X509_get_default_cert_dir());
   }
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+}
+
+void HttpTransfer::ConfigureTimeouts() {
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(spec_.limits.connectTimeout.count()));
+  // libcurl counts a stall in whole seconds of less than one byte per second.
   const long stallSeconds =
       std::max<long>(1, static_cast<long>((spec_.limits.stallTimeout.count() + 999) / 1000));
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, stallSeconds);
   if (spec_.timeout.count() > 0) {
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(spec_.timeout.count()));
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(spec_.timeout.count()));
   }
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+}
 
+void HttpTransfer::ConfigureMethod() {
   switch (spec_.method) {
     case HttpMethod::Get:
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
       break;
     case HttpMethod::Head:
-      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
       break;
     default:
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, MethodName(spec_.method));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, spec_.body.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec_.body.size()));
+      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, MethodName(spec_.method));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, spec_.body.data());
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(spec_.body.size()));
       break;
   }
+}
+
+void HttpTransfer::ConfigureHeaders() {
   bool hasExpect = false;
   for (const auto& [name, value] : spec_.headers) {
     headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
@@ -110,7 +126,7 @@ void HttpTransfer::Configure() {
     headerList_ = curl_slist_append(headerList_, "Cache-Control: no-cache");
     headerList_ = curl_slist_append(headerList_, "Pragma: no-cache");
   }
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 }
 
 std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -136,18 +152,7 @@ std::size_t HttpTransfer::TakeHeader(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     // A new response (after a redirect or a 100 Continue): forget the previous one.
     response_.headers.clear();
-    const auto firstSpace = line.find(' ');
-    const std::string_view rest =
-        firstSpace == std::string_view::npos ? std::string_view() : line.substr(firstSpace + 1);
-    response_.statusCode = 0;
-    for (std::size_t i = 0;
-         i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i])); ++i) {
-      response_.statusCode = response_.statusCode * 10 + (rest[i] - '0');
-    }
-    response_.statusMessage = rest.size() > 3 ? Trim(rest.substr(3)) : std::string();
-    if (response_.statusMessage.empty()) {
-      response_.statusMessage = std::string(StandardReasonPhrase(response_.statusCode));
-    }
+    TakeStatusLine(line);
     return line.size();
   }
   const auto colon = line.find(':');
@@ -155,6 +160,23 @@ std::size_t HttpTransfer::TakeHeader(std::string_view line) {
     response_.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
   }
   return line.size();
+}
+
+// "HTTP/1.1 404 Not Found": the code and the reason phrase, or the standard phrase when
+// the server sent none.
+void HttpTransfer::TakeStatusLine(std::string_view line) {
+  const auto firstSpace = line.find(' ');
+  const std::string_view rest =
+      firstSpace == std::string_view::npos ? std::string_view() : line.substr(firstSpace + 1);
+  response_.statusCode = 0;
+  for (std::size_t i = 0;
+       i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i])); ++i) {
+    response_.statusCode = response_.statusCode * 10 + (rest[i] - '0');
+  }
+  response_.statusMessage = rest.size() > 3 ? Trim(rest.substr(3)) : std::string();
+  if (response_.statusMessage.empty()) {
+    response_.statusMessage = std::string(StandardReasonPhrase(response_.statusCode));
+  }
 }
 
 std::size_t HttpTransfer::TakeBody(const char* data, std::size_t size) {

@@ -63,8 +63,13 @@ class HttpTransfer {
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   std::size_t TakeHeader(std::string_view line);
+  void TakeStatusLine(std::string_view line);
   std::size_t TakeBody(const char* data, std::size_t size);
   void Configure();
+  void ConfigureTls();
+  void ConfigureTimeouts();
+  void ConfigureMethod();
+  void ConfigureHeaders();
   void ReportProgress(bool force);
   void FlushFragment();
   bool Streaming() const noexcept { return spec_.fragmentSize > 0 && response_.IsSuccess(); }
