@@ -93,8 +93,11 @@ BundleAssetRecord ReadRecord(const json& item, std::size_t i, const BundleArchiv
         throw BundleError(where + ": the rect has a negative size");
       record.border = Floats<4>(item, "border", where, {0, 0, 0, 0});
       record.pivot = Floats<2>(item, "pivot", where, {0.5f, 0.5f});
-      record.pixelsPerUnit = Floats<1>(item, "pixelsPerUnit", where, {100})[0];
-      if (!(record.pixelsPerUnit > 0))
+      if (auto ppu = item.find("pixelsPerUnit"); ppu != item.end()) {
+        if (!ppu->is_number()) throw BundleError(where + ": \"pixelsPerUnit\" must be a number");
+        record.pixelsPerUnit = ppu->get<float>();
+      }
+      if (!(record.pixelsPerUnit > 0 && record.pixelsPerUnit < 1e6f))
         throw BundleError(where + ": \"pixelsPerUnit\" must be positive");
       break;
     }
