@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
+#include "resources/GameTimerTask.h"
 #include "transport/HttpCache.h"
 #include "util/LuaUtil.h"
 
@@ -24,7 +25,7 @@ void GameMgr::Awake() {
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
-  // The timer service component joins this object here once it exists.
+  gameObject()->AddComponent<GameTimerTask>();
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
