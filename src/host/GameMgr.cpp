@@ -1,5 +1,6 @@
 #include "host/GameMgr.h"
 
+#include "engine/SceneManager.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
@@ -26,6 +27,8 @@ void GameMgr::Awake() {
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
   gameObject()->AddComponent<GameTimerTask>();
+  // The start-up object and its services stay when scripts replace the scene.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();

@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "lua/NativeModules.h"
@@ -9,6 +10,8 @@
 namespace quill {
 
 void LuaManager::Awake() {
+  // The state outlives scene changes: scripts open scenes, and run on after them.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   NewLuaState();
 }
 
