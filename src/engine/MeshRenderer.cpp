@@ -1,5 +1,7 @@
 #include "engine/MeshRenderer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ComponentRegistry.h"
 
 namespace quill::engine {

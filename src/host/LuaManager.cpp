@@ -5,6 +5,7 @@
 #include "engine/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
+#include "lua/Convert.h"
 #include "lua/NativeModules.h"
 
 namespace quill {

@@ -1,5 +1,7 @@
 #include "resources/SceneLightmapData.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 #include "engine/AssetBundle.h"

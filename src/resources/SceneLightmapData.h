@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Behaviour.h"
 #include "engine/LightmapSettings.h"
 #include "engine/MeshRenderer.h"

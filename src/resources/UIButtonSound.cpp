@@ -1,5 +1,7 @@
 #include "resources/UIButtonSound.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ComponentRegistry.h"
 #include "resources/AudioManager.h"
 

@@ -1,10 +1,11 @@
-#include "host/GameMgr.h"
+#include "startup/GameMgr.h"
 
 #include "engine/SceneManager.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
+#include "platform/HostBridge.h"
 #include "resources/GameTimerTask.h"
 #include "transport/HttpCache.h"
 #include "util/LuaUtil.h"
@@ -13,6 +14,12 @@ namespace quill {
 
 namespace {
 const char* kGameModule = "Global/LGameMgr";
+
+// The activity bridge reaches the start-up component through this, being below it.
+const bool kBridgeProviderSet = [] {
+  HostBridge::SetGameMgrProvider([]() -> GameMgrView* { return GameMgr::Instance(); });
+  return true;
+}();
 
 engine::Task ResetLuaAndStart(std::function<void()> restart) {
   // The caller (the update screen, say) finishes its own work in this frame first.
