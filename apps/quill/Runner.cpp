@@ -8,6 +8,9 @@
 #include "engine/GameObject.h"
 #include "engine/ManualClock.h"
 #include "engine/RealClock.h"
+#include "engine/Resources.h"
+#include "engine/SceneAsset.h"
+#include "engine/SceneManager.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/Settings.h"
@@ -82,11 +85,17 @@ int Run(const RunOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  // The first scene: the receiver of the activity's messages, then the start-up
+  // The first scene: the package's built-in "Scenes/Main" when it has one (what is needed
+  // before the first unpack), the receiver of the activity's messages, then the start-up
   // component, from which everything else comes up. The activity starts first so that
-  // its start-up messages and control socket are there before any script runs.
-  engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
-      ->AddComponent<NativeMsgListener>();
+  // its start-up messages and control socket are there before any script runs. The
+  // receiver and the start-up object stay when scripts open other scenes.
+  if (auto* first = engine::Resources::Instance().Load<engine::SceneAsset>("Scenes/Main"))
+    engine::SceneManager::Instance().OpenScene(*first, engine::LoadSceneMode::kSingle);
+  engine::GameObject* listener =
+      engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
+  listener->AddComponent<NativeMsgListener>();
+  engine::SceneManager::DontDestroyOnLoad(listener);
   AndroidClass::ActivityJavaObject();
   GameMgr::Instance();
   const std::int64_t frames = world.loop().Run(options.frames);

@@ -3,8 +3,28 @@
 
 local LGameMgr = {}
 
+-- The lobby comes as a bundle built by quill-pack from sample/bundles; its music and the
+-- button's click sound too.
+local function openLobby()
+  local resources = ResourceMgr.Instance
+  if resources:LoadResourceBundle("scenes/lobby") == nil then
+    Debug.Log("LGameMgr: no lobby bundle in " .. ResourceMgr.DataPath .. " (quill-pack builds it)")
+    return
+  end
+  GameUtils.LoadScene("Lobby")
+  local audio = AudioManager.Instance
+  audio:PlayBgMusic("sound/bg/main")
+  coroutine.start(function()
+    coroutine.step()
+    Debug.Log("LGameMgr: scene " .. GameUtils.GetSceneName() .. ", music " ..
+      tostring(audio:GetBgAudioVolume() > 0 and "on" or "off"))
+    audio:PlayOneShot("Music/sfx_ui_button_in", 1)
+  end)
+end
+
 function LGameMgr.Start()
   Debug.Log("LGameMgr: game started in a fresh Lua state (Main is " .. tostring(Main) .. ")")
+  openLobby()
   local ticks = 0
   UpdateBeat:Add(function()
     ticks = ticks + 1
