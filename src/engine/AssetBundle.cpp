@@ -20,11 +20,10 @@ struct LoadedBundles {
   std::vector<std::unique_ptr<AssetBundle>> bundles;
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 }  // namespace
@@ -67,7 +66,10 @@ AssetBundle::AssetBundle(std::string source, std::unique_ptr<BundleArchive> arch
     : source_(std::move(source)),
       archive_(std::move(archive)),
       index_(std::move(index)),
-      failed_(index_->assets.size(), false) {}
+      failed_(index_->assets.size(), false) {
+  for (std::size_t i = 0; i < index_->assets.size(); ++i)
+    byName_[Lower(index_->assets[i].name)].push_back(i);
+}
 
 AssetBundle::~AssetBundle() = default;
 
@@ -76,8 +78,7 @@ const std::string& AssetBundle::name() const noexcept {
 }
 
 bool AssetBundle::Contains(std::string_view assetName) const {
-  return std::any_of(index_->assets.begin(), index_->assets.end(),
-                     [&](const BundleAssetRecord& r) { return SameName(r.name, assetName); });
+  return byName_.count(Lower(assetName)) > 0;
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
@@ -98,18 +99,14 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
 }
 
 Asset* AssetBundle::LoadAsset(std::string_view assetName, std::optional<AssetKind> kind) {
-  const BundleAssetRecord* other = nullptr;
-  for (std::size_t i = 0; i < index_->assets.size(); ++i) {
-    const BundleAssetRecord& r = index_->assets[i];
-    if (!SameName(r.name, assetName)) continue;
-    if (!kind || r.kind == *kind) return LoadRecord(i);
-    if (!other) other = &r;
+  auto found = byName_.find(Lower(assetName));
+  if (found == byName_.end()) return nullptr;
+  for (std::size_t i : found->second) {
+    if (!kind || index_->assets[i].kind == *kind) return LoadRecord(i);
   }
-  if (other) {
-    LogWarning("Asset \"" + std::string(assetName) + "\" of bundle \"" + source_ + "\" is a " +
-               std::string(AssetKindName(other->kind)) + ", not a " +
-               std::string(AssetKindName(*kind)));
-  }
+  LogWarning("Asset \"" + std::string(assetName) + "\" of bundle \"" + source_ + "\" is a " +
+             std::string(AssetKindName(index_->assets[found->second.front()].kind)) + ", not a " +
+             std::string(AssetKindName(*kind)));
   return nullptr;
 }
 
@@ -151,14 +148,22 @@ Asset* AssetBundle::LoadRecord(std::size_t i) {
   return nullptr;
 }
 
+const AssetDecoder::Sources& AssetBundle::Sources() {
+  if (!sources_) {
+    sources_ = std::make_unique<AssetDecoder::Sources>();
+    sources_->bundle = Id();
+    sources_->sourceName = source_;
+    sources_->read = [this](const std::string& file) {
+      return archive_->Read(file, kMaxEntryBytes);
+    };
+    sources_->texture = [this](const std::string& name) { return LoadAsset<Texture2D>(name); };
+    sources_->sprite = [this](const std::string& name) { return LoadAsset<SpriteAsset>(name); };
+  }
+  return *sources_;
+}
+
 Asset* AssetBundle::Decode(const BundleAssetRecord& record) {
-  AssetDecoder::Sources sources;
-  sources.bundle = Id();
-  sources.sourceName = source_;
-  sources.read = [this](const std::string& file) { return archive_->Read(file, kMaxEntryBytes); };
-  sources.texture = [this](const std::string& name) { return LoadAsset<Texture2D>(name); };
-  sources.sprite = [this](const std::string& name) { return LoadAsset<SpriteAsset>(name); };
-  return AssetDecoder::Decode(record, sources);
+  return AssetDecoder::Decode(record, Sources());
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {

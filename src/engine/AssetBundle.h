@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "engine/Asset.h"
+#include "engine/AssetDecoder.h"
 #include "engine/Object.h"
 
 namespace quill::engine {
 
 class BundleArchive;
 struct BundleIndex;
-struct BundleAssetRecord;
 class SceneAsset;
 
 class AssetBundle final : public Object {
@@ -84,6 +84,7 @@ class AssetBundle final : public Object {
               std::unique_ptr<BundleIndex> index);
   Asset* LoadRecord(std::size_t recordIndex);
   Asset* Decode(const BundleAssetRecord& record);
+  const AssetDecoder::Sources& Sources();
 
   std::string source_;
   std::unique_ptr<BundleArchive> archive_;
@@ -92,6 +93,9 @@ class AssetBundle final : public Object {
   std::map<std::size_t, Handle<Asset>> loaded_;
   // Records that failed once are not decoded (and logged) again.
   std::vector<bool> failed_;
+  std::unique_ptr<AssetDecoder::Sources> sources_;
+  // Record indices by lower-cased asset name, in index order.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> byName_;
 };
 
 }  // namespace quill::engine

@@ -85,7 +85,7 @@ Asset* MakeAtlas(const BundleAssetRecord& r, const AssetDecoder::Sources& source
 
 Asset* AssetDecoder::Decode(const BundleAssetRecord& r, const Sources& sources) {
   AssetStore& store = AssetStore::Instance();
-  const std::string source = sources.sourceName + "/" + r.file;
+  auto source = [&] { return sources.sourceName + "/" + r.file; };
   switch (r.kind) {
     case AssetKind::kText:
       return store.Add<TextAsset>(r.name, sources.bundle, sources.read(r.file));
@@ -104,10 +104,10 @@ Asset* AssetDecoder::Decode(const BundleAssetRecord& r, const Sources& sources) 
                                   AudioDecoder::Decode(sources.read(r.file), r.file));
     case AssetKind::kTemplate:
       return store.Add<TemplateAsset>(r.name, sources.bundle,
-                                      ParseTemplate(sources.read(r.file), source));
+                                      ParseTemplate(sources.read(r.file), source()));
     case AssetKind::kScene:
       return store.Add<SceneAsset>(r.name, sources.bundle,
-                                   ParseScene(sources.read(r.file), source));
+                                   ParseScene(sources.read(r.file), source()));
     case AssetKind::kManifest: {
       try {
         return store.Add<AssetBundleManifest>(r.name, sources.bundle,

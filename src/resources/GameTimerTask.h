@@ -29,6 +29,9 @@ class GameTimerTask : public engine::Behaviour {
     std::int64_t time = 0;
     std::int64_t count = 1;
     int index = 0;
+    // In map_; and whether its callback is running (a running timer is not reused).
+    bool active = false;
+    bool running = false;
   };
 
   static constexpr std::size_t kMapCapacity = 2000;
@@ -59,8 +62,8 @@ class GameTimerTask : public engine::Behaviour {
 
  private:
   int Add(Action timerFunc, std::int64_t delay, std::int64_t interval, std::int64_t duration);
-  // The run step of one timer: whether it lives on.
-  bool Run(Timer& timer);
+  // The run step of one timer with the frame's milliseconds: whether it lives on.
+  bool Run(Timer& timer, std::int64_t frameMs);
   Timer* TakeFromPool();
   void ReturnToPool(Timer* timer);
   std::int64_t FrameMilliseconds() const;
@@ -72,7 +75,12 @@ class GameTimerTask : public engine::Behaviour {
   std::vector<Timer*> pool_;
   std::size_t poolHead_ = 0;
   std::size_t poolCount_ = 0;
-  std::vector<std::unique_ptr<Timer>> owned_;
+  Timer* NewTimer();
+
+  // Timers are made in blocks, so that a pass walks memory that lies together.
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<Timer[]>> blocks_;
+  std::size_t usedInLastBlock_ = kBlock;
   int count_ = 0;
 };
 
