@@ -11,7 +11,9 @@ namespace quill::engine {
 QUILL_REGISTER_COMPONENT(AudioSource);
 
 void AudioSource::SetClip(AudioClip* clip) {
-  Stop();
+  // The clip stops; one-shots play on.
+  playing_ = false;
+  paused_ = false;
   clip_ = clip;
   main_ = Voice{clip ? clip->data() : nullptr, 0, 1};
 }

@@ -18,7 +18,7 @@ class AudioSource : public Behaviour {
 
  public:
   AudioClip* clip() const noexcept { return clip_.Get(); }
-  // Setting a clip stops what the source plays.
+  // Setting a clip stops the clip playing (not the one-shots).
   void SetClip(AudioClip* clip);
   bool loop = false;
   bool mute = false;

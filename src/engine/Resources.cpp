@@ -131,6 +131,15 @@ Resources::FileAssets* Resources::Open(const fs::path& file) {
     if (allLive) return &it->second;
     files_.erase(it);
   }
+  if (std::find(opening_.begin(), opening_.end(), key) != opening_.end()) {
+    LogError("Built-in resource \"" + key + "\" names itself");
+    return nullptr;
+  }
+  opening_.push_back(key);
+  struct Done {
+    std::vector<std::string>& opening;
+    ~Done() { opening.pop_back(); }
+  } done{opening_};
   const fs::path folder = file.parent_path();
   const std::string name = file.filename().string();
   auto read = [&folder](const std::string& relative) { return ReadWhole(folder / relative); };

@@ -53,6 +53,8 @@ class Resources : public Singletion<Resources> {
     std::vector<Handle<Asset>> assets;
   };
   std::map<std::string, FileAssets, std::less<>> files_;
+  // Files being opened: an atlas naming a sprite that resolves to the atlas itself.
+  std::vector<std::string> opening_;
 };
 
 }  // namespace quill::engine

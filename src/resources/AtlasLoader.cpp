@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ComponentRegistry.h"
+#include "engine/SceneManager.h"
 #include "resources/ResourceMgr.h"
 
 namespace quill {
@@ -12,6 +13,11 @@ QUILL_REGISTER_COMPONENT(AtlasLoader);
 void AtlasLoader::AddAtlasPath(const std::string& path) {
   if (std::find(atlasPath.begin(), atlasPath.end(), path) == atlasPath.end())
     atlasPath.push_back(path);
+}
+
+void AtlasLoader::Awake() {
+  // Its folders and its answer to the engine hold for the whole client, not one scene.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
 }
 
 void AtlasLoader::OnEnable() {

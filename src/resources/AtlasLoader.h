@@ -20,6 +20,7 @@ class AtlasLoader : public engine::Behaviour, public engine::ComponentSingletion
 
   void AddAtlasPath(const std::string& path);
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 

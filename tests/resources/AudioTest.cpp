@@ -78,10 +78,13 @@ TEST_F(AudioTest, SwitchesPauseMusicAndStopNewEffectsButNotOneShots) {
   EXPECT_EQ(music().time(), pausedAt);
   audio->SoundPow(true);
   EXPECT_TRUE(music().isPlaying());
-  EXPECT_EQ(music().time(), pausedAt);  // resumed, not restarted
+  EXPECT_EQ(music().time(), pausedAt);      // resumed, not restarted
+  EXPECT_EQ(effects().oneShotCount(), 0u);  // the first one-shot has ended meanwhile
+  audio->PlayOneShot("sound/sfx/hit", 0.5f);
   audio->PlaySoundEffect("sound/sfx/hit");
   EXPECT_TRUE(effects().isPlaying());
-  Step(6);  // a tenth of a second: the effect and the one-shot end
+  EXPECT_EQ(effects().oneShotCount(), 1u);  // a new effect does not cut the one-shots
+  Step(6);                                  // a tenth of a second: the effect and the one-shot end
   EXPECT_FALSE(effects().isPlaying());
   EXPECT_EQ(effects().oneShotCount(), 0u);
 }

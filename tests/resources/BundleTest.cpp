@@ -48,6 +48,7 @@ TEST_F(BundleTest, APackedFolderLoadsEveryKind) {
   WriteSource("all/readme.txt", "hello");
   WriteSource("all/pic.png", Png(3, 2));
   WriteSource("all/click.wav", Wav(100));
+  WriteSource("all/theme.ogg", Ogg(4410, 22050, 2));
   WriteSource("all/Panel.prefab.json", Prefab("Panel"));
   WriteSource("all/target.rendertexture.json", R"({"width": 64, "height": 32})");
   WriteSource("all/Main.scene.json", R"({"roots": [{"name": "Canvas"}]})");
@@ -60,9 +61,13 @@ TEST_F(BundleTest, APackedFolderLoadsEveryKind) {
   EXPECT_EQ(bundle->LoadAsset<engine::SpriteAsset>("pic")->sprite()->texture->rgba.size(), 24u);
   EXPECT_EQ(bundle->LoadAsset<engine::AudioClip>("click")->samples(), 100);
   EXPECT_EQ(bundle->LoadAsset<engine::AudioClip>("click")->frequency(), 22050);
+  engine::AudioClip* theme = bundle->LoadAsset<engine::AudioClip>("theme");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->samples(), 4410);
+  EXPECT_EQ(theme->channels(), 2);
   EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"Main"});
   EXPECT_EQ(bundle->LoadAsset<engine::Asset>("pic"), bundle->LoadAsset<engine::Texture2D>("pic"));
-  EXPECT_EQ(bundle->LoadAllAssets().size(), 7u);
+  EXPECT_EQ(bundle->LoadAllAssets().size(), 8u);
   EXPECT_TRUE(log->Lines().empty()) << log->Text();
 }
 

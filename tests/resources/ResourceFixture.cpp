@@ -2,7 +2,9 @@
 
 #include <png.h>
 #include <unistd.h>
+#include <vorbis/vorbisenc.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -116,6 +118,55 @@ std::string ResourceFixture::Wav(int frames, int rate, int channels) {
   wav += "data";
   Put32(wav, static_cast<std::uint32_t>(data.size()));
   return wav + data;
+}
+
+std::string ResourceFixture::Ogg(int frames, int rate, int channels) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  vorbis_encode_init_vbr(&info, channels, rate, 0.1f);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::string out;
+  ogg_page page;
+  auto flush = [&](bool all) {
+    while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      out.append(reinterpret_cast<char*>(page.header), page.header_len);
+      out.append(reinterpret_cast<char*>(page.body), page.body_len);
+    }
+  };
+  ogg_packet header, commentPacket, codebooks;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &commentPacket);
+  ogg_stream_packetin(&stream, &codebooks);
+  flush(true);
+  float** buffer = vorbis_analysis_buffer(&dsp, frames);
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < frames; ++i) buffer[c][i] = 0.5f * std::sin(i * 0.05f);
+  vorbis_analysis_wrote(&dsp, frames);
+  vorbis_analysis_wrote(&dsp, 0);
+  ogg_packet packet;
+  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+    vorbis_analysis(&block, nullptr);
+    vorbis_bitrate_addblock(&block);
+    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+      ogg_stream_packetin(&stream, &packet);
+      flush(false);
+    }
+  }
+  flush(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
 }
 
 std::string ResourceFixture::Prefab(const std::string& name) {

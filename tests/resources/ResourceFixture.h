@@ -37,6 +37,8 @@ class ResourceFixture : public ::testing::Test {
   static std::string Png(int width, int height, std::uint32_t rgba = 0xff0000ff);
   // A mono 16-bit WAV of frames samples at rate.
   static std::string Wav(int frames, int rate = 22050, int channels = 1);
+  // An Ogg Vorbis stream of a tone, encoded here with libvorbisenc.
+  static std::string Ogg(int frames, int rate = 22050, int channels = 1);
   static std::string Prefab(const std::string& name);
 
   std::filesystem::path root;

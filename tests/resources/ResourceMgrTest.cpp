@@ -174,6 +174,17 @@ TEST_F(ResourceMgrTest, TypedLoadsFallBackToBuiltInResources) {
   EXPECT_EQ(mgr().LoadText("texts/none", ".txt"), std::nullopt);
 }
 
+TEST_F(ResourceMgrTest, ABuiltInAtlasNamingItselfIsAnErrorNotARecursion) {
+  WriteBuiltin("atlas/loop.spriteatlas.json", R"({"sprites": ["loop"]})");
+  WriteBuiltin("atlas/coin.png", Png(2, 2));
+  WriteBuiltin("atlas/good.spriteatlas.json", R"({"sprites": ["coin"]})");
+  EXPECT_EQ(mgr().LoadSpriteAtlas("atlas/loop", "loop"), nullptr);
+  EXPECT_TRUE(Logged(LogLevel::Error, "names itself"));
+  engine::SpriteAtlas* good = mgr().LoadSpriteAtlas("atlas/good", "good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_NE(good->GetSprite("coin"), nullptr);
+}
+
 TEST_F(ResourceMgrTest, LoadAllSpritesOfABundleReturnsEveryOne) {
   MakeBundleFolder("icons");
   WriteSource("icons/a.png", Png(2, 2));
