@@ -15,3 +15,11 @@ void AssetStore::DestroyFromBundle(ObjectId bundle) {
 }
 
 }  // namespace quill::engine
+
+namespace quill::engine {
+
+void AssetStore::Destroy(ObjectId asset) {
+  std::erase_if(assets_, [asset](const std::unique_ptr<Asset>& a) { return a->Id() == asset; });
+}
+
+}  // namespace quill::engine

@@ -24,6 +24,8 @@ class AssetStore : public Singletion<AssetStore> {
   }
   // Every asset that came from the bundle.
   void DestroyFromBundle(ObjectId bundle);
+  // One asset (a manifest replaced by a newer one).
+  void Destroy(ObjectId asset);
   std::size_t size() const noexcept { return assets_.size(); }
 
  private:

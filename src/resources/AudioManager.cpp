@@ -82,13 +82,12 @@ void AudioManager::PlaySoundEffect(engine::AudioClip* clip) {
 }
 
 void AudioManager::PlayOneShot(const std::string& clipPath, float volumeScale) {
-  auto cached = m_cacheAudio.find(clipPath);
-  if (cached == m_cacheAudio.end()) {
-    // A path that yields no clip is remembered as empty and not loaded again.
-    cached =
-        m_cacheAudio.emplace(clipPath, engine::Handle<engine::AudioClip>(LoadClip(clipPath))).first;
+  auto it = m_cacheAudio.find(clipPath);
+  if (it == m_cacheAudio.end() || (it->second.found && !it->second.clip.Alive())) {
+    engine::AudioClip* clip = LoadClip(clipPath);
+    it = m_cacheAudio.insert_or_assign(clipPath, CachedClip{clip, clip != nullptr}).first;
   }
-  PlayOneShot(cached->second.Get(), volumeScale);
+  PlayOneShot(it->second.clip.Get(), volumeScale);
 }
 
 void AudioManager::PlayOneShot(engine::AudioClip* clip, float volumeScale) {

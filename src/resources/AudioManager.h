@@ -58,7 +58,13 @@ class AudioManager : public engine::Behaviour {
   std::optional<std::string> prevBgMusic;
   engine::Handle<engine::AudioSource> m_bgMusicSource;
   engine::Handle<engine::AudioSource> m_shotMusicSource;
-  std::map<std::string, engine::Handle<engine::AudioClip>> m_cacheAudio;
+  // A path that gave no clip keeps an empty entry and is not tried again; an entry whose
+  // clip went with its bundle (unloaded with its objects) is loaded afresh.
+  struct CachedClip {
+    engine::Handle<engine::AudioClip> clip;
+    bool found = false;
+  };
+  std::map<std::string, CachedClip> m_cacheAudio;
 };
 
 }  // namespace quill

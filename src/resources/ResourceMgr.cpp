@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/AssetStore.h"
 #include "engine/BundleArchive.h"
 #include "engine/Instantiate.h"
 #include "engine/Log.h"
@@ -69,6 +70,9 @@ void ResourceMgr::LoadABManifest() {
   auto* manifest =
       bundle->LoadAsset<engine::AssetBundleManifest>(engine::AssetBundleManifest::kAssetName);
   if (manifest) {
+    // The manifest read before (a hot update replaced the file) is let go.
+    if (engine::AssetBundleManifest* old = ABManifest.Get(); old && old != manifest)
+      engine::AssetStore::Instance().Destroy(old->Id());
     ABManifest = manifest;
   } else {
     engine::LogError("The bundle manifest \"" + file.string() + "\" holds no " +

@@ -135,6 +135,13 @@ TEST_F(AudioTest, OneShotClipsAreCachedByPathMissingOnesToo) {
   EXPECT_EQ(effects().oneShotCount(), 2u);
 }
 
+TEST_F(AudioTest, AOneShotClipUnloadedWithItsBundleIsLoadedAgain) {
+  audio->PlayOneShot("sound/sfx/hit", 1);
+  ResourceMgr::Instance().UnloadBundle("sound/sfx", true);
+  audio->PlayOneShot("sound/sfx/hit", 1);
+  EXPECT_EQ(effects().oneShotCount(), 2u);
+}
+
 // Raises the click the way the UI's pointer routing does, ignoring it for its own purposes
 // the way a button in its cool-down would.
 class CoolDownButton : public engine::Behaviour, public engine::PointerClickHandler {

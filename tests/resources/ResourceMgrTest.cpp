@@ -71,6 +71,21 @@ TEST_F(ResourceMgrTest, ACycleInTheManifestIsReportedAndTheBundleStillLoads) {
   EXPECT_EQ(cached, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(ResourceMgrTest, ReInitReadsTheReplacedManifestAndLetsTheOldOneGo) {
+  MakeBundleFolder("a");
+  WriteSource("a/a.txt", "a");
+  Pack();
+  mgr().ReInit();
+  engine::Handle<engine::AssetBundleManifest> first = mgr().ABManifest;
+  ASSERT_TRUE(first.Alive());
+  MakeBundleFolder("b", R"({"dependencies": ["a"]})");
+  WriteSource("b/b.txt", "b");
+  Pack();
+  mgr().ReInit();
+  EXPECT_FALSE(first.Alive());
+  EXPECT_EQ(mgr().ABManifest->GetAllDependencies("b"), std::vector<std::string>{"a"});
+}
+
 TEST_F(ResourceMgrTest, AMissingManifestIsLoggedOnEveryLoadAndTheBundleLoads) {
   MakeBundleFolder("solo");
   WriteSource("solo/t.txt", "x");
@@ -235,7 +250,6 @@ TEST_F(ResourceMgrTest, AtlasRequestsWalkTheFoldersInOrder) {
     WriteSource(std::string(folder) + "/icons.spriteatlas.json", R"({"sprites": ["coin"]})");
   }
   Pack();
-  std::filesystem::remove(std::filesystem::path(ResourceMgr::DataPath()) / "atlas/a/icons");
 
   AtlasLoader* loader = AtlasLoader::Instance();
   loader->AddAtlasPath("atlas/a");
@@ -243,10 +257,18 @@ TEST_F(ResourceMgrTest, AtlasRequestsWalkTheFoldersInOrder) {
   loader->AddAtlasPath("atlas/a");
   EXPECT_EQ(loader->atlasPath, (std::vector<std::string>{"atlas/a", "atlas/b"}));
 
+  // Both folders have it: the first folder's wins and the second is not tried.
   engine::SpriteAtlas* atlas = engine::SpriteAtlasManager::Instance().RequestAtlas("icons");
   ASSERT_NE(atlas, nullptr);
   EXPECT_EQ(atlas->tag(), "icons");
   ASSERT_NE(atlas->GetSprite("coin"), nullptr);
+  EXPECT_EQ(mgr().CachedBundleNames(), std::vector<std::string>{"atlas/a/icons"});
+
+  // Without the first folder's bundle, the request goes on to the second.
+  mgr().UnloadBundle("atlas/a/icons", true);
+  std::filesystem::remove(std::filesystem::path(ResourceMgr::DataPath()) / "atlas/a/icons");
+  atlas = engine::SpriteAtlasManager::Instance().RequestAtlas("icons");
+  ASSERT_NE(atlas, nullptr);
   EXPECT_EQ(mgr().CachedBundleNames(), std::vector<std::string>{"atlas/b/icons"});
 
   // Disabled, it no longer answers.
