@@ -150,7 +150,7 @@ void WriteBundle(const BundleSource& source, const fs::path& out) {
   fs::path target = out / source.name;
   fs::create_directories(target.parent_path());
   BundleZipWriter writer(target);
-  writer.Add(std::string(BundleIndex::kEntryName), index.ToJson().dump(1));
+  writer.Add(std::string(BundleIndex::kEntryName), index.ToJson().dump());
   for (const std::string& entry : entries) writer.Add(entry, *read(entry));
   writer.Finish();
 }
@@ -173,8 +173,8 @@ void WriteManifest(const std::vector<BundleSource>& bundles, const fs::path& out
   index.assets.push_back(record);
   fs::create_directories(out);
   BundleZipWriter writer(out / manifestName);
-  writer.Add(std::string(BundleIndex::kEntryName), index.ToJson().dump(1));
-  writer.Add("manifest.json", manifest.dump(1));
+  writer.Add(std::string(BundleIndex::kEntryName), index.ToJson().dump());
+  writer.Add("manifest.json", manifest.dump());
   writer.Finish();
 }
 
