@@ -27,9 +27,10 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 
+# libprotoc's parser compiles .proto text for the scripts' "protoc" module.
+find_package(Protobuf REQUIRED)
 if(QUILL_TESTS OR QUILL_BENCH)
   find_package(GTest REQUIRED)
-  find_package(Protobuf REQUIRED)
 endif()
 if(QUILL_BENCH)
   find_package(benchmark REQUIRED)

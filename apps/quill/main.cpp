@@ -13,8 +13,8 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
-         "info|warning|error]\n"
-         "  quill api            every class exposed to scripts, with its members\n";
+         "info|warning|error] [--stop-on-script-error]\n"
+         "  quill api [--markdown]  every class and global scripts reach, with its members\n";
 }
 
 // The --frames value: a whole number, 0 or more (without the option the client runs until it
@@ -36,6 +36,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
     };
     if (arg == "--data") {
       options.dataDir = value();
+      if (options.dataDir.empty())
+        throw std::invalid_argument("--data needs a folder, not an empty path");
     } else if (arg == "--frames") {
       options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
@@ -53,6 +55,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--stop-on-script-error") {
+      options.stopOnScriptError = true;
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::invalid_argument("unknown option " + arg);
     } else if (options.appDir.empty()) {
@@ -73,7 +77,15 @@ int main(int argc, char** argv) {
   }
   std::string command = argv[1];
   if (command == "api") {
-    quill::app::PrintApi(std::cout);
+    const std::string format = argc > 2 ? argv[2] : "";
+    if (argc > 3 || (!format.empty() && format != "--markdown")) {
+      Usage(std::cerr);
+      return 2;
+    }
+    if (format.empty())
+      quill::app::PrintApi(std::cout);
+    else
+      quill::app::PrintApiMarkdown(std::cout);
     return 0;
   }
   if (command == "run") {
