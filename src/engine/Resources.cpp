@@ -162,8 +162,9 @@ Resources::FileAssets* Resources::Open(const fs::path& file) {
     };
     sources.sprite = [this, &folder](const std::string& n) -> SpriteAsset* {
       // An atlas names sprites of its own folder.
-      fs::path rel = fs::relative(folder, root());
-      std::string base = rel == "." ? std::string() : rel.generic_string() + "/";
+      std::error_code ec;
+      fs::path rel = fs::relative(folder, root(), ec);
+      std::string base = rel.empty() || rel == "." ? std::string() : rel.generic_string() + "/";
       return Load<SpriteAsset>(base + n);
     };
     for (const BundleAssetRecord& record : records) {
