@@ -4,8 +4,6 @@
 // index (kinds, names, file references inside the archive, numbers in range), so that a
 // bundle that loaded has only faults of decoding left.
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,31 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Asset.h"
+#include "engine/BundleAssetRecord.h"
 
 namespace quill::engine {
 
 class BundleArchive;
-
-struct BundleAssetRecord {
-  std::string name;
-  AssetKind kind = AssetKind::kText;
-  std::string file;  // entry name; empty for kinds made of values only
-  // Sprite: the texture asset, rectangle (x, y, w, h; origin lower left), border (left,
-  // bottom, right, top), pivot, pixels per unit.
-  std::string texture;
-  std::array<float, 4> rect{};
-  std::array<float, 4> border{};
-  std::array<float, 2> pivot{0.5f, 0.5f};
-  float pixelsPerUnit = 100;
-  // Atlas: its tag and its sprites' names.
-  std::string tag;
-  std::vector<std::string> sprites;
-  // Render texture.
-  int width = 0;
-  int height = 0;
-  int depth = 24;
-  std::string format = "ARGB32";
-};
 
 struct BundleIndex {
   static constexpr std::string_view kEntryName = "bundle.json";
