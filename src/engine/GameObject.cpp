@@ -89,6 +89,7 @@ std::unique_ptr<GameObject> GameObject::Unlink() {
       siblings.erase(it);
       parent_ = nullptr;
       linked_ = false;
+      world_->scene().NoteChange();
       return owned;
     }
   }
@@ -98,6 +99,7 @@ std::unique_ptr<GameObject> GameObject::Unlink() {
 void GameObject::Link(GameObject* parent, std::unique_ptr<GameObject> self, std::size_t index) {
   parent_ = parent;
   linked_ = true;
+  world_->scene().NoteChange();
   auto& siblings = Siblings();
   index = std::min(index, siblings.size());
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
@@ -121,6 +123,7 @@ void GameObject::CollectActivationChanges(bool parentActive,
 // All flags first, then the hooks, parents before children, so a hook sees the whole
 // subtree in its new state.
 void GameObject::RefreshActivation() {
+  world_->scene().NoteChange();
   bool parentActive = parent_ ? parent_->activeInHierarchy_ : linked_;
   std::vector<Handle<GameObject>> changed;
   CollectActivationChanges(parentActive, changed);
