@@ -3,15 +3,38 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tween/TweenManager.h"
+
 namespace quill::engine {
 
 namespace {
-float PartLength(const Tween& tween) { return std::max(0.0f, tween.fullDuration()); }
+float PartLength(const Tween& tween) {
+  return std::max(0.0f, tween.fullDuration());
+}
 }  // namespace
 
 // The sequence's own "value" is its timeline position; its ease stays linear so that its
 // parts keep their own timing.
-Sequence::Sequence() : Tween(0, nullptr, nullptr) { SetEase(Ease::Linear); }
+Sequence::Sequence() : Tween(0, nullptr, nullptr) {
+  SetEase(Ease::Linear);
+}
+
+namespace {
+std::shared_ptr<Tween> Adopt(Tween& tween) {
+  std::shared_ptr<Tween> owned = TweenManager::Instance().Release(tween);
+  return owned ? owned : tween.shared_from_this();
+}
+}  // namespace
+
+Sequence& Sequence::Append(Tween& tween) {
+  return Append(Adopt(tween));
+}
+Sequence& Sequence::Join(Tween& tween) {
+  return Join(Adopt(tween));
+}
+Sequence& Sequence::Insert(float at, Tween& tween) {
+  return Insert(at, Adopt(tween));
+}
 
 Sequence& Sequence::Insert(float at, std::shared_ptr<Tween> tween) {
   if (!tween) return *this;
@@ -22,7 +45,9 @@ Sequence& Sequence::Insert(float at, std::shared_ptr<Tween> tween) {
   return *this;
 }
 
-Sequence& Sequence::Append(std::shared_ptr<Tween> tween) { return Insert(length_, std::move(tween)); }
+Sequence& Sequence::Append(std::shared_ptr<Tween> tween) {
+  return Insert(length_, std::move(tween));
+}
 
 Sequence& Sequence::Join(std::shared_ptr<Tween> tween) {
   return Insert(lastStart_, std::move(tween));
@@ -33,7 +58,9 @@ Sequence& Sequence::AppendInterval(float seconds) {
   return *this;
 }
 
-Sequence& Sequence::AppendCallback(Callback callback) { return InsertCallback(length_, std::move(callback)); }
+Sequence& Sequence::AppendCallback(Callback callback) {
+  return InsertCallback(length_, std::move(callback));
+}
 
 Sequence& Sequence::InsertCallback(float at, Callback callback) {
   parts_.push_back({std::isfinite(at) ? std::max(0.0f, at) : 0.0f, nullptr, std::move(callback)});
@@ -55,6 +82,7 @@ void Sequence::Place(float localTime) {
 
 void Sequence::Goto(float time) {
   if (!active()) return;
+  SetElapsed(std::max(0.0f, time));
   float local = std::max(0.0f, time - delay());
   if (time < delay()) return;
   Place(std::min(local, length_));

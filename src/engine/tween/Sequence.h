@@ -14,6 +14,10 @@ class Sequence : public Tween {
  public:
   Sequence();
 
+  // A tween made by the builders is taken over from the manager.
+  Sequence& Append(Tween& tween);
+  Sequence& Join(Tween& tween);
+  Sequence& Insert(float at, Tween& tween);
   Sequence& Append(std::shared_ptr<Tween> tween);
   Sequence& Join(std::shared_ptr<Tween> tween);
   Sequence& Insert(float at, std::shared_ptr<Tween> tween);

@@ -67,6 +67,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
  protected:
   void Finish();
+  void SetElapsed(float time) { elapsed_ = time; }
 
  private:
   void EnsureStarted();

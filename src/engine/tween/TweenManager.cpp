@@ -23,6 +23,17 @@ Tween& TweenManager::Add(std::shared_ptr<Tween> tween) {
   return *tweens_.back();
 }
 
+std::shared_ptr<Tween> TweenManager::Release(Tween& tween) {
+  for (auto it = tweens_.begin(); it != tweens_.end(); ++it) {
+    if (it->get() == &tween) {
+      std::shared_ptr<Tween> released = *it;
+      tweens_.erase(it);
+      return released;
+    }
+  }
+  return nullptr;
+}
+
 template <class Match, class Action>
 int TweenManager::ForEach(Match match, Action action) {
   auto snapshot = tweens_;

@@ -22,6 +22,9 @@ class TweenManager : public Singletion<TweenManager> {
   TweenManager& operator=(const TweenManager&) = delete;
 
   Tween& Add(std::shared_ptr<Tween> tween);
+  // Takes a tween out of the manager (a sequence that adopts it runs it from then on);
+  // null when it is not managed here.
+  std::shared_ptr<Tween> Release(Tween& tween);
 
   // Each returns how many tweens it reached.
   int Kill(ObjectId target, bool complete = false);

@@ -92,7 +92,10 @@ Tween& Color(Graphic& g, engine::Color end, float duration) {
   Handle<Graphic> handle(&g);
   auto start = std::make_shared<engine::Color>();
   auto tween = std::make_shared<Tween>(
-      duration, [handle, start] { if (Graphic* o = handle.Get()) *start = Rgba::Get(*o); },
+      duration,
+      [handle, start] {
+        if (Graphic* o = handle.Get()) *start = Rgba::Get(*o);
+      },
       [handle, start, end](float e) {
         if (Graphic* o = handle.Get())
           Rgba::Set(*o, {start->r + (end.r - start->r) * e, start->g + (end.g - start->g) * e,

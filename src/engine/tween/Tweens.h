@@ -30,8 +30,7 @@ Tween& LocalRotate(Transform& target, Vector3 endEuler, float duration);
 Tween& AnchorPos(RectTransform& target, Vector2 end, float duration);
 Tween& Color(Graphic& target, engine::Color end, float duration);
 Tween& Fade(Graphic& target, float endAlpha, float duration);
-Tween& Float(std::function<float()> get, std::function<void(float)> set, float end,
-             float duration);
+Tween& Float(std::function<float()> get, std::function<void(float)> set, float end, float duration);
 // Whole numbers from the start to the end, rounded to nearest; the last step is `end`.
 Tween& Int(std::function<int()> get, std::function<void(int)> set, int end, float duration);
 // Calls `call` after `delay` seconds (real time unless `ignoreTimeScale` is false).

@@ -4,8 +4,6 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(Button);
-
 void Button::Press() {
   if (!IsInteractable()) return;
   onClick_.Invoke(gameObject(), "");

@@ -5,11 +5,14 @@
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIComponents.h"
 #include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(Canvas);
+Canvas::Canvas() {
+  LinkUIComponents();
+}
 
 RectTransform& Canvas::Rect() {
   RectTransform* rect = gameObject()->GetComponent<RectTransform>();
@@ -60,7 +63,9 @@ void Canvas::FitToScreen() {
   transform()->SetPosition({screen.width / 2.0f, screen.height / 2.0f, 0});
 }
 
-void Canvas::Awake() { FitToScreen(); }
+void Canvas::Awake() {
+  FitToScreen();
+}
 
 void Canvas::ReadFields(const nlohmann::json& f) {
   fields::Read(f, "sortingOrder", sortingOrder_);

@@ -12,6 +12,7 @@ class RectTransform;
 
 class Canvas : public Component {
   QUILL_COMPONENT(Canvas)
+  Canvas();
 
   float scaleFactor() const noexcept { return scaleFactor_; }
   void SetScaleFactor(float value);

@@ -11,8 +11,6 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(CanvasScaler);
-
 float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
   if (!(screenWidth > 0 && screenHeight > 0 && referenceResolution_.x > 0 &&
         referenceResolution_.y > 0))
@@ -38,8 +36,8 @@ void CanvasScaler::Apply() {
   const Screen& screen = world().screen();
   appliedWidth_ = screen.width;
   appliedHeight_ = screen.height;
-  canvas->SetScaleFactor(ScaleFor(static_cast<float>(screen.width),
-                                  static_cast<float>(screen.height)));
+  canvas->SetScaleFactor(
+      ScaleFor(static_cast<float>(screen.width), static_cast<float>(screen.height)));
 }
 
 void CanvasScaler::Update() {

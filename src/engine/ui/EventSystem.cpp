@@ -79,7 +79,9 @@ GameObject* EventSystem::Hit(Vector2 screen) {
   return graphic ? static_cast<Component*>(graphic)->gameObject() : nullptr;
 }
 
-GameObject* EventSystem::RaycastObject(Vector2 screen) { return Hit(screen); }
+GameObject* EventSystem::RaycastObject(Vector2 screen) {
+  return Hit(screen);
+}
 
 EventSystem::Pointer& EventSystem::PointerFor(int pointerId, Vector2 screen) {
   Pointer& pointer = pointers_[pointerId];

@@ -11,7 +11,9 @@ namespace {
 // Sizes beyond this are refused by clamping: a script asking for a font size of a
 // million would otherwise make FreeType allocate for it.
 constexpr int kMaxPixelSize = 1024;
-float Pixels(FT_Pos value) { return static_cast<float>(value) / 64.0f; }
+float Pixels(FT_Pos value) {
+  return static_cast<float>(value) / 64.0f;
+}
 }  // namespace
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {

@@ -17,7 +17,9 @@ RectTransform& Graphic::rectTransform() const {
   return *rect;
 }
 
-Canvas* Graphic::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+Canvas* Graphic::canvas() const {
+  return gameObject()->GetComponentInParent<Canvas>();
+}
 
 void Graphic::SetColor(const Color& value) {
   if (color_ == value) return;
@@ -56,8 +58,8 @@ void Graphic::Rebuild() {
     try {
       modifier->ModifyMesh(mesh_);
     } catch (const std::exception& e) {
-      LogError("Mesh modifier " + modifier->TypeName() + " on \"" + name() + "\" failed: " +
-               e.what());
+      LogError("Mesh modifier " + modifier->TypeName() + " on \"" + name() +
+               "\" failed: " + e.what());
     }
   }
 }

@@ -11,8 +11,6 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(Image);
-
 void AddRectQuad(MeshBuilder& builder, const Rect& p, const Rect& uv, const Color& c) {
   builder.AddQuad({{p.xMin(), p.yMin(), 0}, c, {uv.xMin(), uv.yMin()}},
                   {{p.xMin(), p.yMax(), 0}, c, {uv.xMin(), uv.yMax()}},

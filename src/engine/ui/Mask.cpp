@@ -6,9 +6,11 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(Mask);
-
-void Mask::OnEnable() { world().scene().NoteChange(); }
-void Mask::OnDisable() { world().scene().NoteChange(); }
+void Mask::OnEnable() {
+  world().scene().NoteChange();
+}
+void Mask::OnDisable() {
+  world().scene().NoteChange();
+}
 
 }  // namespace quill::engine

@@ -34,7 +34,9 @@ class MeshBuilder {
   const UIVertex& vertex(std::size_t index) const { return vertices_.at(index); }
 
   void AddVert(const UIVertex& v) { vertices_.push_back(v); }
-  void AddVert(Vector3 position, Color color, Vector2 uv) { vertices_.push_back({position, color, uv}); }
+  void AddVert(Vector3 position, Color color, Vector2 uv) {
+    vertices_.push_back({position, color, uv});
+  }
   // Indices must name vertices already added; others are refused (std::out_of_range).
   void AddTriangle(int a, int b, int c);
   // Four vertices, lower-left, upper-left, upper-right, lower-right, and their two triangles.

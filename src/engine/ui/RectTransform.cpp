@@ -7,17 +7,20 @@
 #include "engine/Scene.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "engine/ui/UIComponents.h"
 #include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(RectTransform);
-
 namespace {
-Vector2 Mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+Vector2 Mul(Vector2 a, Vector2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
 }  // namespace
 
-RectTransform::RectTransform() = default;
+RectTransform::RectTransform() {
+  LinkUIComponents();
+}
 
 RectTransform* RectTransform::parentRectTransform() const {
   GameObject* parent = gameObject()->parent();
@@ -74,15 +77,15 @@ void RectTransform::ApplyPendingPosition() const {
 
 // Every layout setter keeps the anchored position, moves the transform to match and lets
 // the children follow the new rectangle.
-#define QUILL_RECT_SETTER(Name, member)          \
-  void RectTransform::Name(Vector2 value) {      \
-    if (member == value) return;                 \
-    Rect before = rect();                        \
-    Vector2 anchored = anchoredPosition();       \
-    member = value;                              \
-    SetAnchoredPosition(anchored);               \
-    AfterResize(before);                         \
-    Changed();                                   \
+#define QUILL_RECT_SETTER(Name, member)     \
+  void RectTransform::Name(Vector2 value) { \
+    if (member == value) return;            \
+    Rect before = rect();                   \
+    Vector2 anchored = anchoredPosition();  \
+    member = value;                         \
+    SetAnchoredPosition(anchored);          \
+    AfterResize(before);                    \
+    Changed();                              \
   }
 QUILL_RECT_SETTER(SetAnchorMin, anchorMin_)
 QUILL_RECT_SETTER(SetAnchorMax, anchorMax_)
@@ -145,8 +148,8 @@ void RectTransform::AfterResize(const Rect& before) {
     RectTransform* child = self->GetChild(i)->GetComponent<RectTransform>();
     if (!child || child->hasPendingPosition_) continue;
     Vector3 local = child->transform()->localPosition();
-    Vector2 childBefore = Mul(before.size(), child->anchorMax_ - child->anchorMin_) +
-                          child->sizeDelta_;
+    Vector2 childBefore =
+        Mul(before.size(), child->anchorMax_ - child->anchorMin_) + child->sizeDelta_;
     Vector2 anchored = Vector2(local.x, local.y) - child->AnchorReference(before);
     child->SetAnchoredPosition(anchored);
     child->AfterResize({-child->pivot_.x * childBefore.x, -child->pivot_.y * childBefore.y,
@@ -154,9 +157,13 @@ void RectTransform::AfterResize(const Rect& before) {
   }
 }
 
-void RectTransform::Changed() { gameObject()->world().scene().NoteChange(); }
+void RectTransform::Changed() {
+  gameObject()->world().scene().NoteChange();
+}
 
-void RectTransform::Awake() { ApplyPendingPosition(); }
+void RectTransform::Awake() {
+  ApplyPendingPosition();
+}
 
 void RectTransform::ReadFields(const nlohmann::json& f) {
   fields::Read(f, "anchorMin", anchorMin_);

@@ -13,14 +13,18 @@ void Selectable::SetInteractable(bool value) {
   ApplyState();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && isActiveAndEnabled(); }
+bool Selectable::IsInteractable() const {
+  return interactable_ && isActiveAndEnabled();
+}
 
 void Selectable::SetColors(const ColorBlock& value) {
   colors_ = value;
   ApplyState();
 }
 
-Graphic* Selectable::targetGraphic() const { return static_cast<Graphic*>(target_.Get()); }
+Graphic* Selectable::targetGraphic() const {
+  return static_cast<Graphic*>(target_.Get());
+}
 
 void Selectable::SetTargetGraphic(Graphic* graphic) {
   target_ = graphic;

@@ -14,20 +14,22 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(Text);
-
 namespace {
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool IsSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || c == 0x3000;
+}
 // Chinese, Japanese and Korean texts break between any two characters.
-bool BreaksAnywhere(char32_t c) { return c >= 0x2E80 && c <= 0xFFEF; }
+bool BreaksAnywhere(char32_t c) {
+  return c >= 0x2E80 && c <= 0xFFEF;
+}
 
 bool ParseColor(std::u32string_view value, Color& out) {
   std::string hex;
   for (char32_t c : value) hex += static_cast<char>(c & 0x7F);
   if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
   static const std::pair<const char*, Color> kNamed[] = {
-      {"red", {1, 0, 0}}, {"green", {0, 0.5f, 0}}, {"blue", {0, 0, 1}}, {"white", {1, 1, 1}},
-      {"black", {0, 0, 0}}, {"yellow", {1, 0.92f, 0.016f}}};
+      {"red", {1, 0, 0}},   {"green", {0, 0.5f, 0}}, {"blue", {0, 0, 1}},
+      {"white", {1, 1, 1}}, {"black", {0, 0, 0}},    {"yellow", {1, 0.92f, 0.016f}}};
   for (const auto& [name, color] : kNamed) {
     if (hex == name) return out = color, true;
   }
@@ -74,7 +76,8 @@ void Text::Prepare() {
   if (prepared_) return;
   prepared_ = true;
   chars_ = DecodeUtf8(text_, kMaxCharacters);
-  if (chars_.size() == kMaxCharacters && DecodeUtf8(text_, kMaxCharacters + 1).size() > kMaxCharacters)
+  if (chars_.size() == kMaxCharacters &&
+      DecodeUtf8(text_, kMaxCharacters + 1).size() > kMaxCharacters)
     LogWarning("Text on \"" + name() + "\" is longer than " + std::to_string(kMaxCharacters) +
                " characters; the rest is not shown");
   info_.assign(chars_.size(), CharInfo{false, fontSize_, color(), false, 0});
@@ -100,22 +103,29 @@ void Text::MarkMarkup() {
       if (close != std::u32string::npos) {
         std::u32string_view tag(chars_.data() + i + 1, close - i - 1);
         bool known = true;
-        if (tag == U"b") ++bold;
-        else if (tag == U"/b" && bold > 0) --bold;
-        else if (tag == U"i") ++italic;
-        else if (tag == U"/i" && italic > 0) --italic;
+        if (tag == U"b")
+          ++bold;
+        else if (tag == U"/b" && bold > 0)
+          --bold;
+        else if (tag == U"i")
+          ++italic;
+        else if (tag == U"/i" && italic > 0)
+          --italic;
         else if (tag.substr(0, 6) == U"color=") {
           Color c;
           if ((known = ParseColor(tag.substr(6), c))) colors.push_back(c);
-        } else if (tag == U"/color" && !colors.empty()) colors.pop_back();
+        } else if (tag == U"/color" && !colors.empty())
+          colors.pop_back();
         else if (tag.substr(0, 5) == U"size=") {
           std::string digits;
           for (char32_t d : tag.substr(5)) digits += static_cast<char>(d & 0x7F);
           known = !digits.empty() && digits.size() < 5 &&
                   digits.find_first_not_of("0123456789") == std::string::npos;
           if (known) sizes.push_back(std::max(1, std::stoi(digits)));
-        } else if (tag == U"/size" && sizes.size() > 1) sizes.pop_back();
-        else known = false;
+        } else if (tag == U"/size" && sizes.size() > 1)
+          sizes.pop_back();
+        else
+          known = false;
         if (known) {
           for (std::size_t k = i; k <= close; ++k) info_[k].markup = true;
           i = close;

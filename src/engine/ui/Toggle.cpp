@@ -10,9 +10,9 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(Toggle);
-
-ToggleGroup* Toggle::group() const { return static_cast<ToggleGroup*>(group_.Get()); }
+ToggleGroup* Toggle::group() const {
+  return static_cast<ToggleGroup*>(group_.Get());
+}
 
 void Toggle::SetGroup(ToggleGroup* group) {
   if (ToggleGroup* old = this->group()) old->Unregister(this);
@@ -23,8 +23,12 @@ void Toggle::SetGroup(ToggleGroup* group) {
   }
 }
 
-void Toggle::SetIsOn(bool value) { Set(value, true); }
-void Toggle::SetIsOnWithoutNotify(bool value) { Set(value, false); }
+void Toggle::SetIsOn(bool value) {
+  Set(value, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool value) {
+  Set(value, false);
+}
 
 void Toggle::Set(bool value, bool notify) {
   if (value == isOn_) return;

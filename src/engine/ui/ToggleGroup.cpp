@@ -8,8 +8,6 @@
 
 namespace quill::engine {
 
-QUILL_REGISTER_COMPONENT(ToggleGroup);
-
 void ToggleGroup::Register(Toggle* toggle) {
   Handle<Toggle> h(toggle);
   if (std::find(toggles_.begin(), toggles_.end(), h) == toggles_.end()) toggles_.push_back(h);
@@ -27,7 +25,9 @@ void ToggleGroup::NotifyToggleOn(Toggle* toggle) {
   }
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return !ActiveToggles().empty(); }
+bool ToggleGroup::AnyTogglesOn() const {
+  return !ActiveToggles().empty();
+}
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
   std::vector<Toggle*> on;
@@ -41,6 +41,8 @@ void ToggleGroup::ReadFields(const nlohmann::json& f) {
   fields::Read(f, "allowSwitchOff", allowSwitchOff);
 }
 
-nlohmann::json ToggleGroup::WriteFields() const { return {{"allowSwitchOff", allowSwitchOff}}; }
+nlohmann::json ToggleGroup::WriteFields() const {
+  return {{"allowSwitchOff", allowSwitchOff}};
+}
 
 }  // namespace quill::engine

@@ -66,8 +66,14 @@ inline void Read(const nlohmann::json& fields, const char* key, Color& out) {
   }
 }
 
-inline nlohmann::json Write(Vector2 v) { return nlohmann::json::array({v.x, v.y}); }
-inline nlohmann::json Write(Vector3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
-inline nlohmann::json Write(const Color& c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
+inline nlohmann::json Write(Vector2 v) {
+  return nlohmann::json::array({v.x, v.y});
+}
+inline nlohmann::json Write(Vector3 v) {
+  return nlohmann::json::array({v.x, v.y, v.z});
+}
+inline nlohmann::json Write(const Color& c) {
+  return nlohmann::json::array({c.r, c.g, c.b, c.a});
+}
 
 }  // namespace quill::engine::fields

@@ -1,0 +1,28 @@
+#include "engine/ui/UIComponents.h"
+
+#include "engine/ComponentRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
+
+namespace quill::engine {
+
+QUILL_REGISTER_COMPONENT(RectTransform);
+QUILL_REGISTER_COMPONENT(Canvas);
+QUILL_REGISTER_COMPONENT(CanvasScaler);
+QUILL_REGISTER_COMPONENT(Image);
+QUILL_REGISTER_COMPONENT(Text);
+QUILL_REGISTER_COMPONENT(Mask);
+QUILL_REGISTER_COMPONENT(Button);
+QUILL_REGISTER_COMPONENT(Toggle);
+QUILL_REGISTER_COMPONENT(ToggleGroup);
+
+void LinkUIComponents() {}
+
+}  // namespace quill::engine
