@@ -1,4 +1,6 @@
-#include "engine/ui/Button.h"
+#include <nlohmann/json.hpp>
+
+#include "engine//ui/Button.h"
 
 #include "engine/ComponentRegistry.h"
 

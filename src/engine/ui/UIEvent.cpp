@@ -1,5 +1,7 @@
 #include "engine/ui/UIEvent.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 #include "engine/Log.h"
