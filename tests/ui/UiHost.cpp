@@ -58,6 +58,16 @@ void UiHost::WriteWindow(const std::string& name, int layer, const std::string& 
       {"type": "Image"}, {"type": "Button"}]}]})");
 }
 
+void UiHost::UseHostTemplates() {
+  std::filesystem::path from =
+      std::filesystem::path(QUILL_TEST_DATA_DIR) / ".." / ".." / "sample" / "Resources" / "UI";
+  std::filesystem::path to = appDir / "Resources" / "UI";
+  std::filesystem::create_directories(to);
+  for (const auto& entry : std::filesystem::directory_iterator(from))
+    std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string UiHost::Lua(const std::string& code) {
   auto results = LuaManager::Instance()->GetLuaState()->DoString(code, "=test");
   return results.empty() || results[0].IsNil() ? std::string() : results[0].ToString();

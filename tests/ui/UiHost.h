@@ -25,6 +25,8 @@ class UiHost : public HostFixture {
   void WriteScript(const std::string& module, const std::string& text) {
     WriteBuiltinScript(module + ".lua", text);
   }
+  // The host's own window templates, as the app package carries them.
+  void UseHostTemplates();
   // Runs Lua in the host's state; the first result as a string ("" for none).
   std::string Lua(const std::string& code);
   engine::EventSystem& events() { return engine::EventSystem::Instance(); }

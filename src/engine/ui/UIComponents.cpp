@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
@@ -22,6 +23,7 @@ QUILL_REGISTER_COMPONENT(Mask);
 QUILL_REGISTER_COMPONENT(Button);
 QUILL_REGISTER_COMPONENT(Toggle);
 QUILL_REGISTER_COMPONENT(ToggleGroup);
+QUILL_REGISTER_COMPONENT(ContentSizeFitter);
 
 void LinkUIComponents() {}
 
