@@ -6,6 +6,7 @@
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
 #include "transport/HttpCache.h"
+#include "ui/WindowMgr.h"
 #include "util/LuaUtil.h"
 
 namespace quill {
@@ -35,6 +36,15 @@ void GameMgr::Awake() {
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
+  // The window manager, below this component, tells it of every window it opens or closes.
+  engine::Handle<GameMgr> self(this);
+  WindowEvents& windows = WindowEvents::Instance();
+  windows.opened = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) game->OnUIOpen(ui);
+  };
+  windows.closed = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) game->OnUIClose(ui);
+  };
 }
 
 void GameMgr::Start() {

@@ -39,11 +39,25 @@ QUILL_LUA_BINDINGS(UIWindowBehaviour) {
       .Property("ClickCD", &UButton::ClickCD)
       .Method("SetCallback", lua::WithDefaults(&UButton::SetCallback, std::function<void()>()))
       .Method("RemoveCallback", &UButton::RemoveCallback);
+  m.Class<engine::Vector2>("Vector2")
+      .Constructor<>()
+      .Constructor<float, float>()
+      .Property("x", &engine::Vector2::x)
+      .Property("y", &engine::Vector2::y);
   m.Class<engine::RectTransform, engine::Component>("RectTransform")
       .Property("anchoredPosition", &engine::RectTransform::anchoredPosition,
                 &engine::RectTransform::SetAnchoredPosition)
       .Property("sizeDelta", &engine::RectTransform::sizeDelta,
-                &engine::RectTransform::SetSizeDelta);
+                &engine::RectTransform::SetSizeDelta)
+      .Property("anchorMin", &engine::RectTransform::anchorMin,
+                &engine::RectTransform::SetAnchorMin)
+      .Property("anchorMax", &engine::RectTransform::anchorMax,
+                &engine::RectTransform::SetAnchorMax)
+      .Property("pivot", &engine::RectTransform::pivot, &engine::RectTransform::SetPivot)
+      .Property("offsetMin", &engine::RectTransform::offsetMin,
+                &engine::RectTransform::SetOffsetMin)
+      .Property("offsetMax", &engine::RectTransform::offsetMax,
+                &engine::RectTransform::SetOffsetMax);
 }
 
 }  // namespace quill
