@@ -8,6 +8,9 @@
 #include "engine/GameObject.h"
 #include "engine/ManualClock.h"
 #include "engine/RealClock.h"
+#include "engine/Resources.h"
+#include "engine/SceneAsset.h"
+#include "engine/SceneManager.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/Settings.h"
@@ -38,6 +41,17 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   fs::create_directories(dataDir / "cache");
   world.log().SetStderrLevel(options.logLevel);
   app.version = Settings::Instance().GetString("app.version", "1.0.0");
+}
+// The app's first scene holds what must exist before any script runs (the UI root with
+// its layers); an app without one starts with an empty scene.
+void OpenFirstScene(const std::string& name) {
+  engine::SceneManager::Instance().SetFirstSceneName(name);
+  auto* scene = engine::Resources::Instance().Load<engine::SceneAsset>("Scenes/" + name);
+  if (!scene) {
+    engine::LogInfo("Quill host: no first scene \"Scenes/" + name + "\" in the app package");
+    return;
+  }
+  engine::SceneManager::Instance().OpenScene(*scene, engine::LoadSceneMode::kSingle);
 }
 }  // namespace
 
@@ -78,6 +92,17 @@ int Run(const RunOptions& options) {
   }
   world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
 
+  InputScript input;
+  try {
+    if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+  } catch (const std::exception& e) {
+    std::cerr << "quill: " << e.what() << "\n";
+    return 2;
+  }
+  for (const InputStep& click : options.clicks) input.Add(click);
+  world.loop().AddHook(engine::FramePhase::FrameStart, "Input",
+                       [&] { input.RunDue(world.time().frameCount); });
+
   runningWorld = &world;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -85,6 +110,7 @@ int Run(const RunOptions& options) {
   // The first scene: the receiver of the activity's messages, then the start-up
   // component, from which everything else comes up. The activity starts first so that
   // its start-up messages and control socket are there before any script runs.
+  OpenFirstScene(options.firstScene);
   engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
       ->AddComponent<NativeMsgListener>();
   AndroidClass::ActivityJavaObject();

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "InputScript.h"
 #include "engine/Log.h"
 
 namespace quill::app {
@@ -14,6 +17,10 @@ struct RunOptions {
   std::int64_t frames = -1;  // -1: until quit
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  std::vector<InputStep> clicks;  // from --click
+  std::string inputFile;          // --input
+  // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
+  std::string firstScene = "Main";
 };
 
 // The per-user data folder of an app: $XDG_DATA_HOME (or ~/.local/share) + "/quill/" + name.

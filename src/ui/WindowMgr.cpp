@@ -5,6 +5,7 @@
 
 #include "engine/Instantiate.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/Transform.h"
 #include "engine/ui/CanvasScaler.h"
 #include "resources/ResourceMgr.h"
@@ -32,6 +33,8 @@ WindowMgr::WindowMgr() {
     engine::LogError("UIRoot not found");
     throw std::runtime_error("UIRoot not found");
   }
+  // The UI root outlives scene changes, as the windows in it do.
+  engine::SceneManager::DontDestroyOnLoad(root);
   CanvasTrans = &RectOf(*root);
   Canvas = root->GetComponent<engine::Canvas>();
   engine::Transform* main = root->transform()->Find("Main");
