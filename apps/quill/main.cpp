@@ -18,7 +18,8 @@ void Usage(std::ostream& out) {
          "            [--click X,Y@FRAME]... [--input FILE]\n"
          "      --click: a click at screen pixel X,Y (from the lower left) at that frame\n"
          "      --input: a file of steps, one a line: \"at FRAME click X,Y\",\n"
-         "               \"after WINDOW FRAMES drag X,Y X,Y\", \"at FRAME type TEXT\", \"at FRAME finish\"\n"
+         "               \"after WINDOW FRAMES drag X,Y X,Y\", \"at FRAME type TEXT\", \"at FRAME "
+         "finish\"\n"
          "  quill api            every class exposed to scripts, with its members\n";
 }
 

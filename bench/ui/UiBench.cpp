@@ -87,6 +87,19 @@ void RouteClicks(benchmark::State& state) {
   }
 }
 
+// The hit test alone: what the routing does twice per click (press and release).
+void HitTest(benchmark::State& state) {
+  Screen s;
+  FillGrid(s);
+  auto points = Points();
+  engine::UIDrawList& list = engine::EventSystem::Instance().drawList();
+  for (auto _ : state) {
+    std::size_t hits = 0;
+    for (Vector2 p : points) hits += list.HitTest(p) != nullptr;
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
 void PlainRectLoop(benchmark::State& state) {
   Screen s;
   std::vector<engine::Rect> rects = FillGrid(s);
@@ -133,13 +146,14 @@ void PlainInterpolation(benchmark::State& state) {
 struct WindowScene : Screen {
   std::filesystem::path root;
   WindowScene() {
-    root = std::filesystem::temp_directory_path() / ("quill-bench-ui-" + std::to_string(::getpid()));
+    root =
+        std::filesystem::temp_directory_path() / ("quill-bench-ui-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Resources" / "UI");
     world.application().dataPath = root.string();
     world.application().persistentDataPath = (root / "data").string();
     GameObject* main = Place(canvas, "Main", 0, 0, 1280, 720)->gameObject();
-    for (const char* layer : {"SceneUI", "WindowUI", "WarningUI", "BannerUI", "NewPlayerTipUI",
-                              "LoadingUI"})
+    for (const char* layer :
+         {"SceneUI", "WindowUI", "WarningUI", "BannerUI", "NewPlayerTipUI", "LoadingUI"})
       Place(main, layer, 0, 0, 1280, 720);
     std::string children;
     for (int i = 0; i < 49; ++i) {
@@ -148,7 +162,8 @@ struct WindowScene : Screen {
     }
     std::ofstream(root / "Resources" / "UI" / "Panel.prefab.json")
         << R"({"name": "Panel", "components": [{"type": "RectTransform"},
-              {"type": "UIWindowBehaviour"}], "children": [)" << children << "]}";
+              {"type": "UIWindowBehaviour"}], "children": [)"
+        << children << "]}";
   }
   ~WindowScene() { std::filesystem::remove_all(root); }
 };
@@ -178,6 +193,7 @@ void InstantiateBare(benchmark::State& state) {
 }
 
 BENCHMARK(RouteClicks)->Name("UI/RouteClicks")->Unit(benchmark::kMillisecond);
+BENCHMARK(HitTest)->Name("UI/HitTest")->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainRectLoop)->Name("UI/PlainRectLoop")->Unit(benchmark::kMillisecond);
 BENCHMARK(Tweens)->Name("UI/Tweens")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainInterpolation)->Name("UI/PlainInterpolation")->Unit(benchmark::kMicrosecond);
@@ -191,8 +207,9 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"10,000 routed clicks over 1,000 graphics / plain loop over the rectangles",
         "UI/RouteClicks", "UI/PlainRectLoop"},
-       {"1,000 tweens per frame / plain interpolation loop", "UI/Tweens",
-        "UI/PlainInterpolation"},
-       {"open and close a 50-object window / instantiate and destroy it bare",
-        "UI/OpenCloseWindow", "UI/InstantiateBare"}});
+       {"10,000 hit tests over 1,000 graphics / plain loop over the rectangles", "UI/HitTest",
+        "UI/PlainRectLoop"},
+       {"1,000 tweens per frame / plain interpolation loop", "UI/Tweens", "UI/PlainInterpolation"},
+       {"open and close a 50-object window / instantiate and destroy it bare", "UI/OpenCloseWindow",
+        "UI/InstantiateBare"}});
 }

@@ -83,7 +83,6 @@ void Tween::Advance(float dt) {
 
 void Tween::Goto(float time) {
   if (!active()) return;
-  auto keep = weak_from_this().lock();  // a callback may drop the last owner
   elapsed_ = std::max(0.0f, time);
   if (elapsed_ < delay_) return;
   EnsureStarted();
@@ -94,8 +93,12 @@ void Tween::Goto(float time) {
     Complete();
     return;
   }
-  int loopIndex = duration_ > 0 ? static_cast<int>(std::floor(t / duration_)) : 0;
-  float loopTime = t - static_cast<float>(loopIndex) * duration_;
+  int loopIndex = 0;
+  float loopTime = t;
+  if (loops_ != 1 && t >= duration_) {
+    loopIndex = static_cast<int>(std::floor(t / duration_));
+    loopTime = t - static_cast<float>(loopIndex) * duration_;
+  }
   if (apply_) apply_(ProgressAt(loopTime, loopIndex));
   if (onUpdate_ && active()) Run(onUpdate_);
 }

@@ -26,8 +26,9 @@ Tween& TweenManager::Add(std::shared_ptr<Tween> tween) {
 std::shared_ptr<Tween> TweenManager::Release(Tween& tween) {
   for (auto it = tweens_.begin(); it != tweens_.end(); ++it) {
     if (it->get() == &tween) {
-      std::shared_ptr<Tween> released = *it;
-      tweens_.erase(it);
+      // The slot is emptied, not erased: Step may be walking the list by index.
+      std::shared_ptr<Tween> released = std::move(*it);
+      *it = nullptr;
       return released;
     }
   }
@@ -39,7 +40,7 @@ int TweenManager::ForEach(Match match, Action action) {
   auto snapshot = tweens_;
   int reached = 0;
   for (const auto& tween : snapshot) {
-    if (tween->active() && match(*tween)) {
+    if (tween && tween->active() && match(*tween)) {
       ++reached;
       action(*tween);
     }
@@ -81,22 +82,23 @@ int TweenManager::PlayById(std::string_view id) {
 
 bool TweenManager::IsTweening(ObjectId target) const {
   for (const auto& t : tweens_) {
-    if (t->active() && t->target() == target) return true;
+    if (t && t->active() && t->target() == target) return true;
   }
   return false;
 }
 
 std::size_t TweenManager::activeCount() const {
   std::size_t n = 0;
-  for (const auto& t : tweens_) n += t->active() ? 1 : 0;
+  for (const auto& t : tweens_) n += t && t->active() ? 1 : 0;
   return n;
 }
 
 void TweenManager::Step(float deltaTime, float unscaledDeltaTime) {
   const std::size_t count = tweens_.size();
   for (std::size_t i = 0; i < count && i < tweens_.size(); ++i) {
-    std::shared_ptr<Tween> tween = tweens_[i];
-    if (!tween->active()) continue;
+    // The list keeps its owners until the sweep below, so a plain pointer is safe here.
+    Tween* tween = tweens_[i].get();
+    if (!tween || !tween->active()) continue;
     if (tween->target() != kNoObject && !Object::Find(tween->target())) {
       tween->Kill();
       continue;
@@ -108,7 +110,7 @@ void TweenManager::Step(float deltaTime, float unscaledDeltaTime) {
       tween->Kill();
     }
   }
-  std::erase_if(tweens_, [](const auto& t) { return !t->active(); });
+  std::erase_if(tweens_, [](const auto& t) { return !t || !t->active(); });
 }
 
 }  // namespace quill::engine

@@ -37,9 +37,26 @@ Color Graphic::vertexColor() const {
   return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a};
 }
 
+// A new mesh changes neither the drawing order nor the hit areas, so the draw list is not
+// rebuilt for it (a pressed button's tint would otherwise rebuild it on every click).
 void Graphic::SetVerticesDirty() {
   dirty_ = true;
+}
+
+void Graphic::SetRaycastTarget(bool value) {
+  if (raycastTarget_ == value) return;
+  raycastTarget_ = value;
   if (gameObject()) world().scene().NoteChange();
+}
+
+void Graphic::OnEnable() {
+  SetVerticesDirty();
+  world().scene().NoteChange();
+}
+
+void Graphic::OnDisable() {
+  SetVerticesDirty();
+  world().scene().NoteChange();
 }
 
 const MeshBuilder& Graphic::mesh() {

@@ -25,7 +25,7 @@ class Graphic : public Behaviour {
   const Color& tint() const noexcept { return tint_; }
   void SetTint(const Color& value);
   bool raycastTarget() const noexcept { return raycastTarget_; }
-  void SetRaycastTarget(bool value) { raycastTarget_ = value; }
+  void SetRaycastTarget(bool value);
 
   RectTransform& rectTransform() const;
   Canvas* canvas() const;
@@ -45,8 +45,8 @@ class Graphic : public Behaviour {
     return raycastTarget_;
   }
 
-  void OnEnable() override { SetVerticesDirty(); }
-  void OnDisable() override { SetVerticesDirty(); }
+  void OnEnable() override;
+  void OnDisable() override;
   void ReadFields(const nlohmann::json& fields) override;
   nlohmann::json WriteFields() const override;
 

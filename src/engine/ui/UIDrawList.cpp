@@ -1,6 +1,7 @@
 #include "engine/ui/UIDrawList.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
@@ -80,10 +81,14 @@ class Builder {
       entry.graphicId = graphic->Id();
       entry.canvas = group.canvas;
       RectTransform& rect = graphic->rectTransform();
-      rect.GetWorldCorners();  // settles a position still pending from a template
+      auto corners = rect.GetWorldCorners();  // also settles a position pending from a template
       entry.localToWorld = object.transform()->localToWorldMatrix();
       entry.worldToLocal = object.transform()->worldToLocalMatrix();
       entry.localRect = rect.rect();
+      constexpr float kEps = 1e-4f;
+      entry.axisAligned = std::fabs(corners[0].x - corners[1].x) < kEps &&
+                          std::fabs(corners[0].y - corners[3].y) < kEps;
+      if (entry.axisAligned) entry.worldRect = WorldBounds(rect);
       entry.clipped = clip.active;
       entry.clip = clip.rect;
       entry.raycastTarget = graphic->raycastTarget();
@@ -107,6 +112,14 @@ void UIDrawList::Build(Scene& scene) {
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
     builder.Visit(*scene.GetRoot(i), nullptr, Clip{});
   entries_ = builder.Finish();
+  hitBoxes_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const UIDrawEntry& e = entries_[i];
+    if (!e.raycastTarget) continue;
+    Rect bounds = e.axisAligned ? e.worldRect : Rect(-1e30f, -1e30f, 2e30f, 2e30f);
+    if (e.clipped) bounds = Intersect(bounds, e.clip);
+    hitBoxes_.push_back({bounds, static_cast<std::uint32_t>(i)});
+  }
   // Building may settle template positions, which counts as a change; the list built
   // now already reflects it.
   builtVersion_ = scene.changeVersion();
@@ -115,24 +128,31 @@ void UIDrawList::Build(Scene& scene) {
 bool UIDrawList::Hits(const UIDrawEntry& entry, Vector2 point) {
   if (!entry.raycastTarget) return false;
   if (entry.clipped && !entry.clip.Contains(point)) return false;
-  Vector3 local = entry.worldToLocal.MultiplyPoint3x4({point.x, point.y, 0});
-  if (!entry.localRect.Contains({local.x, local.y})) return false;
+  Vector3 local;
+  if (entry.axisAligned) {
+    if (!entry.worldRect.Contains(point)) return false;
+    local = entry.worldToLocal.MultiplyPoint3x4({point.x, point.y, 0});
+  } else {
+    local = entry.worldToLocal.MultiplyPoint3x4({point.x, point.y, 0});
+    if (!entry.localRect.Contains({local.x, local.y})) return false;
+  }
   // A graphic destroyed on its own (without a change of the hierarchy) is skipped.
   if (!Object::Find(entry.graphicId)) return false;
   return entry.graphic->Raycast({local.x, local.y});
 }
 
 const UIDrawEntry* UIDrawList::HitTest(Vector2 point) const {
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (Hits(*it, point)) return &*it;
+  for (auto it = hitBoxes_.rbegin(); it != hitBoxes_.rend(); ++it) {
+    if (it->bounds.Contains(point) && Hits(entries_[it->entry], point)) return &entries_[it->entry];
   }
   return nullptr;
 }
 
 std::vector<const UIDrawEntry*> UIDrawList::HitTestAll(Vector2 point) const {
   std::vector<const UIDrawEntry*> hits;
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (Hits(*it, point)) hits.push_back(&*it);
+  for (auto it = hitBoxes_.rbegin(); it != hitBoxes_.rend(); ++it) {
+    if (it->bounds.Contains(point) && Hits(entries_[it->entry], point))
+      hits.push_back(&entries_[it->entry]);
   }
   return hits;
 }

@@ -27,6 +27,9 @@ struct UIDrawEntry {
   Matrix4x4 localToWorld;
   Matrix4x4 worldToLocal;
   Rect localRect;
+  // Unrotated graphics (nearly all) are hit-tested against their world rectangle.
+  bool axisAligned = false;
+  Rect worldRect;
   bool clipped = false;
   Rect clip;
   bool raycastTarget = false;
@@ -47,7 +50,15 @@ class UIDrawList {
   void Build(Scene& scene);
   static bool Hits(const UIDrawEntry& entry, Vector2 point);
 
+  // Compact bounds of the raycast targets, in drawing order, so a hit test scans a
+  // small array and looks at an entry only where its bounds contain the point.
+  struct HitBox {
+    Rect bounds;
+    std::uint32_t entry;
+  };
+
   std::vector<UIDrawEntry> entries_;
+  std::vector<HitBox> hitBoxes_;
   std::uint64_t builtVersion_ = ~std::uint64_t{0};
 };
 
