@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIFields.h"
@@ -36,6 +37,8 @@ float ContentSizeFitter::MinSize(int axis) const {
 }
 
 float ContentSizeFitter::PreferredSize(int axis) const {
+  if (LayoutGroup* group = gameObject()->GetComponent<LayoutGroup>())
+    return axis == 0 ? group->preferredSize().x : group->preferredSize().y;
   if (Text* text = gameObject()->GetComponent<Text>())
     return axis == 0 ? text->preferredWidth() : text->preferredHeight();
   if (Image* image = gameObject()->GetComponent<Image>())

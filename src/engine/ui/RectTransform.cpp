@@ -61,7 +61,10 @@ Vector3 RectTransform::anchoredPosition3D() const {
 void RectTransform::SetAnchoredPosition(Vector2 value) {
   hasPendingPosition_ = false;
   Vector2 local = AnchorReference(parentRect()) + value;
-  transform()->SetLocalPosition({local.x, local.y, transform()->localPosition().z});
+  Vector3 now = transform()->localPosition();
+  // Layouts set every child's place each frame; an unchanged one must not count as a change.
+  if (now.x == local.x && now.y == local.y) return;
+  transform()->SetLocalPosition({local.x, local.y, now.z});
 }
 
 void RectTransform::SetAnchoredPosition3D(Vector3 value) {

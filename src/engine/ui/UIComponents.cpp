@@ -6,8 +6,12 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
@@ -24,6 +28,10 @@ QUILL_REGISTER_COMPONENT(Button);
 QUILL_REGISTER_COMPONENT(Toggle);
 QUILL_REGISTER_COMPONENT(ToggleGroup);
 QUILL_REGISTER_COMPONENT(ContentSizeFitter);
+QUILL_REGISTER_COMPONENT(LayoutGroup);
+QUILL_REGISTER_COMPONENT(ScrollRect);
+QUILL_REGISTER_COMPONENT(Slider);
+QUILL_REGISTER_COMPONENT(InputField);
 
 void LinkUIComponents() {}
 
