@@ -24,12 +24,13 @@ TEST_F(PoolTest, TheLimitUsesTheCountBeforeTheReturn) {
   GameObject* a = P::Dequeue("bullet");
   GameObject* b = P::Dequeue("bullet");
   GameObject* c = P::Dequeue("bullet");
+  engine::Handle<GameObject> first(a);
   EXPECT_EQ(P::AliveCount("bullet"), 3);
   P::Enqueue(a);  // 3 out + 0 cached > 2: destroyed
   P::Enqueue(b);  // 2 + 0: cached
   P::Enqueue(c);  // 1 + 1: cached
   Step();
-  EXPECT_FALSE(engine::Handle<GameObject>(a));
+  EXPECT_FALSE(first);
   EXPECT_EQ(P::PoolObjCount("bullet"), 2);
   EXPECT_EQ(P::AliveCount("bullet"), 0);
   P::Enqueue(c);  // twice: nothing
@@ -67,19 +68,20 @@ TEST_F(PoolTest, DelayedReturnsRunOnGameTimeAndWaitForActivation) {
 }
 
 TEST_F(PoolTest, StrangersAndOrphansAreDestroyedAndMissingPoolsAreEmpty) {
-  GameObject* stranger = GameObject::Create("Stranger");
-  P::Enqueue(stranger);
-  GameObject* one = P::Dequeue("bullet");
-  GameObject* two = P::Dequeue("bullet");
+  engine::Handle<GameObject> stranger(GameObject::Create("Stranger"));
+  engine::Handle<GameObject> source(bullet);
+  P::Enqueue(stranger.Get());
+  engine::Handle<GameObject> one(P::Dequeue("bullet"));
+  engine::Handle<GameObject> two(P::Dequeue("bullet"));
   P::ClearCache("bullet");
   EXPECT_FALSE(P::HasPool("bullet"));
-  P::Enqueue(one);
-  P::Enqueue(two);
+  P::Enqueue(one.Get());
+  P::Enqueue(two.Get());
   Step();
-  EXPECT_FALSE(engine::Handle<GameObject>(stranger));
-  EXPECT_FALSE(engine::Handle<GameObject>(one));
-  EXPECT_FALSE(engine::Handle<GameObject>(two));
-  EXPECT_FALSE(engine::Handle<GameObject>(bullet));  // destroyCopyObj
+  EXPECT_FALSE(stranger);
+  EXPECT_FALSE(one);
+  EXPECT_FALSE(two);
+  EXPECT_FALSE(source);  // destroyCopyObj
   EXPECT_EQ(P::AliveCount("none"), 0);
   EXPECT_EQ(P::PoolObjCount("none"), 0);
   EXPECT_EQ(P::Dequeue("none"), nullptr);

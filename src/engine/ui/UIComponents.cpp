@@ -9,6 +9,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
@@ -32,6 +33,7 @@ QUILL_REGISTER_COMPONENT(LayoutGroup);
 QUILL_REGISTER_COMPONENT(ScrollRect);
 QUILL_REGISTER_COMPONENT(Slider);
 QUILL_REGISTER_COMPONENT(InputField);
+QUILL_REGISTER_COMPONENT(RawImage);
 
 void LinkUIComponents() {}
 

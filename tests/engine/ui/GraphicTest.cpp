@@ -2,6 +2,7 @@
 
 #include "UiFixture.h"
 #include "engine/ui/MeshModifier.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/SpriteLibrary.h"
 
 namespace quill::engine {
@@ -86,6 +87,18 @@ TEST(Image, SlicedKeepsTheBordersAndFilledCutsFromItsOrigin) {
   EXPECT_FLOAT_EQ(image->mesh().vertex(0).position.x, 225);
   image->SetFillAmount(std::nanf(""));
   EXPECT_EQ(image->mesh().vertexCount(), 0u);
+}
+
+TEST(RawImage, StretchesItsTexturePart) {
+  UiWorld ui;
+  RectTransform* rect = ui.Place("Photo", 10, 10, 64, 32);
+  auto* raw = rect->gameObject()->AddComponent<RawImage>();
+  raw->SetUvRect({0.5f, 0, 0.5f, 1});
+  const MeshBuilder& mesh = raw->mesh();
+  ASSERT_EQ(mesh.vertexCount(), 4u);
+  EXPECT_FLOAT_EQ(mesh.vertex(0).uv.x, 0.5f);
+  EXPECT_FLOAT_EQ(mesh.vertex(2).uv.x, 1.0f);
+  EXPECT_FLOAT_EQ(mesh.vertex(2).position.x, 64);
 }
 
 TEST(Image, TemplateSpriteComesFromTheLibrary) {

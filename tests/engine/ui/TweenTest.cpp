@@ -89,10 +89,11 @@ TEST(Tween, KillPauseByTargetAndIdAndDestroyedTargets) {
   EXPECT_FLOAT_EQ(a->localPosition().x, 0);
   EXPECT_EQ(manager.KillById("b"), 1);
   float bAt = b->localPosition().x;
+  ObjectId goneId = gone->Id();
   Destroy(gone);
   ui.Frames(10);
   EXPECT_FLOAT_EQ(b->localPosition().x, bAt);
-  EXPECT_FALSE(manager.IsTweening(gone->Id()));
+  EXPECT_FALSE(manager.IsTweening(goneId));
   EXPECT_EQ(manager.Kill(a->Id(), true), 1);
   EXPECT_TRUE(aDone);
   EXPECT_FLOAT_EQ(a->localPosition().x, 10);
