@@ -28,9 +28,10 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 
+# libprotoc's parser compiles .proto text for the scripts' "protoc" module.
+find_package(Protobuf REQUIRED)
 if(QUILL_TESTS OR QUILL_BENCH)
   find_package(GTest REQUIRED)
-  find_package(Protobuf REQUIRED)
 endif()
 if(QUILL_BENCH)
   find_package(benchmark REQUIRED)

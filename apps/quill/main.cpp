@@ -14,13 +14,13 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
-         "info|warning|error]\n"
+         "info|warning|error] [--stop-on-script-error]\n"
          "            [--click X,Y@FRAME]... [--input FILE]\n"
          "      --click: a click at screen pixel X,Y (from the lower left) at that frame\n"
          "      --input: a file of steps, one a line: \"at FRAME click X,Y\",\n"
          "               \"after WINDOW FRAMES drag X,Y X,Y\", \"at FRAME type TEXT\", \"at FRAME "
          "finish\"\n"
-         "  quill api            every class exposed to scripts, with its members\n";
+         "  quill api [--markdown]  every class and global scripts reach, with its members\n";
 }
 
 // The --frames value: a whole number, 0 or more (without the option the client runs until it
@@ -42,6 +42,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
     };
     if (arg == "--data") {
       options.dataDir = value();
+      if (options.dataDir.empty())
+        throw std::invalid_argument("--data needs a folder, not an empty path");
     } else if (arg == "--frames") {
       options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
@@ -59,6 +61,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--stop-on-script-error") {
+      options.stopOnScriptError = true;
     } else if (arg == "--click") {
       std::string click = value();
       std::size_t at = click.find('@');
@@ -90,7 +94,15 @@ int main(int argc, char** argv) {
   }
   std::string command = argv[1];
   if (command == "api") {
-    quill::app::PrintApi(std::cout);
+    const std::string format = argc > 2 ? argv[2] : "";
+    if (argc > 3 || (!format.empty() && format != "--markdown")) {
+      Usage(std::cerr);
+      return 2;
+    }
+    if (format.empty())
+      quill::app::PrintApi(std::cout);
+    else
+      quill::app::PrintApiMarkdown(std::cout);
     return 0;
   }
   if (command == "run") {
