@@ -222,4 +222,11 @@ void DestroyImmediate(Object* object) {
   }
 }
 
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31)
+    throw std::out_of_range("layer " + std::to_string(layer) + " of \"" + name_ +
+                            "\" is refused; layers are 0 to 31");
+  layer_ = layer;
+}
+
 }  // namespace quill::engine

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/BoxCollider.h"
 #include "engine/Instantiate.h"
+#include "engine/LayerNames.h"
 #include "engine/Log.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
@@ -94,6 +96,43 @@ void LookAt(engine::Object* t, float x, float y, float z) {
   float yaw = std::atan2(n.x, n.z) * kDegrees;
   float pitch = -std::asin(std::clamp(n.y, -1.0f, 1.0f)) * kDegrees;
   tr.SetEulerAngles({pitch, yaw, 0});
+}
+
+void SetTransformUp(engine::Object* t, engine::Vector3 delta) {
+  TransformOf(t).SetRotation(engine::Quaternion::FromToRotation(engine::Vector3::up(), delta));
+}
+
+void SetTransformForward(engine::Object* t, engine::Vector3 delta) {
+  TransformOf(t).SetRotation(engine::Quaternion::LookRotation(delta));
+}
+
+void SetRotation(engine::GameObject* go, float x, float y, float z, float lx, float ly, float lz) {
+  engine::Transform& tr = TransformOf(go);
+  engine::Vector3 d = (tr.position() - engine::Vector3(x, y, z)).normalized();
+  engine::Vector3 e = engine::Quaternion::LookRotation(d, engine::Vector3::right()).eulerAngles();
+  tr.SetEulerAngles({lx == -1 ? e.x : lx, ly == -1 ? e.y : ly, lz == -1 ? e.z : lz});
+}
+
+void SetBoxColliderSize(engine::GameObject* go, float size) {
+  if (!go) return;
+  if (auto* box = go->GetComponent<engine::BoxCollider>()) box->size = box->size * size;
+}
+
+namespace {
+void SetLayerTree(engine::GameObject& go, int layer, bool includeChild) {
+  go.SetLayer(layer);
+  if (!includeChild) return;
+  for (std::size_t i = 0; i < go.childCount(); ++i) SetLayerTree(*go.GetChild(i), layer, true);
+}
+}  // namespace
+
+void SetLayer(engine::GameObject* go, int layerIndex, bool includeChild) {
+  if (!go) throw std::invalid_argument("SetLayer: the object is null or destroyed");
+  SetLayerTree(*go, layerIndex, includeChild);
+}
+
+void SetLayer(engine::GameObject* go, const std::string& layerName, bool includeChild) {
+  SetLayer(go, engine::LayerNames::Instance().NameToLayer(layerName), includeChild);
 }
 
 void LookAtFlat(engine::Object* t, float x, float z) {

@@ -12,6 +12,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/Vector3.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
 
@@ -37,6 +38,19 @@ void SetRectPosition(engine::Object* target, float x, float y);
 void SetAnchoredPosition(engine::Object* target, float x, float y);
 void SetAnchoredPosition3D(engine::Object* target, float x, float y, float z);
 void LookAt(engine::Object* target, float x, float y, float z);
+// Turns the object so that its up (or forward) axis points along the direction.
+void SetTransformUp(engine::Object* target, engine::Vector3 delta);
+void SetTransformForward(engine::Object* target, engine::Vector3 delta);
+// Faces away from the point (forward along position - point, up towards world right);
+// each of lx, ly, lz that is exactly -1 takes the computed angle of its axis, the others
+// are used as given.
+void SetRotation(engine::GameObject* go, float x, float y, float z, float lx, float ly, float lz);
+// Multiplies the box collider's size by the factor; nothing without a collider.
+void SetBoxColliderSize(engine::GameObject* go, float size);
+// The named layer (an unknown name is layer -1, which is refused) or the number, with
+// includeChild for every descendant too, depth first.
+void SetLayer(engine::GameObject* go, const std::string& layerName, bool includeChild);
+void SetLayer(engine::GameObject* go, int layerIndex, bool includeChild);
 void LookAtFlat(engine::Object* target, float x, float z);
 // The object's component of that registered type, added first when it has none.
 engine::Component* GetComponent(const std::string& type, engine::GameObject* go);

@@ -88,6 +88,24 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Function("LookAt", ForObject(&GU::LookAtFlat), ForComponent(&GU::LookAtFlat),
                 ForObject(&GU::LookAt), ForComponent(&GU::LookAt))
       .Doc("turns the object to look at (x, z) at its own height, or at (x, y, z)")
+      .Function("SetTransformUp", ForObject(&GU::SetTransformUp), ForComponent(&GU::SetTransformUp))
+      .Doc("turns the object so that its up axis points along the direction")
+      .Function("SetTransformForward", ForObject(&GU::SetTransformForward),
+                ForComponent(&GU::SetTransformForward))
+      .Doc("turns the object so that its forward axis points along the direction")
+      .Function("SetRotation", &GU::SetRotation)
+      .Doc("faces away from point x, y, z; each of lx, ly, lz that is -1 keeps the computed angle")
+      .Function("SetBoxColliderSize", &GU::SetBoxColliderSize)
+      .Doc("multiplies the object's box collider size by the factor; nothing without one")
+      .Function(
+          "SetLayer",
+          [](engine::GameObject* go, const std::string& name, bool children) {
+            GU::SetLayer(go, name, children);
+          },
+          [](engine::GameObject* go, int index, bool children) {
+            GU::SetLayer(go, index, children);
+          })
+      .Doc("sets the layer by name or number, with includeChild for every descendant too")
       .Function("GetComponent", &GU::GetComponent)
       .Doc("the object's component of that type name, added first when it has none")
       .Function(

@@ -1,5 +1,6 @@
 // GameUtils' transform and tween helpers and LuaExtensions, called as scripts call them.
 #include "UiHost.h"
+#include "engine/BoxCollider.h"
 #include "engine/Transform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -66,6 +67,31 @@ TEST_F(TransformHelpersTest, DelayedCallsUseRealTimeAndTouchOverUiFollowsThePoin
   EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "true");
   events().PointerMove({10, 10});
   EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "false");
+}
+
+TEST_F(TransformHelpersTest, RotationsCollidersAndLayers) {
+  GameObject* plain = GameObject::Find("Plain");
+  plain->AddComponent<engine::BoxCollider>()->size = {1, 2, 3};
+  GameObject* child = GameObject::Create("Child", plain);
+  EXPECT_EQ(Lua(R"(
+    local go = GameObject.Find("Plain")
+    GameUtils.SetLocalPosition(go, 0, 0, 0)
+    GameUtils.SetRotation(go, 0, 0, -10, -1, 30, -1)   -- faces +z, away from the point
+    local x, y, z = GameUtils.GetEulerAngle(go)
+    GameUtils.SetBoxColliderSize(go, 2)
+    GameUtils.SetBoxColliderSize(go, 2)
+    GameUtils.SetLayer(go, "UI", true)
+    local ok, err = pcall(GameUtils.SetLayer, go, "NoSuchLayer", false)
+    local function round(v) return math.floor(v + 0.5) end
+    return string.format("%d %d %d %s %s", round(x), round(y), round(z), tostring(ok),
+      tostring(err):match("layer %-1") or tostring(err)))"),
+            "0 30 270 false layer -1");  // up towards world right: rolled a quarter turn
+  EXPECT_EQ(plain->GetComponent<engine::BoxCollider>()->size, engine::Vector3(4, 8, 12));
+  EXPECT_EQ(plain->layer(), 5);
+  EXPECT_EQ(child->layer(), 5);
+  Lua(R"(GameUtils.SetTransformUp(GameObject.Find("Child"), Vector3.New(1, 0, 0)))");
+  engine::Vector3 up = child->transform()->up();
+  EXPECT_NEAR(up.x, 1, 1e-4f);
 }
 
 }  // namespace
