@@ -18,8 +18,8 @@ struct RunOptions {
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
   bool stopOnScriptError = false;  // the first script error that reaches the host ends the run
-  std::vector<InputStep> clicks;  // from --click
-  std::string inputFile;          // --input
+  std::vector<InputStep> clicks;   // from --click
+  std::string inputFile;           // --input
   // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
   std::string firstScene = "Main";
 };
