@@ -64,6 +64,17 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   world.log().SetStderrLevel(options.logLevel);
   app.version = Settings::Instance().GetString("app.version", "1.0.0");
 }
+// The app's first scene holds what must exist before any script runs (the UI root with
+// its layers); an app without one starts with an empty scene.
+void OpenFirstScene(const std::string& name) {
+  engine::SceneManager::Instance().SetFirstSceneName(name);
+  auto* scene = engine::Resources::Instance().Load<engine::SceneAsset>("Scenes/" + name);
+  if (!scene) {
+    engine::LogInfo("Quill host: no first scene \"Scenes/" + name + "\" in the app package");
+    return;
+  }
+  engine::SceneManager::Instance().OpenScene(*scene, engine::LoadSceneMode::kSingle);
+}
 }  // namespace
 
 std::string DefaultDataDir(const std::string& appName) {
@@ -103,6 +114,17 @@ int Run(const RunOptions& options) {
   }
   world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
 
+  InputScript input;
+  try {
+    if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+  } catch (const std::exception& e) {
+    std::cerr << "quill: " << e.what() << "\n";
+    return 2;
+  }
+  for (const InputStep& click : options.clicks) input.Add(click);
+  world.loop().AddHook(engine::FramePhase::FrameStart, "Input",
+                       [&] { input.RunDue(world.time().frameCount); });
+
   SignalEscape escape;
   runningEscape = &escape;
   runningWorld = &world;
@@ -114,8 +136,7 @@ int Run(const RunOptions& options) {
   // component, from which everything else comes up. The activity starts first so that
   // its start-up messages and control socket are there before any script runs. The
   // receiver and the start-up object stay when scripts open other scenes.
-  if (auto* first = engine::Resources::Instance().Load<engine::SceneAsset>("Scenes/Main"))
-    engine::SceneManager::Instance().OpenScene(*first, engine::LoadSceneMode::kSingle);
+  OpenFirstScene(options.firstScene);
   engine::GameObject* listener =
       engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
   listener->AddComponent<NativeMsgListener>();

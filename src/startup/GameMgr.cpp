@@ -9,6 +9,7 @@
 #include "platform/HostBridge.h"
 #include "resources/GameTimerTask.h"
 #include "transport/HttpCache.h"
+#include "ui/WindowMgr.h"
 #include "util/LuaUtil.h"
 
 namespace quill {
@@ -47,6 +48,15 @@ void GameMgr::Awake() {
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
+  // The window manager, below this component, tells it of every window it opens or closes.
+  engine::Handle<GameMgr> self(this);
+  WindowEvents& windows = WindowEvents::Instance();
+  windows.opened = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) game->OnUIOpen(ui);
+  };
+  windows.closed = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) game->OnUIClose(ui);
+  };
 }
 
 void GameMgr::Start() {

@@ -31,9 +31,9 @@ struct SpriteBorder {
 struct Sprite {
   std::string name;
   std::shared_ptr<const Texture> texture;
-  Rect rect;                    // in texture pixels, origin at the lower left
-  Vector2 pivot{0.5f, 0.5f};    // normalised in the rect
-  SpriteBorder border;          // pixels kept unstretched by sliced drawing
+  Rect rect;                  // in texture pixels, origin at the lower left
+  Vector2 pivot{0.5f, 0.5f};  // normalised in the rect
+  SpriteBorder border;        // pixels kept unstretched by sliced drawing
   float pixelsPerUnit = 100;
 };
 

@@ -30,10 +30,12 @@ function LGameMgr.Start()
     ticks = ticks + 1
     if ticks == 30 then Debug.Log("LGameMgr: one second of game frames") end
   end)
+  WindowMgr.Instance:SetScreenRatio()
+  WindowMgr.Instance:CreateUIByName("UILobby")
 end
 
-function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. tostring(ui)) end
-function LGameMgr.OnUIClose(ui) Debug.Log("LGameMgr: window closed " .. tostring(ui)) end
+function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. ui.UIPath) end
+function LGameMgr.OnUIClose(ui) Debug.Log("LGameMgr: window closed " .. ui.UIPath) end
 function LGameMgr.OnNativeMsgGet(id, msg) Debug.Log("LGameMgr: native message " .. id .. " " .. msg) end
 function LGameMgr.OnApplicationFocus(focus) Debug.Log("LGameMgr: focus " .. tostring(focus)) end
 
