@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "InputScript.h"
 #include "engine/Log.h"
 
 namespace quill::app {
@@ -15,6 +18,10 @@ struct RunOptions {
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
   bool stopOnScriptError = false;  // the first script error that reaches the host ends the run
+  std::vector<InputStep> clicks;   // from --click
+  std::string inputFile;           // --input
+  // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
+  std::string firstScene = "Main";
 };
 
 // The per-user data folder of an app: $XDG_DATA_HOME (or ~/.local/share) + "/quill/" + name.
