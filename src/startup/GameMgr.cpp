@@ -5,6 +5,7 @@
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
+#include "sockets/TCPClientMgr.h"
 #include "transport/HttpCache.h"
 #include "util/LuaUtil.h"
 
@@ -43,7 +44,8 @@ void GameMgr::Start() {
 }
 
 void GameMgr::Update() {
-  // The socket manager's per-frame pump runs here, from the first frame on.
+  // The game-server connections: results, losses and time-outs reach scripts from here.
+  TCPClientMgr::Instance().Update();
 }
 
 void GameMgr::StartLuaMain() {
@@ -101,7 +103,8 @@ void GameMgr::OnApplicationFocus(bool hasFocus) {
 
 void GameMgr::OnApplicationQuit() {
   if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
-  // Then the socket manager drops its callbacks and closes every socket group.
+  // After the scripts: the socket manager drops their callbacks and closes every group.
+  if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
 }
 
 }  // namespace quill

@@ -1,0 +1,121 @@
+#include "sockets/TCPClientMgr.h"
+
+#include "engine/Log.h"
+#include "sockets/NetPacketCenter.h"
+
+namespace quill {
+namespace {
+
+TCPClientMgr::WaitOverlayStarter& OverlayStarter() {
+  static TCPClientMgr::WaitOverlayStarter starter;
+  return starter;
+}
+
+}  // namespace
+
+TCPClientMgr::~TCPClientMgr() {
+  OnDestroy();
+  // Scripts may still hold a group; its loss report must not reach a manager that is gone.
+  for (auto& [type, group] : m_clients) group->SetCbOnSocketError(nullptr);
+}
+
+void TCPClientMgr::SetWaitOverlayStarter(WaitOverlayStarter starter) {
+  OverlayStarter() = std::move(starter);
+}
+
+std::shared_ptr<WebClientGroup> TCPClientMgr::GetGroup(int socketType) const {
+  auto found = m_clients.find(socketType);
+  return found == m_clients.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<WebClientGroup> TCPClientMgr::GroupFor(int socketType) {
+  auto& group = m_clients[socketType];
+  if (!group) {
+    group = std::make_shared<WebClientGroup>(socketType);
+    group->SetCbOnSocketError(
+        [this](const std::shared_ptr<WebClientGroup>& from) { OnGroupError(from); });
+  }
+  return group;
+}
+
+void TCPClientMgr::ClearIpPool() {
+  for (auto& [type, group] : m_clients) group->ClearIpPool();
+}
+
+void TCPClientMgr::ClearIpPool(int socketType) {
+  GroupFor(socketType)->ClearIpPool();
+}
+
+void TCPClientMgr::AddIpToPool(int socketType, const std::string& ip, const std::string& port) {
+  GroupFor(socketType)->AddIPToPool(ip, port);
+}
+
+void TCPClientMgr::ConnectSocket(int socketType, int wNum) {
+  engine::LogInfo("开始链接Socket " + std::to_string(socketType));
+  auto group = GroupFor(socketType);
+  group->SetAliveCount(wNum);
+  group->BeginConnect(
+      [this](const std::shared_ptr<WebClientGroup>& from) { OnGroupConnectResult(from); });
+}
+
+void TCPClientMgr::CloseSocket(int SocketType) {
+  if (auto group = GetGroup(SocketType)) group->CloseAll();
+}
+
+void TCPClientMgr::SendPacket(int cmdID, int SocketType,
+                              const std::optional<std::vector<int>>& protoIDs) {
+  SendPacket(cmdID, std::nullopt, SocketType, protoIDs);
+}
+
+void TCPClientMgr::SendPacket(int cmdID, std::optional<std::vector<std::uint8_t>> packet,
+                              int SocketType, const std::optional<std::vector<int>>& protoIDs) {
+  auto group = GetGroup(SocketType);
+  if (!group) return;
+  if (!group->isConnect()) {
+    if (DelegateSocketError callback = OnSocketHasError) callback(group);
+    return;
+  }
+  if (protoIDs && !protoIDs->empty()) {
+    if (WaitOverlayStarter starter = OverlayStarter()) starter(kReplyWaitSeconds, *protoIDs);
+  }
+  group->SendPacket(PacketInfo(cmdID, 0, std::move(packet), SocketType));
+}
+
+bool TCPClientMgr::SocketConnected(int socketType) const {
+  auto group = GetGroup(socketType);
+  return group && group->isConnect();
+}
+
+void TCPClientMgr::StartHeatBeat(int socketType) {
+  if (auto group = GetGroup(socketType)) group->StartHeatBeat();
+}
+
+void TCPClientMgr::Update() {
+  // A copy: a group's step may reach scripts, which may make a new group.
+  const auto groups = m_clients;
+  for (const auto& [type, group] : groups) group->Update();
+}
+
+void TCPClientMgr::OnDestroy() {
+  OnSocketHasError = nullptr;
+  OnSocketConnectResult = nullptr;
+  const auto groups = m_clients;
+  for (const auto& [type, group] : groups) group->CloseAll();
+}
+
+void TCPClientMgr::test(const std::vector<std::uint8_t>& bb) {
+  NetPacketCenter::test(bb);
+}
+
+void TCPClientMgr::OnGroupError(const std::shared_ptr<WebClientGroup>& group) {
+  engine::LogError("Socket " + std::to_string(group->socketType()) + " call error function.");
+  if (DelegateSocketError callback = OnSocketHasError) callback(group);
+}
+
+void TCPClientMgr::OnGroupConnectResult(const std::shared_ptr<WebClientGroup>& group) {
+  engine::LogInfo("Socket " + std::to_string(group->socketType()) +
+                  " connect:" + (group->isConnect() ? "True" : "False"));
+  if (DelegateSocketConnect callback = OnSocketConnectResult) callback(group);
+}
+
+}  // namespace quill
