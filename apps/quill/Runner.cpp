@@ -13,6 +13,7 @@
 #include "host/Settings.h"
 #include "platform/AndroidClass.h"
 #include "platform/NativeMsgListener.h"
+#include "sockets/TCPClientMgr.h"
 #include "startup/GameMgr.h"
 
 namespace quill::app {
@@ -77,6 +78,14 @@ int Run(const RunOptions& options) {
     return 2;
   }
   world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
+
+  try {
+    if (!options.packetLog.empty()) TCPClientMgr::Instance().RecordTo(options.packetLog);
+    if (!options.packetReplay.empty()) TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
+  } catch (const std::exception& e) {
+    std::cerr << "quill: " << e.what() << "\n";
+    return 2;
+  }
 
   runningWorld = &world;
   std::signal(SIGINT, OnSignal);

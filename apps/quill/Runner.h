@@ -14,6 +14,8 @@ struct RunOptions {
   std::int64_t frames = -1;  // -1: until quit
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  std::string packetLog;     // write every packet, connect result and loss here
+  std::string packetReplay;  // play such a log into the scripts instead of connecting
 };
 
 // The per-user data folder of an app: $XDG_DATA_HOME (or ~/.local/share) + "/quill/" + name.

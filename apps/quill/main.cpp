@@ -14,6 +14,7 @@ void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
          "info|warning|error]\n"
+         "            [--packet-log FILE | --packet-replay FILE]\n"
          "  quill api            every class exposed to scripts, with its members\n";
 }
 
@@ -53,6 +54,10 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--packet-log") {
+      options.packetLog = value();
+    } else if (arg == "--packet-replay") {
+      options.packetReplay = value();
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::invalid_argument("unknown option " + arg);
     } else if (options.appDir.empty()) {
@@ -61,6 +66,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       throw std::invalid_argument("one app folder only");
     }
   }
+  if (!options.packetLog.empty() && !options.packetReplay.empty())
+    throw std::invalid_argument("--packet-log and --packet-replay exclude each other");
   return !options.appDir.empty();
 }
 

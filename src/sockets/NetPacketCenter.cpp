@@ -42,6 +42,7 @@ const std::vector<PacketListener>* NetPacketCenter::GetPacketRegister(int CmdID)
 void NetPacketCenter::MessageDispatch(const std::shared_ptr<PacketInfo>& data) {
   if (!data) return;
   State& state = Current();
+  if (state.observer) state.observer(*data);
   if (auto found = state.RegisterRequestList.find(data->CmdID);
       found != state.RegisterRequestList.end()) {
     // A copy: listeners may add or remove listeners of this command while they run.
@@ -53,6 +54,10 @@ void NetPacketCenter::MessageDispatch(const std::shared_ptr<PacketInfo>& data) {
     static const std::vector<std::uint8_t> kEmpty;
     receive(data->CmdID, data->SocketType, data->PacketBytes ? *data->PacketBytes : kEmpty);
   }
+}
+
+void NetPacketCenter::SetDispatchObserver(DispatchObserver observer) {
+  Current().observer = std::move(observer);
 }
 
 void NetPacketCenter::MessageDispatchWeb(int msgID, const std::optional<std::string>& mes) {

@@ -65,6 +65,10 @@ class NetPacketCenter {
   }
   static bool GetPacketID(std::type_index type, int& CmdID, int& subCmdId, enSocketType socketType);
 
+  // Sees every dispatched packet first (the packet log); an empty function removes it.
+  using DispatchObserver = std::function<void(const PacketInfo&)>;
+  static void SetDispatchObserver(DispatchObserver observer);
+
   // Hands bb to the receive function as command 55555 of socket type 1.
   static void test(const std::vector<std::uint8_t>& bb);
 
@@ -75,6 +79,7 @@ class NetPacketCenter {
     std::map<int, std::map<std::type_index, int>> m_CmdType2ID;
     PostReceiveBytes m_postReceiveBytes;
     PostReceiveWeb m_postReceiveWeb;
+    DispatchObserver observer;
   };
 
  private:

@@ -1,6 +1,7 @@
 #include "sockets/TCPClientMgr.h"
 
 #include "engine/Log.h"
+#include "engine/World.h"
 #include "sockets/NetPacketCenter.h"
 
 namespace quill {
@@ -14,6 +15,7 @@ TCPClientMgr::WaitOverlayStarter& OverlayStarter() {
 }  // namespace
 
 TCPClientMgr::~TCPClientMgr() {
+  NetPacketCenter::SetDispatchObserver(nullptr);
   OnDestroy();
   // Scripts may still hold a group; its loss report must not reach a manager that is gone.
   for (auto& [type, group] : m_clients) group->SetCbOnSocketError(nullptr);
@@ -34,6 +36,7 @@ std::shared_ptr<WebClientGroup> TCPClientMgr::GroupFor(int socketType) {
     group = std::make_shared<WebClientGroup>(socketType);
     group->SetCbOnSocketError(
         [this](const std::shared_ptr<WebClientGroup>& from) { OnGroupError(from); });
+    if (replayer_) group->SetReplayedConnection(false);
   }
   return group;
 }
@@ -78,7 +81,12 @@ void TCPClientMgr::SendPacket(int cmdID, std::optional<std::vector<std::uint8_t>
   if (protoIDs && !protoIDs->empty()) {
     if (WaitOverlayStarter starter = OverlayStarter()) starter(kReplyWaitSeconds, *protoIDs);
   }
-  group->SendPacket(PacketInfo(cmdID, 0, std::move(packet), SocketType));
+  PacketInfo info(cmdID, 0, std::move(packet), SocketType);
+  if (recorder_) {
+    Record(
+        PacketLogRecord::Packet(PacketLogRecord::Event::Out, SocketType, cmdID, info.PacketBytes));
+  }
+  group->SendPacket(info);
 }
 
 bool TCPClientMgr::SocketConnected(int socketType) const {
@@ -91,6 +99,7 @@ void TCPClientMgr::StartHeatBeat(int socketType) {
 }
 
 void TCPClientMgr::Update() {
+  if (replayer_) ReplayDueRecords();
   // A copy: a group's step may reach scripts, which may make a new group.
   const auto groups = m_clients;
   for (const auto& [type, group] : groups) group->Update();
@@ -108,14 +117,63 @@ void TCPClientMgr::test(const std::vector<std::uint8_t>& bb) {
 }
 
 void TCPClientMgr::OnGroupError(const std::shared_ptr<WebClientGroup>& group) {
+  if (recorder_) Record(PacketLogRecord::Loss(group->socketType()));
   engine::LogError("Socket " + std::to_string(group->socketType()) + " call error function.");
   if (DelegateSocketError callback = OnSocketHasError) callback(group);
 }
 
 void TCPClientMgr::OnGroupConnectResult(const std::shared_ptr<WebClientGroup>& group) {
+  if (recorder_) {
+    Record(PacketLogRecord::Connect(group->socketType(), group->isConnect()));
+  }
   engine::LogInfo("Socket " + std::to_string(group->socketType()) +
                   " connect:" + (group->isConnect() ? "True" : "False"));
   if (DelegateSocketConnect callback = OnSocketConnectResult) callback(group);
+}
+
+void TCPClientMgr::RecordTo(const std::string& path) {
+  recorder_ = std::make_unique<PacketRecorder>(path);
+  NetPacketCenter::SetDispatchObserver([this](const PacketInfo& packet) {
+    Record(PacketLogRecord::Packet(PacketLogRecord::Event::In, packet.SocketType, packet.CmdID,
+                                   packet.PacketBytes));
+  });
+}
+
+void TCPClientMgr::ReplayFrom(const std::string& path) {
+  replayer_ = std::make_unique<PacketReplayer>(path);
+  for (auto& [type, group] : m_clients) group->SetReplayedConnection(false);
+  engine::LogInfo("Replaying the packet log " + path + "; no server is connected");
+}
+
+void TCPClientMgr::Record(PacketLogRecord record) {
+  record.frame = engine::World::Current().time().frameCount;
+  recorder_->Write(record);
+}
+
+void TCPClientMgr::ReplayDueRecords() {
+  for (PacketLogRecord& record : replayer_->TakeDue(engine::World::Current().time().frameCount)) {
+    switch (record.event) {
+      case PacketLogRecord::Event::In:
+        NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(
+            record.cmd, 0, record.body ? std::move(record.body) : std::vector<std::uint8_t>(),
+            record.socket));
+        break;
+      case PacketLogRecord::Event::Connect: {
+        auto group = GroupFor(record.socket);
+        group->SetReplayedConnection(record.ok);
+        OnGroupConnectResult(group);
+        break;
+      }
+      case PacketLogRecord::Event::Loss: {
+        auto group = GroupFor(record.socket);
+        group->SetReplayedConnection(false);
+        OnGroupError(group);
+        break;
+      }
+      case PacketLogRecord::Event::Out:
+        break;  // what the scripts sent then; they send it again themselves
+    }
+  }
 }
 
 }  // namespace quill

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/Singletion.h"
+#include "sockets/PacketRecorder.h"
+#include "sockets/PacketReplayer.h"
 #include "sockets/WebClientGroup.h"
 
 namespace quill {
@@ -47,6 +49,14 @@ class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
   void OnDestroy();
   void test(const std::vector<std::uint8_t>& bb);
 
+  // Writes every packet in and out, connect result and loss to a packet log from now on.
+  // Throws std::runtime_error when the file cannot be written.
+  void RecordTo(const std::string& path);
+  // Plays a packet log into the scripts at its recorded frames instead of connecting to
+  // any server. Throws std::runtime_error for a file that is not a sound packet log.
+  void ReplayFrom(const std::string& path);
+  bool Replaying() const { return replayer_ != nullptr; }
+
   // The group of a type, or none (scripts: TCPClientMgr.Instance:GetGroup(type)).
   std::shared_ptr<WebClientGroup> GetGroup(int socketType) const;
   static void SetWaitOverlayStarter(WaitOverlayStarter starter);
@@ -59,7 +69,12 @@ class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
   void OnGroupError(const std::shared_ptr<WebClientGroup>& group);
   void OnGroupConnectResult(const std::shared_ptr<WebClientGroup>& group);
 
+  void Record(PacketLogRecord record);
+  void ReplayDueRecords();
+
   std::map<int, std::shared_ptr<WebClientGroup>> m_clients;
+  std::unique_ptr<PacketRecorder> recorder_;
+  std::unique_ptr<PacketReplayer> replayer_;
 };
 
 }  // namespace quill

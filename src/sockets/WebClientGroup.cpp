@@ -25,6 +25,7 @@ WebClientGroup::~WebClientGroup() {
 }
 
 bool WebClientGroup::isConnect() const {
+  if (replayedConnection_) return *replayedConnection_;
   if (m_socketConnected.empty()) return false;
   return std::all_of(m_socketConnected.begin(), m_socketConnected.end(),
                      [](const auto& unit) { return unit->isConnect(); });
@@ -48,7 +49,14 @@ void WebClientGroup::ClearIpPool() {
   m_IPPool.clear();
 }
 
+void WebClientGroup::SetReplayedConnection(bool connected) {
+  replayedConnection_ = connected;
+  m_status = connected ? SocketGroupStatus::NormalUse : SocketGroupStatus::WaitForAwake;
+  StopTimer();
+}
+
 void WebClientGroup::BeginConnect(GroupCallback onSocketResult) {
+  if (replayedConnection_) return;  // the recorded results arrive from the log
   if (m_status == SocketGroupStatus::NormalUse) {
     if (onSocketResult) onSocketResult(Self());
     return;
@@ -164,7 +172,7 @@ void WebClientGroup::StartHeatBeat() {
 }
 
 void WebClientGroup::SendPacket(const PacketInfo& packet) {
-  if (!isConnect()) return;
+  if (!isConnect() || replayedConnection_) return;
   // A copy: a send cannot change the list today, but it costs nothing to be sure.
   const auto units = m_socketConnected;
   for (const auto& unit : units) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ class WebClientGroup : public std::enable_shared_from_this<WebClientGroup> {
   void Update();
   void CloseAll();
 
+  // Packet replay: from now on the group reports this connection state (NormalUse or
+  // WaitForAwake) instead of its units', opens nothing and sends nothing.
+  void SetReplayedConnection(bool connected);
+
   // For scripts and tests: the pool and the units.
   const std::vector<std::shared_ptr<IPInfo>>& ipPool() const { return m_IPPool; }
   std::size_t connectedCount() const { return m_socketConnected.size(); }
@@ -90,6 +95,7 @@ class WebClientGroup : public std::enable_shared_from_this<WebClientGroup> {
   float m_connectTime = 0;
   std::int64_t m_lastPacketTimestamp = -1;
   bool m_NeedHeatBeat = false;
+  std::optional<bool> replayedConnection_;
 };
 
 }  // namespace quill
