@@ -38,6 +38,11 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   app.temporaryCachePath = (dataDir / "cache").string();
   fs::create_directories(dataDir / "cache");
   world.log().SetStderrLevel(options.logLevel);
+  // The value is not logged: settings hold keys.
+  for (const auto& [key, value] : options.settings) {
+    Settings::Instance().Override(key, value);
+    world.log().Info("Setting " + key + " given on the command line");
+  }
   app.version = Settings::Instance().GetString("app.version", "1.0.0");
 }
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -14,6 +16,8 @@ struct RunOptions {
   std::int64_t frames = -1;  // -1: until quit
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  // key=value pairs that override the app's settings for this run.
+  std::vector<std::pair<std::string, std::string>> settings;
   std::string packetLog;     // write every packet, connect result and loss here
   std::string packetReplay;  // play such a log into the scripts instead of connecting
 };

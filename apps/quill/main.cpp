@@ -14,7 +14,7 @@ void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
          "info|warning|error]\n"
-         "            [--packet-log FILE | --packet-replay FILE]\n"
+         "            [--set KEY=VALUE]... [--packet-log FILE | --packet-replay FILE]\n"
          "  quill api            every class exposed to scripts, with its members\n";
 }
 
@@ -54,6 +54,12 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--set") {
+      const std::string pair = value();
+      const std::size_t equals = pair.find('=');
+      if (equals == 0 || equals == std::string::npos)
+        throw std::invalid_argument("--set needs KEY=VALUE, not \"" + pair + "\"");
+      options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
     } else if (arg == "--packet-log") {
       options.packetLog = value();
     } else if (arg == "--packet-replay") {
