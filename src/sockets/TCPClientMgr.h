@@ -16,6 +16,7 @@
 
 #include "engine/Singletion.h"
 #include "sockets/PacketRecorder.h"
+#include "sockets/SocketType.h"
 #include "sockets/PacketReplayer.h"
 #include "sockets/WebClientGroup.h"
 

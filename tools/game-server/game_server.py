@@ -10,6 +10,8 @@ Commands (messages in game.proto beside this file):
   1003 heartbeat      answered by 1004 with the same body
   9001                the server closes this connection (code 1000)
   9002                the server stops reading and answering this connection
+  9003 count, size    (two 32-bit little-endian numbers) the server sends count packets
+                      of command 2002 with a body of size bytes, as fast as it can
 Every --push-interval seconds one 2001 RoomPacket (seq counting up from 1) goes to every
 logged-in connection. Other commands are echoed back unchanged.
 
@@ -116,6 +118,11 @@ class Server:
                     return
                 elif cmd == 9002:
                     await asyncio.sleep(3600)
+                elif cmd == 9003 and len(body) >= 8:
+                    count, size = struct.unpack_from("<II", body)
+                    flood = packet(2002, bytes(i % 251 for i in range(size)))
+                    for _ in range(count):
+                        await ws.send(flood)
                 else:
                     await ws.send(message)
         except websockets.ConnectionClosed:
