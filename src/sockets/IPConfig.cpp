@@ -5,40 +5,35 @@
 #include "sockets/TCPClientMgr.h"
 
 namespace quill {
-
-std::string IPConfig::loginIP, IPConfig::loginPort;
-std::string IPConfig::bankIP, IPConfig::bankPort;
-std::string IPConfig::hornIP, IPConfig::hornPort;
-std::string IPConfig::taskIP, IPConfig::taskPort;
-
 namespace {
 
-void Fill(std::string& value, const char* key, const char* shipped) {
-  if (value.empty())
-    value = Settings::Instance().GetString(std::string("ipConfig.") + key, shipped);
+// A port may be given as a number as well as text.
+std::string Read(const char* key, const char* shipped) {
+  const std::string path = std::string("ipConfig.") + key;
+  const int number = Settings::Instance().GetInt(path, -1);
+  return number >= 0 ? std::to_string(number) : Settings::Instance().GetString(path, shipped);
 }
 
 }  // namespace
 
-void IPConfig::LoadSettings() {
-  Fill(loginIP, "loginIP", "127.0.0.1");
-  Fill(loginPort, "loginPort", "9009");
-  Fill(bankIP, "bankIP", "127.0.0.1");
-  Fill(bankPort, "bankPort", "8003");
-  Fill(hornIP, "hornIP", "127.0.0.1");
-  Fill(hornPort, "hornPort", "16090");
-  Fill(taskIP, "taskIP", "127.0.0.1");
-  Fill(taskPort, "taskPort", "16058");
-}
+IPConfig::IPConfig()
+    : loginIP(Read("loginIP", "127.0.0.1")),
+      loginPort(Read("loginPort", "9009")),
+      bankIP(Read("bankIP", "127.0.0.1")),
+      bankPort(Read("bankPort", "8003")),
+      hornIP(Read("hornIP", "127.0.0.1")),
+      hornPort(Read("hornPort", "16090")),
+      taskIP(Read("taskIP", "127.0.0.1")),
+      taskPort(Read("taskPort", "16058")) {}
 
 void IPConfig::InitIPConfig() {
-  LoadSettings();
+  const IPConfig& config = Instance();
   TCPClientMgr& manager = TCPClientMgr::Instance();
   manager.ClearIpPool();
-  manager.AddIpToPool(SocketType_Login, loginIP, loginPort);
-  manager.AddIpToPool(SocketType_Bank, bankIP, bankPort);
-  manager.AddIpToPool(SocketType_Horn, hornIP, hornPort);
-  manager.AddIpToPool(SocketType_Task, taskIP, taskPort);
+  manager.AddIpToPool(SocketType_Login, config.loginIP, config.loginPort);
+  manager.AddIpToPool(SocketType_Bank, config.bankIP, config.bankPort);
+  manager.AddIpToPool(SocketType_Horn, config.hornIP, config.hornPort);
+  manager.AddIpToPool(SocketType_Task, config.taskIP, config.taskPort);
 }
 
 }  // namespace quill

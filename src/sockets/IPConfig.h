@@ -1,21 +1,23 @@
 #pragma once
-// The default server endpoints of a deployment. The hosts come from the settings
-// ("ipConfig.loginIP", "ipConfig.bankIP", "ipConfig.hornIP", "ipConfig.taskIP"), the ports
-// likewise with the shipped defaults; scripts may change any of them before InitIPConfig.
+// The default server endpoints of a deployment, one set per client. Read from the settings
+// ("ipConfig.loginIP", "ipConfig.loginPort", and the same for bank, horn and task) when the
+// client first asks, with the shipped ports as defaults; scripts may change any of them.
 
 #include <string>
 
+#include "engine/Singletion.h"
+
 namespace quill {
 
-class IPConfig {
+class IPConfig : public engine::Singletion<IPConfig> {
  public:
-  static std::string loginIP, loginPort;
-  static std::string bankIP, bankPort;
-  static std::string hornIP, hornPort;
-  static std::string taskIP, taskPort;
+  IPConfig();
 
-  // Fills the values from the settings (keeps what is already set).
-  static void LoadSettings();
+  std::string loginIP, loginPort;
+  std::string bankIP, bankPort;
+  std::string hornIP, hornPort;
+  std::string taskIP, taskPort;
+
   // Empties every group's pool, then adds the login, bank, horn and task endpoints to the
   // pools of types 0, 3, 2 and 4, in that order.
   static void InitIPConfig();

@@ -241,36 +241,36 @@ QUILL_LUA_BINDINGS(Sockets) {
   m.StaticClass("IPConfig")
       .Doc("the default server endpoints of the deployment (from the settings)")
       .StaticProperty(
-          "loginIP", [] { return IPConfig::loginIP; },
-          [](const std::string& v) { IPConfig::loginIP = v; })
+          "loginIP", [] { return IPConfig::Instance().loginIP; },
+          [](const std::string& v) { IPConfig::Instance().loginIP = v; })
       .Doc("the login host")
       .StaticProperty(
-          "loginPort", [] { return IPConfig::loginPort; },
-          [](const std::string& v) { IPConfig::loginPort = v; })
+          "loginPort", [] { return IPConfig::Instance().loginPort; },
+          [](const std::string& v) { IPConfig::Instance().loginPort = v; })
       .Doc("the login port")
       .StaticProperty(
-          "bankIP", [] { return IPConfig::bankIP; },
-          [](const std::string& v) { IPConfig::bankIP = v; })
+          "bankIP", [] { return IPConfig::Instance().bankIP; },
+          [](const std::string& v) { IPConfig::Instance().bankIP = v; })
       .Doc("the bank host")
       .StaticProperty(
-          "bankPort", [] { return IPConfig::bankPort; },
-          [](const std::string& v) { IPConfig::bankPort = v; })
+          "bankPort", [] { return IPConfig::Instance().bankPort; },
+          [](const std::string& v) { IPConfig::Instance().bankPort = v; })
       .Doc("the bank port")
       .StaticProperty(
-          "hornIP", [] { return IPConfig::hornIP; },
-          [](const std::string& v) { IPConfig::hornIP = v; })
+          "hornIP", [] { return IPConfig::Instance().hornIP; },
+          [](const std::string& v) { IPConfig::Instance().hornIP = v; })
       .Doc("the horn host")
       .StaticProperty(
-          "hornPort", [] { return IPConfig::hornPort; },
-          [](const std::string& v) { IPConfig::hornPort = v; })
+          "hornPort", [] { return IPConfig::Instance().hornPort; },
+          [](const std::string& v) { IPConfig::Instance().hornPort = v; })
       .Doc("the horn port")
       .StaticProperty(
-          "taskIP", [] { return IPConfig::taskIP; },
-          [](const std::string& v) { IPConfig::taskIP = v; })
+          "taskIP", [] { return IPConfig::Instance().taskIP; },
+          [](const std::string& v) { IPConfig::Instance().taskIP = v; })
       .Doc("the task host")
       .StaticProperty(
-          "taskPort", [] { return IPConfig::taskPort; },
-          [](const std::string& v) { IPConfig::taskPort = v; })
+          "taskPort", [] { return IPConfig::Instance().taskPort; },
+          [](const std::string& v) { IPConfig::Instance().taskPort = v; })
       .Doc("the task port");
 }
 

@@ -1,6 +1,8 @@
 -- The game module: the host calls Start after every (re)start of the Lua state and tells
 -- the table about windows, activity messages and focus changes.
 
+local LoginClient = require "Net/LoginClient"
+
 local LGameMgr = {}
 
 function LGameMgr.Start()
@@ -10,6 +12,7 @@ function LGameMgr.Start()
     ticks = ticks + 1
     if ticks == 30 then Debug.Log("LGameMgr: one second of game frames") end
   end)
+  LoginClient.Start()
 end
 
 function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. tostring(ui)) end
