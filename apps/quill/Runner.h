@@ -16,6 +16,7 @@ struct RunOptions {
   std::int64_t frames = -1;  // -1: until quit
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  bool stopOnScriptError = false;  // the first script error that reaches the host ends the run
   // key=value pairs that override the app's settings for this run.
   std::vector<std::pair<std::string, std::string>> settings;
   std::string packetLog;     // write every packet, connect result and loss here
@@ -25,7 +26,9 @@ struct RunOptions {
 // The per-user data folder of an app: $XDG_DATA_HOME (or ~/.local/share) + "/quill/" + name.
 std::string DefaultDataDir(const std::string& appName);
 
-// Runs the client until it quits or the frame budget is spent; returns the exit code.
+// Runs the client until it quits or the frame budget is spent; returns the exit code: the
+// status a script passed to os.exit; otherwise 1 when a script error reached the host and
+// the run was bounded by frames or stops at the first script error; otherwise 0.
 int Run(const RunOptions& options);
 
 }  // namespace quill::app
