@@ -77,7 +77,8 @@ PacketLogRecord PacketLogRecord::Loss(int socket) {
 }
 
 std::string PacketLogRecord::ToLine() const {
-  nlohmann::json line{{"frame", frame}, {"event", EventName(event)}, {"socket", socket}};
+  // In the documented order, for people reading a log.
+  nlohmann::ordered_json line{{"frame", frame}, {"event", EventName(event)}, {"socket", socket}};
   if (event == Event::In || event == Event::Out) {
     line["cmd"] = cmd;
     if (body) line["body"] = ToHex(*body);

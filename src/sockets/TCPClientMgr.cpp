@@ -16,8 +16,10 @@ TCPClientMgr::WaitOverlayStarter& OverlayStarter() {
 
 TCPClientMgr::~TCPClientMgr() {
   NetPacketCenter::SetDispatchObserver(nullptr);
-  OnDestroy();
+  OnSocketHasError = nullptr;
+  OnSocketConnectResult = nullptr;
   // Scripts may still hold a group; its loss report must not reach a manager that is gone.
+  // A group nobody else holds closes its connections as it goes.
   for (auto& [type, group] : m_clients) group->SetCbOnSocketError(nullptr);
 }
 

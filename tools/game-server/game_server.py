@@ -6,14 +6,14 @@ as a 32-bit little-endian number, then the body) on 127.0.0.1 and prints "port N
 first output line. Ends when its standard input closes, or on SIGTERM / SIGINT.
 
 Commands (messages in game.proto beside this file):
-  1001 LoginRequest   answered by 1002 LoginReply; the connection then hears the room
+  1001 LoginRequest   answered by 1002 LoginReply
   1003 heartbeat      answered by 1004 with the same body
   9001                the server closes this connection (code 1000)
   9002                the server stops reading and answering this connection
   9003 count, size    (two 32-bit little-endian numbers) the server sends count packets
                       of command 2002 with a body of size bytes, as fast as it can
 Every --push-interval seconds one 2001 RoomPacket (seq counting up from 1) goes to every
-logged-in connection. Other commands are echoed back unchanged.
+open connection. Other commands are echoed back unchanged.
 
 Options: --port N (0: any free port), --push-interval S (0: no pushes), --pushes N (stop
 after N pushes; 0: no limit), and the faults --refuse (answer the upgrade with 403),
@@ -103,6 +103,7 @@ class Server:
         if self.args.close_after > 0:
             closer = asyncio.get_running_loop().call_later(
                 self.args.close_after, lambda: asyncio.ensure_future(ws.close(1000, "time")))
+        self.room.add(ws)
         try:
             async for message in ws:
                 if isinstance(message, str) or len(message) < 4:
@@ -142,7 +143,6 @@ class Server:
         reply = (field_varint(1, 0) + field_text(2, account or "guest") +
                  field_varint(3, self.next_user) + field_varint(4, 7))
         await ws.send(packet(1002, reply))
-        self.room.add(ws)
 
     async def push_room(self):
         interval, limit = self.args.push_interval, self.args.pushes
