@@ -42,7 +42,7 @@ long long VarintField(const std::vector<std::uint8_t>& body, int number) {
 TEST(GameServer, LogsInAndPushesTheRoomToEveryConnectionInOrder) {
   test::ServerProcess server({"/usr/bin/python3",
                               std::string(QUILL_SOURCE_DIR) + "/tools/game-server/game_server.py",
-                              "--push-interval", "0.05", "--pushes", "5"});
+                              "--push-interval", "0.05"});
   auto world = test::SteppedWorld();
   TCPClientMgr& manager = TCPClientMgr::Instance();
   std::vector<std::vector<std::uint8_t>> replies;
@@ -62,15 +62,20 @@ TEST(GameServer, LogsInAndPushesTheRoomToEveryConnectionInOrder) {
     });
   };
   ASSERT_TRUE(pump([&] { return manager.GetGroup(SocketType_Login)->connectedCount() == 2; }));
+  seqs.clear();  // from here on every push goes to both connections
   // LoginRequest{account = "ann"}: sent on both connections, so answered twice.
   manager.SendPacket(1001, std::vector<std::uint8_t>{0x0a, 3, 'a', 'n', 'n'}, SocketType_Login,
                      std::nullopt);
-  ASSERT_TRUE(pump([&] { return replies.size() == 2 && seqs.size() >= 10; }));
+  ASSERT_TRUE(pump([&] { return replies.size() == 2 && seqs.size() >= 12; }));
   EXPECT_EQ(VarintField(replies[0], 1), -1) << "code 0 is left out, as proto3 does";
   EXPECT_GT(VarintField(replies[0], 3), 10000) << "a user id";
+  // Every push since both were open came twice (the first and last heard may have been
+  // on their way to one of them only).
   std::map<long long, int> heard;
   for (long long seq : seqs) ++heard[seq];
-  for (long long seq = 1; seq <= 5; ++seq) EXPECT_EQ(heard[seq], 2) << "seq " << seq;
+  const long long first = heard.begin()->first, last = heard.rbegin()->first;
+  ASSERT_GE(last - first, 3);
+  for (long long seq = first + 1; seq < last; ++seq) EXPECT_EQ(heard[seq], 2) << "seq " << seq;
   manager.OnDestroy();
 }
 
