@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <vector>
+
+#include "InputScript.h"
 #include "engine/Log.h"
 
 namespace quill::app {
@@ -21,6 +24,10 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> settings;
   std::string packetLog;     // write every packet, connect result and loss here
   std::string packetReplay;  // play such a log into the scripts instead of connecting
+  std::vector<InputStep> clicks;   // from --click
+  std::string inputFile;           // --input
+  // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
+  std::string firstScene = "Main";
 };
 
 // The per-user data folder of an app: $XDG_DATA_HOME (or ~/.local/share) + "/quill/" + name.

@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "host/Settings.h"
@@ -11,10 +12,13 @@
 #include "lua/Convert.h"
 #include "lua/NativeModules.h"
 #include "lua/Sandbox.h"
+#include "lua/pb/StackGuard.h"
 
 namespace quill {
 
 void LuaManager::Awake() {
+  // The state outlives scene changes: scripts open scenes, and run on after them.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   NewLuaState();
 }
 
@@ -57,6 +61,7 @@ void LuaManager::OpenCJson() {
 // found again after a script clears package.loaded[name].
 void LuaManager::OpenNative(const char* name, lua_CFunction open) {
   lua_State* L = lua->L();
+  lua::StackGuard guard(L);
   lua->OpenModule(open, name);
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
   lua_insert(L, -2);
@@ -84,6 +89,7 @@ int ExitThroughQuit(lua_State* L) {
 
 void LuaManager::Guard() {
   lua_State* L = lua->L();
+  lua::StackGuard guard(L);
   const Settings& settings = Settings::Instance();
   if (!settings.GetBool(kUnsafeSetting, false)) lua::TurnOffUnsafeLibraries(L, kUnsafeSetting);
   lua_getglobal(L, "os");

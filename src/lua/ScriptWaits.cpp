@@ -7,7 +7,7 @@
 #include "engine/World.h"
 #include "lua/BaseScripts.h"
 #include "lua/Convert.h"
-#include "lua/StackGuard.h"
+#include "lua/pb/StackGuard.h"
 #include "lua/State.h"
 
 namespace quill::lua {

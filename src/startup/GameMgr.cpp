@@ -1,13 +1,16 @@
 #include "startup/GameMgr.h"
 
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
+#include "resources/GameTimerTask.h"
 #include "sockets/TCPClientMgr.h"
 #include "transport/HttpCache.h"
+#include "ui/WindowMgr.h"
 #include "util/LuaUtil.h"
 
 namespace quill {
@@ -40,10 +43,21 @@ void GameMgr::Awake() {
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
-  // No timer service component joins this object yet: this client has none.
+  gameObject()->AddComponent<GameTimerTask>();
+  // The start-up object and its services stay when scripts replace the scene.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
+  // The window manager, below this component, tells it of every window it opens or closes.
+  engine::Handle<GameMgr> self(this);
+  WindowEvents& windows = WindowEvents::Instance();
+  windows.opened = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) game->OnUIOpen(ui);
+  };
+  windows.closed = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) game->OnUIClose(ui);
+  };
 }
 
 void GameMgr::Start() {

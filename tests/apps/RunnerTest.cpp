@@ -58,6 +58,15 @@ TEST_F(RunnerTest, TheSampleGameStartsItsGameAndQuitsWhenItsFramesAreSpent) {
   EXPECT_TRUE(fs::is_directory(Data())) << run.output;
 }
 
+TEST_F(RunnerTest, TheSampleOpensItsLobbyFromTheBundlesTheBuildPacked) {
+  fs::copy(QUILL_SAMPLE_DATA, Data(), fs::copy_options::recursive);
+  const Outcome run =
+      RunQuill({"run", QUILL_SAMPLE_DIR, "--data", Data(), "--frames", "60", "--clock", "fixed"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("LGameMgr: scene Lobby, music on"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("[E]"), std::string::npos) << run.output;
+}
+
 TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndABoundedRunFails) {
   struct Case {
     const char* name;
