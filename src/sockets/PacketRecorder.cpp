@@ -12,7 +12,7 @@ PacketRecorder::PacketRecorder(const std::string& path)
     : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
   if (!out_) throw std::runtime_error("cannot write the packet log " + path);
   out_ << nlohmann::ordered_json{{"format", PacketLogRecord::kFormat},
-                         {"version", PacketLogRecord::kVersion}}
+                                 {"version", PacketLogRecord::kVersion}}
               .dump()
        << '\n'
        << std::flush;

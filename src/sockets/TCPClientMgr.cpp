@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "sockets/NetPacketCenter.h"
+#include "sockets/UINetLoading.h"
 
 namespace quill {
 namespace {
@@ -21,6 +22,19 @@ TCPClientMgr::~TCPClientMgr() {
   // Scripts may still hold a group; its loss report must not reach a manager that is gone.
   // A group nobody else holds closes its connections as it goes.
   for (auto& [type, group] : m_clients) group->SetCbOnSocketError(nullptr);
+}
+
+void TCPClientMgr::ShowWaitOverlay(const std::vector<int>& protos) {
+  if (WaitOverlayStarter starter = OverlayStarter()) {
+    starter(kReplyWaitSeconds, protos);
+    return;
+  }
+  try {
+    UINetLoading::StartLoading(kReplyWaitSeconds, protos);
+  } catch (const std::exception& e) {
+    // The overlay only shows the wait; the packet goes out without it.
+    engine::LogError(std::string("The network wait overlay cannot be shown: ") + e.what());
+  }
 }
 
 void TCPClientMgr::SetWaitOverlayStarter(WaitOverlayStarter starter) {
@@ -80,9 +94,7 @@ void TCPClientMgr::SendPacket(int cmdID, std::optional<std::vector<std::uint8_t>
     if (DelegateSocketError callback = OnSocketHasError) callback(group);
     return;
   }
-  if (protoIDs && !protoIDs->empty()) {
-    if (WaitOverlayStarter starter = OverlayStarter()) starter(kReplyWaitSeconds, *protoIDs);
-  }
+  if (protoIDs && !protoIDs->empty()) ShowWaitOverlay(*protoIDs);
   PacketInfo info(cmdID, 0, std::move(packet), SocketType);
   if (recorder_) {
     Record(

@@ -16,8 +16,8 @@
 
 #include "engine/Singletion.h"
 #include "sockets/PacketRecorder.h"
-#include "sockets/SocketType.h"
 #include "sockets/PacketReplayer.h"
+#include "sockets/SocketType.h"
 #include "sockets/WebClientGroup.h"
 
 namespace quill {
@@ -26,8 +26,7 @@ class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
  public:
   using DelegateSocketError = std::function<void(const std::shared_ptr<WebClientGroup>&)>;
   using DelegateSocketConnect = std::function<void(const std::shared_ptr<WebClientGroup>&)>;
-  // Shows the wait overlay for these reply ids with this time-out (seconds); set by the
-  // layer that owns the overlay. Without it nothing is shown.
+  // Replaces how the wait overlay is shown for reply ids (tests); by default UINetLoading.
   using WaitOverlayStarter = std::function<void(float timeout, const std::vector<int>& protos)>;
 
   DelegateSocketError OnSocketHasError;
@@ -67,6 +66,7 @@ class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
 
  private:
   std::shared_ptr<WebClientGroup> GroupFor(int socketType);
+  static void ShowWaitOverlay(const std::vector<int>& protos);
   void OnGroupError(const std::shared_ptr<WebClientGroup>& group);
   void OnGroupConnectResult(const std::shared_ptr<WebClientGroup>& group);
 

@@ -52,11 +52,27 @@ void GameMgr::Awake() {
   // The window manager, below this component, tells it of every window it opens or closes.
   engine::Handle<GameMgr> self(this);
   WindowEvents& windows = WindowEvents::Instance();
+  // A script's fault in hearing of a window must not undo the opening or closing itself:
+  // the window manager is in the middle of its registry when it tells.
   windows.opened = [self](engine::Component* ui) {
-    if (GameMgr* game = self.Get()) game->OnUIOpen(ui);
+    if (GameMgr* game = self.Get()) {
+      try {
+        game->OnUIOpen(ui);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("LGameMgr.OnUIOpen: ") + e.what());
+        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      }
+    }
   };
   windows.closed = [self](engine::Component* ui) {
-    if (GameMgr* game = self.Get()) game->OnUIClose(ui);
+    if (GameMgr* game = self.Get()) {
+      try {
+        game->OnUIClose(ui);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("LGameMgr.OnUIClose: ") + e.what());
+        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      }
+    }
   };
 }
 

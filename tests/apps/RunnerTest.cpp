@@ -67,6 +67,23 @@ TEST_F(RunnerTest, TheSampleOpensItsLobbyFromTheBundlesTheBuildPacked) {
   EXPECT_EQ(run.output.find("[E]"), std::string::npos) << run.output;
 }
 
+// A game script that fails to hear of a window does not stop the window from opening, and
+// counts as a script error of the run.
+TEST_F(RunnerTest, AFailingOnUIOpenLeavesTheWindowOpenAndFailsTheRun) {
+  fs::copy(QUILL_SAMPLE_DIR, App(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(QUILL_SAMPLE_DATA, Data(), fs::copy_options::recursive);
+  std::ifstream in(App() / "Resources/Lua/Global/LGameMgr.lua");
+  std::string script((std::istreambuf_iterator<char>(in)), {});
+  script.insert(script.rfind("return LGameMgr"),
+                "function LGameMgr.OnUIOpen(ui) error('no ears') end\n");
+  Write("Resources/Lua/Global/LGameMgr.lua", script);
+  const Outcome run = RunApp(60);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("LGameMgr.OnUIOpen: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("UILobby: ready"), std::string::npos) << run.output;
+}
+
 TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndABoundedRunFails) {
   struct Case {
     const char* name;
