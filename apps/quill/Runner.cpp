@@ -21,6 +21,7 @@
 #include "lua/CallGuard.h"
 #include "platform/AndroidClass.h"
 #include "platform/NativeMsgListener.h"
+#include "sockets/TCPClientMgr.h"
 #include "startup/GameMgr.h"
 
 namespace quill::app {
@@ -62,6 +63,11 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   app.temporaryCachePath = (dataDir / "cache").string();
   fs::create_directories(dataDir / "cache");
   world.log().SetStderrLevel(options.logLevel);
+  // The value is not logged: settings hold keys.
+  for (const auto& [key, value] : options.settings) {
+    Settings::Instance().Override(key, value);
+    world.log().Info("Setting " + key + " given on the command line");
+  }
   app.version = Settings::Instance().GetString("app.version", "1.0.0");
 }
 // The app's first scene holds what must exist before any script runs (the UI root with
@@ -117,6 +123,8 @@ int Run(const RunOptions& options) {
   InputScript input;
   try {
     if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+    if (!options.packetLog.empty()) TCPClientMgr::Instance().RecordTo(options.packetLog);
+    if (!options.packetReplay.empty()) TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
   } catch (const std::exception& e) {
     std::cerr << "quill: " << e.what() << "\n";
     return 2;

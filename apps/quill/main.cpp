@@ -15,6 +15,7 @@ void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
          "info|warning|error] [--stop-on-script-error]\n"
+         "            [--set KEY=VALUE]... [--packet-log FILE | --packet-replay FILE]\n"
          "            [--click X,Y@FRAME]... [--input FILE]\n"
          "      --click: a click at screen pixel X,Y (from the lower left) at that frame\n"
          "      --input: a file of steps, one a line: \"at FRAME click X,Y\",\n"
@@ -61,6 +62,16 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--set") {
+      const std::string pair = value();
+      const std::size_t equals = pair.find('=');
+      if (equals == 0 || equals == std::string::npos)
+        throw std::invalid_argument("--set needs KEY=VALUE, not \"" + pair + "\"");
+      options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+    } else if (arg == "--packet-log") {
+      options.packetLog = value();
+    } else if (arg == "--packet-replay") {
+      options.packetReplay = value();
     } else if (arg == "--stop-on-script-error") {
       options.stopOnScriptError = true;
     } else if (arg == "--click") {
@@ -82,6 +93,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       throw std::invalid_argument("one app folder only");
     }
   }
+  if (!options.packetLog.empty() && !options.packetReplay.empty())
+    throw std::invalid_argument("--packet-log and --packet-replay exclude each other");
   return !options.appDir.empty();
 }
 

@@ -8,6 +8,7 @@
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
 #include "resources/GameTimerTask.h"
+#include "sockets/TCPClientMgr.h"
 #include "transport/HttpCache.h"
 #include "ui/WindowMgr.h"
 #include "util/LuaUtil.h"
@@ -51,11 +52,27 @@ void GameMgr::Awake() {
   // The window manager, below this component, tells it of every window it opens or closes.
   engine::Handle<GameMgr> self(this);
   WindowEvents& windows = WindowEvents::Instance();
+  // A script's fault in hearing of a window must not undo the opening or closing itself:
+  // the window manager is in the middle of its registry when it tells.
   windows.opened = [self](engine::Component* ui) {
-    if (GameMgr* game = self.Get()) game->OnUIOpen(ui);
+    if (GameMgr* game = self.Get()) {
+      try {
+        game->OnUIOpen(ui);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("LGameMgr.OnUIOpen: ") + e.what());
+        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      }
+    }
   };
   windows.closed = [self](engine::Component* ui) {
-    if (GameMgr* game = self.Get()) game->OnUIClose(ui);
+    if (GameMgr* game = self.Get()) {
+      try {
+        game->OnUIClose(ui);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("LGameMgr.OnUIClose: ") + e.what());
+        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      }
+    }
   };
 }
 
@@ -65,7 +82,8 @@ void GameMgr::Start() {
 }
 
 void GameMgr::Update() {
-  // Nothing per frame yet: this client has no socket manager to pump.
+  // The game-server connections: results, losses and time-outs reach scripts from here.
+  TCPClientMgr::Instance().Update();
 }
 
 void GameMgr::StartLuaMain() {
@@ -132,6 +150,8 @@ void GameMgr::OnApplicationFocus(bool hasFocus) {
 
 void GameMgr::OnApplicationQuit() {
   if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
+  // After the scripts: the socket manager drops their callbacks and closes every group.
+  if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
 }
 
 }  // namespace quill

@@ -1,6 +1,8 @@
 -- The game module: the host calls Start after every (re)start of the Lua state and tells
 -- the table about windows, activity messages and focus changes.
 
+local LoginClient = require "Net/LoginClient"
+
 local LGameMgr = {}
 
 -- The lobby comes as a bundle built by quill-pack from sample/bundles; its music and the
@@ -32,6 +34,7 @@ function LGameMgr.Start()
   end)
   WindowMgr.Instance:SetScreenRatio()
   WindowMgr.Instance:CreateUIByName("UILobby")
+  LoginClient.Start()
 end
 
 function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. ui.UIPath) end
