@@ -16,6 +16,85 @@ function(quill_add_subfolders)
   endforeach()
 endfunction()
 
+# quill_add_library(NAME quill_<folder> [DEPS quill_...] [LIBS third-party...]
+#                   [PRIVATE_LIBS ...] [PRIVATE_INCLUDES ...])
+# One subsystem folder as one library: every *.cpp and *.c directly in the calling folder.
+#
+# DEPS names the quill libraries this one may use. They must already exist, so the order
+# of add_subdirectory() in src/CMakeLists.txt is the layer order and no dependency can run
+# upwards or round in a circle.
+#
+# Each library compiles against an include root of its own, a folder in the build tree
+# holding symbolic links to its own source folder and to the folders of its DEPS (and of
+# theirs), instead of the shared src/ folder. "#include "host/Settings.h"" from a library
+# that may not use host therefore fails to compile, even when only inline code is used.
+# Code outside src/ (tests, benches, fuzzers, apps) sees the roots of what it links.
+#
+# The archive is linked whole wherever quill_<folder> is linked, so that the binding files'
+# self-registration (X_lua.cpp, reached by no other code) stays in every program. Linkers
+# see quill_<folder>_code; everyone else links quill_<folder>.
+function(quill_add_library)
+  cmake_parse_arguments(L "" "NAME" "DEPS;LIBS;PRIVATE_LIBS;PRIVATE_INCLUDES" ${ARGN})
+  if(NOT L_NAME MATCHES "^quill_")
+    message(FATAL_ERROR "quill_add_library: library names start with quill_ (got ${L_NAME})")
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+
+  set(folders ${folder})
+  foreach(dep ${L_DEPS})
+    get_property(known GLOBAL PROPERTY QUILL_LIBRARY_${dep}_FOLDERS SET)
+    if(NOT known)
+      message(FATAL_ERROR
+        "${L_NAME} (src/${folder}) declares ${dep}, which is not a library below it. "
+        "A library may use only libraries added before it in src/CMakeLists.txt; "
+        "a call that must go up goes through a hook the higher library registers (README).")
+    endif()
+    get_property(dep_folders GLOBAL PROPERTY QUILL_LIBRARY_${dep}_FOLDERS)
+    list(APPEND folders ${dep_folders})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
+  set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_FOLDERS ${folders})
+  set_property(GLOBAL APPEND PROPERTY QUILL_LIBRARIES ${L_NAME})
+
+  # The include root: links made afresh at every configure, so a dropped dependency
+  # disappears from it.
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${L_NAME})
+  file(REMOVE_RECURSE ${root})
+  foreach(f ${folders})
+    # lua/pb comes with lua when both are allowed.
+    set(inside_another FALSE)
+    foreach(other ${folders})
+      string(FIND "${f}" "${other}/" at)
+      if(at EQUAL 0)
+        set(inside_another TRUE)
+      endif()
+    endforeach()
+    if(inside_another)
+      continue()
+    endif()
+    get_filename_component(parent ${root}/${f} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${f} ${root}/${f} SYMBOLIC)
+  endforeach()
+
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT sources)
+    # A folder waiting for its first source file (or with headers only) is still a
+    # library in the graph; an empty unit keeps it an ordinary archive.
+    set(sources ${PROJECT_BINARY_DIR}/include-roots/empty.cpp)
+    if(NOT EXISTS ${sources})
+      file(WRITE ${sources} "// A library whose folder has no source file yet.\n")
+    endif()
+  endif()
+  set(code ${L_NAME}_code)
+  add_library(${code} STATIC ${sources})
+  target_include_directories(${code} PUBLIC ${root} PRIVATE ${L_PRIVATE_INCLUDES})
+  target_link_libraries(${code} PUBLIC ${L_DEPS} ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+  add_library(${L_NAME} INTERFACE)
+  target_link_libraries(${L_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${code}>")
+endfunction()
+
 # quill_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest program registered with CTest.
 function(quill_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -42,5 +121,6 @@ function(quill_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# Every subsystem's objects with the libraries they need; tests and the runner link this.
+# The whole client (the top library and so every one below it); the runner and tests
+# that start the client link this.
 set(QUILL_CLIENT_LIBS quill_client)

@@ -10,10 +10,10 @@
 #include "engine/RealClock.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
-#include "host/GameMgr.h"
 #include "host/Settings.h"
 #include "platform/AndroidClass.h"
 #include "platform/NativeMsgListener.h"
+#include "startup/GameMgr.h"
 
 namespace quill::app {
 

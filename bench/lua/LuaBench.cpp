@@ -5,6 +5,7 @@
 //    whose metatable serves the same through hand-written C functions.
 // Compare each pair's time per iteration: the ratio is the binding layer's overhead.
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 #include "common/RatioReporter.h"
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -178,6 +180,14 @@ std::string DemangledTypeName(const std::type_info& type) {
   std::size_t cut = name.find('<');
   std::size_t colon = name.rfind("::", cut == std::string::npos ? std::string::npos : cut);
   return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+void Component::ReadFields(const nlohmann::json& fields) {
+  (void)fields;
+}
+
+nlohmann::json Component::WriteFields() const {
+  return nlohmann::json::object();
 }
 
 }  // namespace quill::engine

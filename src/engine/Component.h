@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/Object.h"
 #include "engine/Task.h"
@@ -80,8 +80,8 @@ class Component : public Object {
 
   // Template field values (a JSON object). ReadFields gets what a template or a copy
   // supplies; WriteFields returns what a copy must carry over.
-  virtual void ReadFields(const nlohmann::json& fields) { (void)fields; }
-  virtual nlohmann::json WriteFields() const { return nlohmann::json::object(); }
+  virtual void ReadFields(const nlohmann::json& fields);
+  virtual nlohmann::json WriteFields() const;  // by default an empty object
 
   // Messages by method name (World::PostMessage). A handler is usually registered in
   // the constructor.

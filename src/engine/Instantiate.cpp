@@ -1,5 +1,7 @@
 #include "engine/Instantiate.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 #include "engine/TemplateInstantiator.h"
 #include "engine/Transform.h"
@@ -27,11 +29,11 @@ TemplateNode DescribeObject(const GameObject& object) {
     description.type = c->TypeName();
     description.enabled = c->enabled();
     try {
-      description.fields = c->WriteFields();
+      *description.fields = c->WriteFields();
     } catch (const std::exception& e) {
       LogError("Instantiate: fields of " + description.type + " on \"" + object.name() +
                "\" not written: " + e.what());
-      description.fields = nlohmann::json::object();
+      *description.fields = nlohmann::json::object();
     }
     node.components.push_back(std::move(description));
   }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 
 namespace quill::engine {
@@ -41,6 +43,8 @@ bool WriteDurably(const std::filesystem::path& path, const std::string& data, st
 
 }  // namespace
 
+PlayerPrefs::PlayerPrefs() : values_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+
 PlayerPrefs::~PlayerPrefs() {
   if (dirty_) Save();
 }
@@ -49,7 +53,7 @@ void PlayerPrefs::SetFilePath(std::filesystem::path path) {
   path_ = std::move(path);
   pathSet_ = true;
   loaded_ = false;
-  values_ = nlohmann::json::object();
+  *values_ = nlohmann::json::object();
   dirty_ = false;
 }
 
@@ -89,18 +93,18 @@ void PlayerPrefs::Load() {
              aside.string() + "\" and starting empty");
     return;
   }
-  values_ = std::move(parsed);
+  *values_ = std::move(parsed);
 }
 
 const nlohmann::json* PlayerPrefs::Lookup(std::string_view key) {
   EnsureLoaded();
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &*it;
+  auto it = values_->find(key);
+  return it == values_->end() ? nullptr : &*it;
 }
 
 void PlayerPrefs::Put(std::string_view key, nlohmann::json value) {
   EnsureLoaded();
-  values_[std::string(key)] = std::move(value);
+  (*values_)[std::string(key)] = std::move(value);
   dirty_ = true;
 }
 
@@ -140,15 +144,15 @@ bool PlayerPrefs::HasKey(std::string_view key) {
 
 void PlayerPrefs::DeleteKey(std::string_view key) {
   EnsureLoaded();
-  auto it = values_.find(key);
-  if (it == values_.end()) return;
-  values_.erase(it);
+  auto it = values_->find(key);
+  if (it == values_->end()) return;
+  values_->erase(it);
   dirty_ = true;
 }
 
 void PlayerPrefs::DeleteAll() {
   EnsureLoaded();
-  values_ = nlohmann::json::object();
+  *values_ = nlohmann::json::object();
   dirty_ = true;
 }
 
@@ -167,7 +171,7 @@ bool PlayerPrefs::Save() {
   std::string text;
   try {
     // Invalid UTF-8 in a value is replaced rather than failing the whole save.
-    text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    text = values_->dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception& e) {
     error = e.what();
   }

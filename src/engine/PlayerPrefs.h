@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/Singletion.h"
 
@@ -22,7 +24,7 @@ class PlayerPrefs : public Singletion<PlayerPrefs> {
   // A larger file is not read (it is treated like a corrupt one).
   static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
-  PlayerPrefs() = default;
+  PlayerPrefs();
   ~PlayerPrefs();
   PlayerPrefs(const PlayerPrefs&) = delete;
   PlayerPrefs& operator=(const PlayerPrefs&) = delete;
@@ -55,7 +57,7 @@ class PlayerPrefs : public Singletion<PlayerPrefs> {
   bool pathSet_ = false;
   bool dirty_ = false;
   std::filesystem::path path_;
-  nlohmann::json values_ = nlohmann::json::object();
+  std::unique_ptr<nlohmann::json> values_;  // an object, never null
 };
 
 }  // namespace quill::engine

@@ -1,5 +1,7 @@
 #include "engine/Template.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 
@@ -105,7 +107,7 @@ TemplateLoadResult Fail(std::string message) {
 json NodeToJson(const TemplateNode& node) {
   json components = json::array();
   for (const TemplateComponent& c : node.components) {
-    components.push_back({{"type", c.type}, {"enabled", c.enabled}, {"fields", c.fields}});
+    components.push_back({{"type", c.type}, {"enabled", c.enabled}, {"fields", *c.fields}});
   }
   json children = json::array();
   for (const TemplateNode& child : node.children) children.push_back(NodeToJson(child));

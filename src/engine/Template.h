@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "engine/JsonFields.h"
 #include "engine/Vector3.h"
 
 namespace quill::engine {
@@ -19,7 +20,7 @@ namespace quill::engine {
 struct TemplateComponent {
   std::string type;
   bool enabled = true;
-  nlohmann::json fields = nlohmann::json::object();
+  JsonFields fields;  // an object
 };
 
 struct TemplateNode {

@@ -1,5 +1,7 @@
 #include "engine/TemplateInstantiator.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
 #include "engine/Quaternion.h"
@@ -47,7 +49,7 @@ void TemplateInstantiator::AddComponents(GameObject& object, const TemplateNode&
     // The tree is detached, so adding runs no hook; fields may then look at the object.
     Component* added = object.AddComponent(std::move(component));
     try {
-      added->ReadFields(description.fields);
+      added->ReadFields(*description.fields);
     } catch (const std::exception& e) {
       LogError("Template \"" + source_ + "\": fields of " + description.type + " on \"" +
                object.name() + "\" not read: " + e.what());

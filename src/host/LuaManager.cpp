@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
+#include "lua/Convert.h"
 #include "lua/NativeModules.h"
 
 namespace quill {

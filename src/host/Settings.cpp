@@ -4,12 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 #include "host/AppPaths.h"
 
 namespace quill {
 
-Settings::Settings() {
+Settings::~Settings() = default;
+
+Settings::Settings() : root_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {
   std::string path = AppPaths::AppDataPath() + "/settings.json";
   std::error_code ec;
   if (AppPaths::AppDataPath().empty() || !std::filesystem::is_regular_file(path, ec)) return;
@@ -27,7 +31,7 @@ void Settings::LoadText(const std::string& text, const std::string& nameForError
                        " is not a JSON object; using the shipped defaults");
       return;
     }
-    root_ = std::move(parsed);
+    *root_ = std::move(parsed);
   } catch (const nlohmann::json::exception& e) {
     engine::LogError("Settings file " + nameForErrors + " does not parse (" + e.what() +
                      "); using the shipped defaults");
@@ -35,7 +39,7 @@ void Settings::LoadText(const std::string& text, const std::string& nameForError
 }
 
 const nlohmann::json* Settings::Find(const std::string& key) const {
-  const nlohmann::json* node = &root_;
+  const nlohmann::json* node = root_.get();
   std::size_t start = 0;
   while (start <= key.size()) {
     std::size_t dot = key.find('.', start);

@@ -4,10 +4,11 @@
 // passes the value the system ships with as the default, so a package without the file,
 // or without a key, behaves as shipped. Values are never logged: some are secrets.
 
-#include <nlohmann/json.hpp>
-
+#include <memory>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/Singletion.h"
 
@@ -18,6 +19,7 @@ class Settings : public engine::Singletion<Settings> {
   // Reads AppDataPath() + "/settings.json"; a missing file is an empty set, a broken one
   // is logged (with the file name and the parser's message) and ignored.
   Settings();
+  ~Settings();
   // For tests and tools: settings from a JSON text.
   void LoadText(const std::string& text, const std::string& nameForErrors);
 
@@ -31,7 +33,7 @@ class Settings : public engine::Singletion<Settings> {
 
  private:
   const nlohmann::json* Find(const std::string& key) const;
-  nlohmann::json root_ = nlohmann::json::object();
+  std::unique_ptr<nlohmann::json> root_;  // an object, never null
 };
 
 }  // namespace quill

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "util/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 namespace quill::boxed {
 namespace {

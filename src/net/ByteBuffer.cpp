@@ -1,7 +1,7 @@
 #include "net/ByteBuffer.h"
 
-#include "util/FilesLog.h"
-#include "util/TextEncoding.h"
+#include "base/FilesLog.h"
+#include "base/TextEncoding.h"
 
 namespace quill {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "util/FilesLog.h"
+#include "base/FilesLog.h"
 
 namespace quill {
 namespace {

@@ -1,6 +1,6 @@
 #include "net/NetPacket.h"
 
-#include "util/FilesLog.h"
+#include "base/FilesLog.h"
 
 namespace quill {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/HexText.h"
 #include "engine/World.h"
 #include "host/Settings.h"
 
@@ -14,27 +15,6 @@ constexpr HeaderKeys kDefaultKeys{
     {0x51, 0x4C, 0x48},  // "QLH"
     {0x3A, 0x97, 0x5E, 0xC1, 0x08, 0x6D, 0xF2, 0x24, 0xB9, 0x7F, 0x13, 0xE6, 0x4B, 0xA0},
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-template <std::size_t N>
-bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out) {
-  if (text.size() != 2 * N) return false;
-  std::array<std::uint8_t, N> bytes{};
-  for (std::size_t i = 0; i < N; ++i) {
-    const int hi = HexDigit(text[2 * i]);
-    const int lo = HexDigit(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
-  out = bytes;
-  return true;
-}
 
 void PutLittleEndian(std::uint8_t* at, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -108,24 +88,6 @@ std::int32_t ProtocolHeader::TickCount() {
                       .count();
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
-
-}  // namespace quill
-
-namespace quill {
-namespace {
-
-template <std::size_t N>
-std::string ToHex(const std::array<std::uint8_t, N>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
-}
-
-}  // namespace
 
 HeaderKeys HeaderKeys::Current() {
   if (!engine::World::CurrentOrNull()) return kDefaultKeys;

@@ -1,10 +1,20 @@
 #include "platform/HostBridge.h"
 
 #include "host/AppPaths.h"
-#include "host/GameMgr.h"
 #include "host/Settings.h"
 
 namespace quill::HostBridge {
+namespace {
+GameMgrProvider provider_ = nullptr;
+
+GameMgrView* GameManager() {
+  return provider_ ? provider_() : nullptr;
+}
+}  // namespace
+
+void SetGameMgrProvider(GameMgrProvider provider) {
+  provider_ = provider;
+}
 
 std::string SettingString(std::string_view key, std::string_view fallback) {
   return Settings::Instance().GetString(std::string(key), std::string(fallback));
@@ -24,13 +34,14 @@ std::string AppDataPath() {
 }
 
 void ForwardNativeMsg(const std::string& msgID, const std::string& msg) {
-  GameMgr::Instance()->OnNativeMsgGet(msgID, msg);
+  if (GameMgrView* manager = GameManager()) manager->OnNativeMsgGet(msgID, msg);
 }
 void SetIntentParam(const std::string& text) {
-  GameMgr::Instance()->IntentParam = text;
+  if (GameMgrView* manager = GameManager()) manager->SetIntentParam(text);
 }
 std::string DeviceIdentifier() {
-  return GameMgr::Instance()->OnGetImei();
+  GameMgrView* manager = GameManager();
+  return manager ? manager->OnGetImei() : std::string();
 }
 
 }  // namespace quill::HostBridge

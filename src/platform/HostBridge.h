@@ -5,7 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/GameMgrView.h"
+
 namespace quill::HostBridge {
+
+// How to reach the start-up component of the current world (making it if need be). Set
+// once, when the start-up library is linked in; without it the calls below that need the
+// start-up component do nothing.
+using GameMgrProvider = GameMgrView* (*)();
+void SetGameMgrProvider(GameMgrProvider provider);
 
 // Deployment settings of the app package (settings.json).
 std::string SettingString(std::string_view key, std::string_view fallback);

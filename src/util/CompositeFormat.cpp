@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/Utf16View.h"
+#include "base/Utf16View.h"
 
 namespace quill {
 namespace {

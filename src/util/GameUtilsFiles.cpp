@@ -1,8 +1,8 @@
 #include "util/GameUtilsFiles.h"
 
-#include <openssl/evp.h>
 #include <turbojpeg.h>
 #include <zlib.h>
+#include "base/Md5Digest.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,11 +14,11 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "base/AtomicFileWriter.h"
+#include "base/FilesLog.h"
+#include "base/TextEncoding.h"
 #include "net/PacketTypeName.h"
-#include "util/AtomicFileWriter.h"
-#include "util/FilesLog.h"
 #include "util/ScreenPixels.h"
-#include "util/TextEncoding.h"
 
 namespace fs = std::filesystem;
 
@@ -35,38 +35,6 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 std::string Describe(const std::exception& e) {
   return DemangledTypeName(typeid(e)) + ": " + e.what();
 }
-
-std::string Hex(const unsigned char* digest, unsigned length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * length);
-  for (unsigned i = 0; i < length; ++i) {
-    out.push_back(kDigits[digest[i] >> 4]);
-    out.push_back(kDigits[digest[i] & 0xF]);
-  }
-  return out;
-}
-
-class Md5 {
- public:
-  Md5() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1)
-      throw std::runtime_error("MD5 is not available");
-  }
-  ~Md5() { EVP_MD_CTX_free(ctx_); }
-  Md5(const Md5&) = delete;
-  Md5& operator=(const Md5&) = delete;
-  void Update(const void* data, std::size_t n) { EVP_DigestUpdate(ctx_, data, n); }
-  std::string HexDigest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_DigestFinal_ex(ctx_, digest, &length);
-    return Hex(digest, length);
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
 
 std::string ForwardSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -285,23 +253,23 @@ std::string GetMD5String(std::string_view strText) {
   ascii.reserve(strText.size());
   encoding::ForEachCodePoint(
       strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
-  Md5 md5;
+  Md5Digest md5;
   md5.Update(ascii.data(), ascii.size());
-  return md5.HexDigest();
+  return md5.FinishHex();
 }
 
 std::string MD5file(const std::string& file) {
   try {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file);
-    Md5 md5;
+    Md5Digest md5;
     std::vector<char> block(64 * 1024);
     while (in) {
       in.read(block.data(), static_cast<std::streamsize>(block.size()));
       md5.Update(block.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + file);
-    return md5.HexDigest();
+    return md5.FinishHex();
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("md5file() fail, error:") + e.what());
   }

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ZipReader.h"
 #include "net/ByteBuffer.h"
 #include "util/CapturedImage.h"
 #include "util/StringList.h"
-#include "util/ZipReader.h"
 
 namespace quill {
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Utf16View.h"
 #include "engine/Log.h"
 #include "util/CompositeFormat.h"
-#include "util/Utf16View.h"
 
 namespace quill::GameUtils {
 namespace {

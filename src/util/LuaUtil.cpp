@@ -1,6 +1,6 @@
 #include "util/LuaUtil.h"
 
-#include <openssl/evp.h>
+#include "base/Md5Digest.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,12 +11,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/TextEncoding.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "util/NetworkProbe.h"
-#include "util/TextEncoding.h"
 
 namespace quill {
 
@@ -65,43 +65,15 @@ double NumberOf(const lua::Value& o, const char* what) {
   }
 }
 
-std::string Hex(const unsigned char* digest, unsigned int length, bool upper) {
-  static const char* lower = "0123456789abcdef";
-  static const char* upperDigits = "0123456789ABCDEF";
-  const char* digits = upper ? upperDigits : lower;
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += digits[digest[i] >> 4];
-    out += digits[digest[i] & 15];
-  }
-  return out;
-}
-
-struct DigestContext {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
-  DigestContext() {
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
-      throw std::runtime_error("MD5 is not available");
-  }
-  void Update(const void* data, std::size_t size) { EVP_DigestUpdate(ctx.get(), data, size); }
-  std::string Finish(bool upper) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &length);
-    return Hex(digest, length, upper);
-  }
-};
-
 std::string DigestFile(std::ifstream& in, std::size_t block, bool upper) {
-  DigestContext digest;
+  Md5Digest digest;
   std::vector<char> buffer(block);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     if (in.gcount() > 0) digest.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) throw std::runtime_error("read error");
-  return digest.Finish(upper);
+  return digest.FinishHex(upper ? HexCase::Upper : HexCase::Lower);
 }
 
 engine::GameObject* Descend(engine::Transform* from, const std::string& path) {
@@ -235,9 +207,9 @@ std::optional<std::vector<lua::Value>> LuaUtil::CallMethod(const std::string& mo
 }
 
 std::string LuaUtil::md5(const std::string& source) {
-  DigestContext digest;
+  Md5Digest digest;
   digest.Update(source.data(), source.size());
-  return digest.Finish(false);
+  return digest.FinishHex();
 }
 
 std::string LuaUtil::md5file(const std::string& file) {

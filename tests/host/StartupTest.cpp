@@ -1,7 +1,7 @@
 // The client comes up: Main.lua, the reset into the game scripts, the notifications.
 #include "HostFixture.h"
-#include "host/GameMgr.h"
 #include "host/LuaManager.h"
+#include "startup/GameMgr.h"
 
 namespace quill::testing {
 namespace {

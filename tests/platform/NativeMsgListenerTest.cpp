@@ -9,9 +9,9 @@
 #include "engine/GameObject.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "host/GameMgr.h"
 #include "host/LuaManager.h"
 #include "platform/NativeMsgListener.h"
+#include "startup/GameMgr.h"
 #include "util/GameUtilsDevice.h"
 
 namespace quill {

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "TestFolder.h"
+#include "base/AtomicFileWriter.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
-#include "util/AtomicFileWriter.h"
 #include "util/GameUtilsFiles.h"
 
 namespace quill {

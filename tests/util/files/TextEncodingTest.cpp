@@ -1,8 +1,8 @@
-#include "util/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
-#include "util/GbkText.h"
+#include "base/GbkText.h"
 
 namespace quill {
 namespace {

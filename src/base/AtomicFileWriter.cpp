@@ -1,4 +1,4 @@
-#include "util/AtomicFileWriter.h"
+#include "base/AtomicFileWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>

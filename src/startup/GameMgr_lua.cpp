@@ -1,7 +1,7 @@
 // GameMgr as scripts reach it: GameMgr.Instance, StartGame, the notifications, the device
 // ids, IntentParam and EditResource.
-#include "host/GameMgr.h"
 #include "lua/Bind.h"
+#include "startup/GameMgr.h"
 
 namespace quill {
 

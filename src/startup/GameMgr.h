@@ -10,10 +10,13 @@
 #include "engine/Behaviour.h"
 #include "engine/ComponentSingletion.h"
 #include "lua/Ref.h"
+#include "platform/GameMgrView.h"
 
 namespace quill {
 
-class GameMgr : public engine::Behaviour, public engine::ComponentSingletion<GameMgr> {
+class GameMgr : public engine::Behaviour,
+                public engine::ComponentSingletion<GameMgr>,
+                public GameMgrView {
   QUILL_COMPONENT(GameMgr)
 
  public:
@@ -25,10 +28,11 @@ class GameMgr : public engine::Behaviour, public engine::ComponentSingletion<Gam
   void StartGame(bool resetLua);
   void OnUIOpen(engine::Component* ui);
   void OnUIClose(engine::Component* ui);
-  void OnNativeMsgGet(const std::string& msgID, const std::string& msg);
+  void OnNativeMsgGet(const std::string& msgID, const std::string& msg) override;
+  void SetIntentParam(const std::string& text) override { IntentParam = text; }
   void GetAndroidOAID(const std::string& oaid) { imei = oaid; }
   void GetIMEI(const std::string& value) { imei = value; }
-  std::string OnGetImei() const { return imei; }
+  std::string OnGetImei() const override { return imei; }
   std::string GetUUID() const { return UUID; }
   void SetUUID(const std::string& _uuid) { UUID = _uuid; }
 

@@ -1,4 +1,4 @@
-#include "util/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 namespace quill::encoding {
 

@@ -1,9 +1,9 @@
-#include "util/ZipReader.h"
+#include "base/ZipReader.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "util/GbkText.h"
+#include "base/GbkText.h"
 
 namespace quill {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/FilesLog.h"
+#include "base/FilesLog.h"
 
 #include "engine/Log.h"
 

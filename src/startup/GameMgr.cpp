@@ -1,9 +1,10 @@
-#include "host/GameMgr.h"
+#include "startup/GameMgr.h"
 
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
+#include "platform/HostBridge.h"
 #include "transport/HttpCache.h"
 #include "util/LuaUtil.h"
 
@@ -11,6 +12,12 @@ namespace quill {
 
 namespace {
 const char* kGameModule = "Global/LGameMgr";
+
+// The activity bridge reaches the start-up component through this, being below it.
+const bool kBridgeProviderSet = [] {
+  HostBridge::SetGameMgrProvider([]() -> GameMgrView* { return GameMgr::Instance(); });
+  return true;
+}();
 
 engine::Task ResetLuaAndStart(std::function<void()> restart) {
   // The caller (the update screen, say) finishes its own work in this frame first.

@@ -1,4 +1,4 @@
-#include "util/GbkText.h"
+#include "base/GbkText.h"
 
 #include <iconv.h>
 

@@ -1,8 +1,8 @@
-#include "util/Utf16View.h"
+#include "base/Utf16View.h"
 
 #include <algorithm>
 
-#include "util/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 namespace quill {
 namespace {
