@@ -1,0 +1,118 @@
+#include "transport/WebSocketClient.h"
+
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "transport/EventChannel.h"
+#include "transport/IoThread.h"
+#include "transport/TransportSettings.h"
+#include "transport/WebSocketSession.h"
+
+namespace quill::transport {
+
+namespace {
+
+Url ParseWebSocketUrl(const std::string& text) {
+  UrlParseResult parsed = ParseUrl(text);
+  if (!parsed.url) throw std::invalid_argument(parsed.error);
+  if (!parsed.url->webSocket()) {
+    throw std::invalid_argument("a WebSocket address starts with \"ws://\" or \"wss://\", not \"" +
+                                parsed.url->scheme + "://\"");
+  }
+  return *parsed.url;
+}
+
+WebSocketOptions WithDefaults(WebSocketOptions options) {
+  const TransportDefaults defaults = GetTransportDefaults();
+  if (options.connectTimeout.count() <= 0) options.connectTimeout = defaults.connectTimeout;
+  if (options.maxMessageSize == 0) options.maxMessageSize = defaults.maxWebSocketMessage;
+  if (options.extraCaFile.empty()) options.extraCaFile = defaults.extraCaFile;
+  return options;
+}
+
+}  // namespace
+
+WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options,
+                                 engine::MainThreadQueue* queue)
+    : url_(std::move(url)),
+      options_(WithDefaults(std::move(options))),
+      queue_(queue != nullptr ? queue : &engine::World::Current().mainThreadQueue()) {
+  WebSocketSessionConfig config;
+  config.url = ParseWebSocketUrl(url_);
+  config.connectTimeout = options_.connectTimeout;
+  config.maxMessageSize = options_.maxMessageSize;
+  config.extraCaFile = options_.extraCaFile;
+  config.headers = options_.headers;
+  io_ = IoThread::Shared();
+  channel_ = std::make_shared<EventChannel<WebSocketEvent>>(
+      *queue_, [this](WebSocketEvent& event) { Deliver(event); });
+  session_ = WebSocketSession::Make(io_->context(), std::move(config), channel_);
+}
+
+WebSocketClient::~WebSocketClient() {
+  channel_->Detach();
+  session_->Abandon();
+}
+
+void WebSocketClient::Open() {
+  if (state_ != WebSocketState::Initial) return;
+  state_ = WebSocketState::Connecting;
+  session_->Start();
+}
+
+void WebSocketClient::Close(std::uint16_t code, std::string_view reason) {
+  if (state_ == WebSocketState::Closed || state_ == WebSocketState::Closing) return;
+  if (state_ == WebSocketState::Initial) {
+    // Never started: nothing to hand-shake, but the owner still hears that it ended.
+    state_ = WebSocketState::Closing;
+    session_->Start();
+  }
+  state_ = WebSocketState::Closing;
+  session_->Close(code, std::string(reason.substr(0, 123)));
+}
+
+bool WebSocketClient::SendText(std::string_view text) {
+  if (state_ != WebSocketState::Open) return false;
+  session_->Send(std::string(text), false);
+  return true;
+}
+
+bool WebSocketClient::SendBinary(std::span<const std::uint8_t> bytes) {
+  if (state_ != WebSocketState::Open) return false;
+  session_->Send(std::string(bytes.begin(), bytes.end()), true);
+  return true;
+}
+
+bool WebSocketClient::Ping(std::string_view payload) {
+  if (state_ != WebSocketState::Open || payload.size() > 125) return false;
+  session_->Ping(std::string(payload));
+  return true;
+}
+
+// A handler may destroy this client, so each one is called from a copy and nothing of
+// `this` is touched after it returns.
+void WebSocketClient::Deliver(WebSocketEvent& event) {
+  if (auto* text = std::get_if<WebSocketText>(&event.body)) {
+    if (auto handler = OnText) handler(*this, text->text);
+  } else if (auto* binary = std::get_if<WebSocketBinary>(&event.body)) {
+    if (auto handler = OnBinary) handler(*this, binary->bytes);
+  } else if (std::holds_alternative<WebSocketOpened>(event.body)) {
+    if (state_ != WebSocketState::Connecting) return;  // closed meanwhile; Closed follows
+    state_ = WebSocketState::Open;
+    if (auto handler = OnOpen) handler(*this);
+  } else if (auto* closed = std::get_if<WebSocketClosed>(&event.body)) {
+    state_ = WebSocketState::Closed;
+    channel_->Detach();
+    if (auto handler = OnClosed) handler(*this, closed->code, closed->reason);
+  } else if (auto* error = std::get_if<WebSocketError>(&event.body)) {
+    state_ = WebSocketState::Closed;
+    channel_->Detach();
+    if (error->kind == WebSocketErrorKind::MessageTooBig) {
+      engine::LogWarning("WebSocket " + url_ + ": " + error->message);
+    }
+    if (auto handler = OnError) handler(*this, *error);
+  }
+}
+
+}  // namespace quill::transport
