@@ -281,8 +281,17 @@ class Service:
     async def sns_userinfo(self, request):
         self.count("sns.userinfo")
         port = request.url.port
-        return self.answer({"openid": request.query.get("openid", ""), "nickname": "钓鱼人",
-                            "sex": 1, "headimgurl": "http://127.0.0.1:%d/heads/red.png" % port})
+        openid = request.query.get("openid", "")
+        if not request.query.get("access_token"):
+            return self.answer({"errcode": 41001, "errmsg": "access_token missing"})
+        return self.answer({"openid": openid, "nickname": "钓鱼人", "sex": 1,
+                            "headimgurl": "http://127.0.0.1:%d/heads/red.png" % port,
+                            "unionid": "union-" + openid.replace("openid-", "", 1)})
+
+    async def sns_auth(self, request):
+        self.count("sns.auth")
+        ok = request.query.get("access_token", "").startswith("at")
+        return self.answer({"errcode": 0 if ok else 40001, "errmsg": "ok" if ok else "invalid"})
 
     # --- head images -------------------------------------------------------------------
 
@@ -368,6 +377,7 @@ def build_app(service):
         web.get("/sns/oauth2/access_token", s.sns_access_token),
         web.get("/sns/oauth2/refresh_token", s.sns_refresh),
         web.get("/sns/userinfo", s.sns_userinfo),
+        web.get("/sns/auth", s.sns_auth),
         web.get("/heads/{name}", s.head),
         web.get("/test/stats", s.test_stats),
         web.get("/test/burst", s.test_burst),

@@ -1,0 +1,214 @@
+#include "platform/WXHelper.h"
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "base/AtomicFileWriter.h"
+#include "base/TextEncoding.h"
+#include "engine/Log.h"
+#include "host/AppPaths.h"
+#include "host/Settings.h"
+#include "platform/AndroidClass.h"
+#include "web/WebEscaping.h"
+#include "web/WebSocketComponent.h"
+
+namespace quill {
+namespace {
+
+constexpr std::size_t kMaxAnswerBytes = 1 << 20;
+constexpr std::uintmax_t kMaxShareImageBytes = 8 << 20;
+
+std::size_t Collect(char* data, std::size_t size, std::size_t n, void* out) {
+  auto* body = static_cast<std::string*>(out);
+  if (body->size() + size * n > kMaxAnswerBytes) return 0;  // ends the transfer
+  body->append(data, size * n);
+  return size * n;
+}
+
+nlohmann::json ReadObject(const std::string& text, const char* step) {
+  nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
+  if (!answer.is_object())
+    throw std::runtime_error(std::string(step) + ": the answer is not a JSON object");
+  return answer;
+}
+
+std::string TextOf(const nlohmann::json& answer, const char* key, const char* step) {
+  const auto it = answer.find(key);
+  if (it == answer.end())
+    throw std::runtime_error(std::string(step) + ": the answer has no \"" + key + "\"" +
+                             (answer.contains("errcode")
+                                  ? " (errcode " + answer["errcode"].dump() + ")"
+                                  : std::string()));
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+std::string Q(const std::string& value) {
+  return web::FormEscape(value);
+}
+
+}  // namespace
+
+WXHelper::WXHelper()
+    : m_AppID(Settings::Instance().GetString("wechat.appId", "wx0d7e3a95c28f64e1")),
+      m_AppSecret(
+          Settings::Instance().GetString("wechat.appSecret", "5f3c1a9e7b2d4c6e8a0f1b3d5e7c9a2b")),
+      openApiUrl_(
+          Settings::Instance().GetString("wechat.openApiUrl", "https://api.weixin.qq.com/")) {
+  if (!openApiUrl_.empty() && openApiUrl_.back() != '/') openApiUrl_ += '/';
+  auto toWeb = [this](const std::string& code) { WXLoginSuccess(code); };
+  RegisterMessageHandler("WXLoginSuccess", toWeb);
+  RegisterMessageHandler("SetCode", toWeb);
+  RegisterMessageHandler("GetAccessToken", [this](const std::string& c) { GetAccessToken(c); });
+  for (const char* ignored :
+       {"WXLoginFailed", "WXLoginCancel", "SendMessageCallback", "SendMessageSuccess",
+        "SendMessagefailed", "SendMessageCancel", "PaySuccess", "Payfailed", "PayCancel"})
+    RegisterMessageHandler(ignored, [](const std::string&) {});
+  RegisterMessageHandler("GetWXUserInfo", [this](const std::string&) { GetWXUserInfo(); });
+  RegisterMessageHandler("CheckToken", [this](const std::string&) { CheckToken(); });
+  RegisterMessageHandler("RefreshToken", [this](const std::string&) { RefreshToken(); });
+}
+
+void WXHelper::WXLogin(const std::string& _gid, int cmdId, const std::string& _channel) {
+  gid = _gid;
+  cmdID = cmdId;
+  channel = _channel;
+  AndroidClass::ActivityJavaObject().Call("WXLogin");
+}
+
+void WXHelper::WXLoginSuccess(const std::string& code) {
+  web::WebSocketComponent::Instance()->WXLogin(code, gid, cmdID, channel);
+}
+
+void WXHelper::WXPay(const std::string& appId, const std::string& partnerId,
+                     const std::string& prepayId, const std::string& nonceStr,
+                     const std::string& timeStamp, const std::string& sign) {
+  AndroidClass::ActivityJavaObject().Call("WxPay",
+                                          {appId, partnerId, prepayId, nonceStr, timeStamp, sign});
+}
+
+void WXHelper::AilPay(const std::string& info) {
+  AndroidClass::ActivityJavaObject().Call("AilPay", {info});
+}
+
+std::string WXHelper::EncodeShareLink(const std::string& url) {
+  const auto mark = url.find('?');
+  if (mark == std::string::npos) return url;
+  return url.substr(0, mark + 1) + web::FormEscape(url.substr(mark + 1));
+}
+
+std::string WXHelper::CopyShareImage() const {
+  namespace fs = std::filesystem;
+  const fs::path source = fs::path(AppPaths::StreamingAssetsPath()) / kShareImage;
+  const fs::path target = fs::path(AppPaths::DataPath()) / kShareImage;
+  std::error_code ec;
+  const auto size = fs::file_size(source, ec);
+  if (ec || size > kMaxShareImageBytes) {
+    engine::LogWarning("SendWebUrlToWX: the share image " + source.string() +
+                       (ec ? " cannot be read" : " is too large"));
+    return "";
+  }
+  std::ifstream in(source, std::ios::binary);
+  std::vector<std::uint8_t> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (!in) {
+    engine::LogWarning("SendWebUrlToWX: the share image " + source.string() + " cannot be read");
+    return "";
+  }
+  try {
+    fs::create_directories(target.parent_path());
+    AtomicFileWriter::WriteAll(target.string(), bytes);
+  } catch (const std::exception& e) {
+    engine::LogError("SendWebUrlToWX: cannot write " + target.string() + ": " + e.what());
+  }
+  return target.string();
+}
+
+void WXHelper::SendWebUrlToWX(const std::string& title, const std::string& body, int sceneType,
+                              const std::string& url) {
+  // The activity is called also when the image could not be copied, as before; it then
+  // finds no file at the target path.
+  CopyShareImage();
+  const std::string target = (std::filesystem::path(AppPaths::DataPath()) / kShareImage).string();
+  AndroidClass::ActivityJavaObject().Call(
+      "SendWebUrlToWX", {encoding::SanitizeUtf8(title), encoding::SanitizeUtf8(body), target,
+                         EncodeShareLink(url), sceneType});
+}
+
+std::string WXHelper::ReqHttps(const std::string& url) {
+  std::string body;
+  CURL* curl = curl_easy_init();
+  if (!curl) throw std::runtime_error("ReqHttps: no HTTP client");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kReqHttpsTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  const CURLcode result = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (result != CURLE_OK)
+    throw std::runtime_error(std::string("ReqHttps: ") + curl_easy_strerror(result));
+  if (status < 200 || status >= 300)
+    throw std::runtime_error("ReqHttps: status " + std::to_string(status));
+  return encoding::SanitizeUtf8(body);
+}
+
+std::string WXHelper::OpenApi(const std::string& pathAndQuery) const {
+  return ReqHttps(openApiUrl_ + pathAndQuery);
+}
+
+void WXHelper::GetAccessToken(const std::string& code) {
+  engine::LogInfo("GetAccessToken");
+  const auto answer = ReadObject(
+      OpenApi("sns/oauth2/access_token?appid=" + Q(m_AppID) + "&secret=" + Q(m_AppSecret) +
+              "&code=" + Q(code) + "&grant_type=authorization_code"),
+      "GetAccessToken");
+  wxUserData.openID = TextOf(answer, "openid", "GetAccessToken");
+  wxUserData.access_token = TextOf(answer, "access_token", "GetAccessToken");
+  wxUserData.refresh_token = TextOf(answer, "refresh_token", "GetAccessToken");
+  GetWXUserInfo();
+}
+
+void WXHelper::GetWXUserInfo() {
+  engine::LogInfo("GetUserInfo");
+  const auto answer = ReadObject(OpenApi("sns/userinfo?access_token=" + Q(wxUserData.access_token) +
+                                         "&openid=" + Q(wxUserData.openID)),
+                                 "GetUserInfo");
+  wxUserData.nickname = TextOf(answer, "nickname", "GetUserInfo");
+  wxUserData.sex = TextOf(answer, "sex", "GetUserInfo");
+  wxUserData.headimgurl = TextOf(answer, "headimgurl", "GetUserInfo");
+  wxUserData.unionid = TextOf(answer, "unionid", "GetUserInfo");
+  for (const std::string* value :
+       {&wxUserData.nickname, &wxUserData.sex, &wxUserData.headimgurl, &wxUserData.unionid})
+    engine::LogInfo(*value);
+}
+
+bool WXHelper::CheckToken() {
+  engine::LogInfo("CheckToken");
+  const auto answer = ReadObject(OpenApi("sns/auth?access_token=" + Q(wxUserData.access_token) +
+                                         "&openid=" + Q(wxUserData.openID)),
+                                 "CheckToken");
+  const std::string code = TextOf(answer, "errcode", "CheckToken");
+  return code == "0";
+}
+
+void WXHelper::RefreshToken() {
+  engine::LogInfo("RefreshToken");
+  const auto answer =
+      ReadObject(OpenApi("sns/oauth2/refresh_token?appid=" + Q(m_AppID) +
+                         "&grant_type=refresh_token&refresh_token=" + Q(wxUserData.refresh_token)),
+                 "RefreshToken");
+  wxUserData.access_token = TextOf(answer, "access_token", "RefreshToken");
+  wxUserData.refresh_token = TextOf(answer, "refresh_token", "RefreshToken");
+  GetWXUserInfo();
+}
+
+}  // namespace quill
