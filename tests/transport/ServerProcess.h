@@ -53,10 +53,22 @@ class ServerProcess {
  private:
   void Stop() {
     if (pid_ <= 0) return;
+    // A closed stdin asks the server to stop on its own (and to stop what it started);
+    // SIGTERM only for one that does not.
     close(stdin_);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = 0;
+        break;
+      }
+      usleep(10000);
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
     if (output_ != nullptr) fclose(output_);
+    output_ = nullptr;
     pid_ = 0;
   }
 

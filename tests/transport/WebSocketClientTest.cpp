@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LocalServers.h"
 #include "Pump.h"
 #include "ServerProcess.h"
 #include "TestCa.h"
@@ -21,7 +22,7 @@ namespace {
 
 using test::PumpUntil;
 
-const std::string kServer = std::string(QUILL_SOURCE_DIR) + "/tools/testservers/ws_server.py";
+const std::string kServer = test::TestServerScript("ws_server.py");
 
 std::vector<std::uint8_t> Pattern(std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
@@ -158,16 +159,15 @@ TEST_F(WebSocketClientTest, CloseBeforeOpenEndsWith1006AndNoOpen) {
 TEST_F(WebSocketClientTest, ADestroyedClientHearsNothingMore) {
   Recorder recorder;
   auto client = Connect(Url("/flood/200/64"), recorder);
-  ASSERT_TRUE(PumpUntil(world_, [&] { return !recorder.binaries.empty() || recorder.ended; }));
-  // A handler that destroys its own client: the rest of the flood is dropped.
+  // A handler that destroys its own client: the rest of the flood, already on its way to
+  // the main thread, is dropped.
   client->OnBinary = [&](WebSocketClient&, std::span<const std::uint8_t>) {
     recorder.events.push_back("binary");
     client.reset();
   };
-  ASSERT_TRUE(PumpUntil(world_, [&] { return client == nullptr; }));
-  const auto seen = recorder.events.size();
+  ASSERT_TRUE(PumpUntil(world_, [&] { return client == nullptr || recorder.ended; }));
   test::PumpFrames(world_, 20);
-  EXPECT_EQ(recorder.events.size(), seen);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "binary"}));
 }
 
 // A port that accepts the TCP connection (the kernel does, from the backlog) and never
