@@ -1,7 +1,5 @@
 #include "platform/WXHelper.h"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,21 +11,14 @@
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "platform/AndroidClass.h"
+#include "transport/HttpGetBlocking.h"
 #include "web/WebEscaping.h"
 #include "web/WebSocketComponent.h"
 
 namespace quill {
 namespace {
 
-constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 constexpr std::uintmax_t kMaxShareImageBytes = 8 << 20;
-
-std::size_t Collect(char* data, std::size_t size, std::size_t n, void* out) {
-  auto* body = static_cast<std::string*>(out);
-  if (body->size() + size * n > kMaxAnswerBytes) return 0;  // ends the transfer
-  body->append(data, size * n);
-  return size * n;
-}
 
 nlohmann::json ReadObject(const std::string& text, const char* step) {
   nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
@@ -139,26 +130,17 @@ void WXHelper::SendWebUrlToWX(const std::string& title, const std::string& body,
 }
 
 std::string WXHelper::ReqHttps(const std::string& url) {
-  std::string body;
-  CURL* curl = curl_easy_init();
-  if (!curl) throw std::runtime_error("ReqHttps: no HTTP client");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kReqHttpsTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  const CURLcode result = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  if (result != CURLE_OK)
-    throw std::runtime_error(std::string("ReqHttps: ") + curl_easy_strerror(result));
-  if (status < 200 || status >= 300)
-    throw std::runtime_error("ReqHttps: status " + std::to_string(status));
-  return encoding::SanitizeUtf8(body);
+  // The transport verifies the chain of trust, the host name and the validity, and takes
+  // nothing else: that is the whole of the certificate check.
+  const auto result =
+      transport::HttpGetBlocking(url, std::chrono::seconds(kReqHttpsTimeoutSeconds));
+  if (!result.response) throw std::runtime_error("ReqHttps " + url + ": " + result.error.message);
+  if (!result.response->IsSuccess())
+    throw std::runtime_error("ReqHttps " + url + ": status " +
+                             std::to_string(result.response->statusCode));
+  const auto& data = result.response->data;
+  return encoding::SanitizeUtf8(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 std::string WXHelper::OpenApi(const std::string& pathAndQuery) const {

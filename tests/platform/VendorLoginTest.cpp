@@ -26,7 +26,6 @@ class VendorLoginTest : public test::WebFixture {
     auto activity = std::make_unique<DesktopActivity>(config);
     activity_ = activity.get();
     AndroidClass::InstallActivity(std::move(activity));
-    UseCurl();
     web_->url = service_.base();
   }
   std::vector<std::string> Calls() const {
@@ -95,7 +94,7 @@ TEST_F(VendorLoginTest, QuitRunsTheLastPlayTimeStepOnce) {
 TEST_F(VendorLoginTest, OAuthExchangeAgainstTheOpenPlatform) {
   WXHelper* wx = WXHelper::Instance();
   engine::World::Current().PostMessage("WXHelper", "GetAccessToken", "c9");
-  Frames(2);
+  Frames(1);
   EXPECT_EQ(wx->wxUserData.openID, "openid-c9");
   EXPECT_EQ(wx->wxUserData.access_token, "at-c9");
   EXPECT_EQ(wx->wxUserData.refresh_token, "rt-c9");

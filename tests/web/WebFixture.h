@@ -54,20 +54,6 @@ class WebFixture : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(tokenDir_); }
 
-  // A blocking sender through libcurl, answering at once.
-  void UseCurl() {
-    web_->SetHttpSend([](const web::WebHttpCall& call, web::WebHttpDone done) {
-      std::vector<std::string> headers;
-      for (const auto& [k, v] : call.headers) headers.push_back(k + ": " + v);
-      const auto fetched = Fetch(call.url, call.post ? &call.body : nullptr, headers);
-      web::WebHttpAnswer answer;
-      answer.arrived = fetched.status != 0;
-      answer.status = fetched.status;
-      answer.body = fetched.body;
-      if (!answer.arrived) answer.error = "no answer";
-      done(std::move(answer));
-    });
-  }
   // A sender that answers every request with `status` and `body`, and records the URLs.
   void Answer(long status, std::string body) {
     web_->SetHttpSend([this, status, body](const web::WebHttpCall& call, web::WebHttpDone done) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "WebFixture.h"
 #include "web/WebChannel.h"
 
@@ -19,12 +21,12 @@ class WebApiTest : public test::WebFixture {
 };
 
 TEST_F(WebApiTest, NoticeExchangesKeysThenTheAccountLogsIn) {
-  UseCurl();
   web_->url = service_.base();
   web_->GetNotice(5);
-  EXPECT_TRUE(delivered_.empty()) << "a request waits one frame";
+  EXPECT_TRUE(delivered_.empty());
   Frames(1);
-  ASSERT_EQ(delivered_.size(), 1u);
+  EXPECT_EQ(web_->pendingRequests(), 1) << "sent from the next frame";
+  ASSERT_TRUE(FramesUntil([&] { return delivered_.size() == 1; })) << log_.Text();
   EXPECT_EQ(delivered_[0].cmdId, 5);
   ASSERT_TRUE(web_->ServerPbKey);
   EXPECT_FALSE(web_->ServerPbKey->empty());
@@ -32,12 +34,11 @@ TEST_F(WebApiTest, NoticeExchangesKeysThenTheAccountLogsIn) {
   EXPECT_EQ(web_->GetServerKey(Last()["skey"]), serverKey);
 
   web_->LoginWeb("g1", "demo", "demo123", 6);
-  Frames(1);
-  ASSERT_EQ(delivered_.size(), 2u);
+  ASSERT_TRUE(FramesUntil([&] { return delivered_.size() == 2; }));
   EXPECT_EQ(Last()["ret"], 0) << delivered_.back().text;
   EXPECT_EQ(web_->GetToken(Last()["token"]), "token-1001");
   web_->LoginWeb("g1", "demo", "wrong", 6);
-  Frames(1);
+  ASSERT_TRUE(FramesUntil([&] { return delivered_.size() == 3; }));
   EXPECT_EQ(Last()["ret"], 1);
 
   // A later answer with "skey" does not replace the key; the next notice does.
@@ -53,10 +54,9 @@ TEST_F(WebApiTest, NoticeExchangesKeysThenTheAccountLogsIn) {
 }
 
 TEST_F(WebApiTest, SignedLoginsAndPlainCallsReachTheService) {
-  UseCurl();
   web_->url = service_.base();
   web_->GetNotice(1);
-  Frames(1);
+  ASSERT_TRUE(FramesUntil([&] { return delivered_.size() == 1; })) << log_.Text();
   web_->WXLogin("code-1", "a_b", 11, "ch");
   web_->WXReLogin("rt-1", "g", 12, "ch");
   web_->HWLogin(R"({"ts":"1","playerId":"p 2"})", "g", 13, "ch");
@@ -64,8 +64,10 @@ TEST_F(WebApiTest, SignedLoginsAndPlainCallsReachTheService) {
   web_->GetFQAConfig(15);
   web_->GetVersion(16, "A1");
   web_->Pay(3, 1002, 1001, 17);
-  Frames(1);
-  ASSERT_EQ(delivered_.size(), 8u) << log_.Text();
+  ASSERT_TRUE(FramesUntil([&] { return delivered_.size() == 8; })) << log_.Text();
+  // Answers come in the order the requests finish.
+  std::sort(delivered_.begin() + 1, delivered_.end(),
+            [](const Delivered& a, const Delivered& b) { return a.cmdId < b.cmdId; });
   for (std::size_t i = 1; i < delivered_.size(); ++i) {
     const auto answer = nlohmann::json::parse(delivered_[i].text);
     EXPECT_EQ(answer["ret"], 0) << delivered_[i].cmdId << " " << delivered_[i].text;
@@ -82,10 +84,10 @@ TEST_F(WebApiTest, SignedLoginsAndPlainCallsReachTheService) {
 }
 
 TEST_F(WebApiTest, FeedbackPostsItsHeadersAndBody) {
-  UseCurl();
   web_->url = service_.base();
   web_->SendFeedback(21, "1001", "卡住了", "2");
-  ASSERT_EQ(delivered_.size(), 1u) << "carried out at once";
+  EXPECT_EQ(web_->pendingRequests(), 1) << "sent at once";
+  ASSERT_TRUE(FramesUntil([&] { return delivered_.size() == 1; })) << log_.Text();
   EXPECT_EQ(Last()["ret"], 0) << delivered_.back().text;
   const auto stats = nlohmann::json::parse(test::Fetch(service_.base() + "test/stats").body);
   EXPECT_EQ(stats["feedback"]["body"], R"({"playerid":1001,"icon":null,"text":"卡住了","type":2})");
