@@ -10,6 +10,7 @@ function LGameMgr.Start()
     ticks = ticks + 1
     if ticks == 30 then Debug.Log("LGameMgr: one second of game frames") end
   end)
+  require("Global/WebLogin").Start()
 end
 
 function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. tostring(ui)) end
