@@ -17,13 +17,15 @@ namespace quill::test {
 
 class OperatorService {
  public:
-  explicit OperatorService(const std::string& settingsFile = "") {
+  explicit OperatorService(const std::string& settingsFile = "",
+                           const std::vector<std::string>& extraArguments = {}) {
     std::vector<std::string> argv{"/usr/bin/python3",
                                   QUILL_SOURCE_DIR "/tools/operator-service/operator_service.py"};
     if (!settingsFile.empty()) {
       argv.push_back("--settings");
       argv.push_back(settingsFile);
     }
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     int in[2];
     int out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");

@@ -8,7 +8,8 @@ OAuth calls, serves head images, and runs the channel: a WebSocket whose binary 
 carry the masked 14-byte header, with plain or AES bodies. Every channel message is
 echoed with the same id and encryption.
 
-Usage: operator_service.py [--port N] [--settings settings.json]
+Usage: operator_service.py [--port N] [--settings settings.json] [--raw-echo]
+--raw-echo sends every channel message back byte for byte, unread (for benchmarks).
 The first output line is "port N". The service stops when its standard input closes.
 
 Test hooks (never part of the real service):
@@ -118,7 +119,8 @@ def png(width, height, rgb):
 
 
 class Service:
-    def __init__(self, settings):
+    def __init__(self, settings, raw_echo=False):
+        self.raw_echo = raw_echo
         self.crypto = Crypto(setting(settings, "web.aesKey"), setting(settings, "web.aesIv"),
                              setting(settings, "web.signKey"))
         self.header = Header(setting(settings, "net.headerMark"), setting(settings, "net.headerKey"))
@@ -318,7 +320,10 @@ class Service:
         try:
             async for msg in ws:
                 if msg.type == WSMsgType.BINARY:
-                    await self.channel_message(ws, msg.data)
+                    if self.raw_echo:
+                        await ws.send_bytes(msg.data)
+                    else:
+                        await self.channel_message(ws, msg.data)
         finally:
             self.peers.discard(ws)
         return ws
@@ -389,12 +394,13 @@ async def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--settings", help="the client's settings.json, for the shared keys")
+    parser.add_argument("--raw-echo", action="store_true")
     args = parser.parse_args()
     settings = {}
     if args.settings:
         with open(args.settings, encoding="utf-8") as f:
             settings = json.load(f)
-    runner = web.AppRunner(build_app(Service(settings)), access_log=None)
+    runner = web.AppRunner(build_app(Service(settings, args.raw_echo)), access_log=None)
     await runner.setup()
     site = web.TCPSite(runner, "127.0.0.1", args.port)
     await site.start()
