@@ -98,6 +98,29 @@ TEST_F(WebChannelServiceTest, InitWebSocketAgainDropsTheEarlierClient) {
   EXPECT_EQ(packets_.size(), 1u) << "only one live connection hears the burst";
 }
 
+TEST_F(WebChannelServiceTest, BrokenMessagesFromTheServerAreLoggedAndDropped) {
+  web_->InitWebSocket("127.0.0.1", service_.port(), 0);
+  ASSERT_TRUE(FramesUntil([&] { return Count(WebChannel::kOpenedEvent) == 1; }));
+  struct Case {
+    const char* kind;
+    const char* logged;
+  } cases[] = {{"short", "ProtocolHeader Error"},
+               {"mark", "ProtocolHeader Error"},
+               {"beyond", "ConvertPackage Error"},
+               {"negative", "ConvertPackage Error"}};
+  std::size_t expected = 0;
+  for (const auto& c : cases) {
+    const std::size_t before = log_.Count(engine::LogLevel::Error, c.logged);
+    test::Fetch(service_.base() + "test/bad?kind=" + c.kind);
+    ++expected;
+    ASSERT_TRUE(FramesUntil([&] { return packets_.size() == expected; })) << c.kind;
+    EXPECT_EQ(log_.Count(engine::LogLevel::Error, c.logged), before + 1) << c.kind;
+    EXPECT_EQ(packets_.back().CmdID, 7) << "only the good message that follows arrives";
+    EXPECT_EQ(packets_.back().PacketBytes, (std::vector<std::uint8_t>{'o', 'k'}));
+  }
+  EXPECT_TRUE(web_->channel().IsOpen()) << "a bad message does not end the channel";
+}
+
 TEST_F(WebChannelTest, ReconnectsBackOffOnTheSteppedClockAndStopAtClose) {
   web_->InitWebSocket("127.0.0.1", DeadPort(), 0);
   std::vector<double> waits;

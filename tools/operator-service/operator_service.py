@@ -15,6 +15,9 @@ The first output line is "port N". The service stops when its standard input clo
 Test hooks (never part of the real service):
   GET /test/stats             counts of requests per call, the last feedback request
   GET /test/burst?count=N     sends N plain channel messages (ids 1..N) to every channel peer
+  GET /test/bad?kind=K        sends one broken channel message to every peer: K is short
+                              (10 bytes), mark (a wrong mark), beyond (BufferSize past the
+                              end) or negative (BufferSize -1); then one good message, id 7
 """
 
 import argparse
@@ -364,6 +367,24 @@ class Service:
         return self.answer({"ret": 0, "sent": count * len(self.peers)})
 
 
+    async def test_bad(self, request):
+        kind = request.query.get("kind", "")
+        good = self.header.pack(7, 2, False) + b"ok"
+        bad = {
+            "short": good[:10],
+            "mark": Header(bytes(b ^ 0xFF for b in self.header.mark).hex(),
+                           self.header.key.hex()).pack(7, 2, False) + b"ok",
+            "beyond": self.header.pack(7, 50, False) + b"ok",
+            "negative": self.header.pack(7, -1, False) + b"ok",
+        }.get(kind)
+        if bad is None:
+            return self.answer({"ret": -2, "msg": "kind is short, mark, beyond or negative"})
+        for ws in list(self.peers):
+            await ws.send_bytes(bad)
+            await ws.send_bytes(good)
+        return self.answer({"ret": 0})
+
+
 def build_app(service):
     app = web.Application(client_max_size=1 << 20)
     s = service
@@ -386,6 +407,7 @@ def build_app(service):
         web.get("/heads/{name}", s.head),
         web.get("/test/stats", s.test_stats),
         web.get("/test/burst", s.test_burst),
+        web.get("/test/bad", s.test_bad),
     ])
     return app
 
