@@ -1,5 +1,7 @@
 // WeChat and Huawei log-ins end to end: the script's call, the desktop activity's scenario
 // answer, the bridge, and the signed web log-in checked by the local operator service.
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "WebFixture.h"
@@ -114,6 +116,32 @@ TEST_F(VendorLoginTest, OAuthExchangeAgainstTheOpenPlatform) {
   // A WeChat error answer has "errcode" instead of the keys.
   wx->wxUserData.access_token = "";
   EXPECT_THROW(wx->GetWXUserInfo(), std::runtime_error);
+}
+
+TEST_F(VendorLoginTest, ShareCopiesTheImageAndCallsTheActivity) {
+  namespace fs = std::filesystem;
+  const fs::path package = tokenDir_ / "package";
+  const fs::path data = tokenDir_ / "data";
+  world_.application().streamingAssetsPath = package.string();
+  world_.application().persistentDataPath = data.string();
+  fs::create_directories(package / "Share");
+  { std::ofstream(package / "Share" / "128x128.png", std::ios::binary) << "png bytes"; }
+  WXHelper::Instance()->SendWebUrlToWX("标题", "正文", 1, "https://h/p?b=1&c=2");
+  ASSERT_EQ(Calls(), (std::vector<std::string>{"SendWebUrlToWX"}));
+  const auto& args = activity_->calls()[0].arguments;
+  const fs::path target = data / "Downloads" / "StreamingAssets" / "Share" / "128x128.png";
+  EXPECT_EQ(std::get<std::string>(args[0]), "标题");
+  EXPECT_EQ(fs::path(std::get<std::string>(args[2])).lexically_normal(), target);
+  EXPECT_EQ(std::get<std::string>(args[3]), "https://h/p?b%3D1%26c%3D2");
+  EXPECT_EQ(std::get<std::int32_t>(args[4]), 1);
+  std::ifstream copied(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "png bytes");
+
+  // Without the image the activity is still called.
+  fs::remove(package / "Share" / "128x128.png");
+  WXHelper::Instance()->SendWebUrlToWX("t", "b", 0, "https://h/p");
+  EXPECT_EQ(Calls().size(), 2u);
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning, "cannot be read"));
 }
 
 TEST(WXHelperShareLink, OnlyTheQueryIsFormEncoded) {
