@@ -72,9 +72,9 @@ TEST_F(OperatorServiceTest, EverySignedCallIsAcceptedAndAWrongSaltIsNot) {
     for (const auto& url : urls) {
       const auto answer = Get(url);
       if (good)
-        EXPECT_NE(answer["msg"], "sign error") << url;
+        EXPECT_NE(answer.value("msg", ""), "sign error") << url;
       else
-        EXPECT_EQ(answer["msg"], "sign error") << url;
+        EXPECT_EQ(answer.value("msg", ""), "sign error") << url;
     }
   }
 }
