@@ -1,4 +1,5 @@
 #include "startup/GameMgr.h"
+#include "startup/WebHookSetup.h"
 
 #include "engine/Task.h"
 #include "engine/World.h"
@@ -35,6 +36,7 @@ void GameMgr::Awake() {
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
+  InstallWebHooks();
 }
 
 void GameMgr::Start() {

@@ -10,6 +10,7 @@
 #include "platform/DesktopActivity.h"
 #include "platform/HWHelper.h"
 #include "platform/WXHelper.h"
+#include "startup/WebHookSetup.h"
 
 namespace quill {
 namespace {
@@ -24,6 +25,7 @@ class VendorLoginTest : public test::WebFixture {
                                   "test");
     DesktopActivity::Config config;
     config.clipboard = DesktopActivity::ClipboardKind::Memory;
+    config.linkOpener = "true";
     config.scenarioPath = QUILL_TEST_DATA_DIR "/data/vendor-logins.json";
     auto activity = std::make_unique<DesktopActivity>(config);
     activity_ = activity.get();
@@ -142,6 +144,17 @@ TEST_F(VendorLoginTest, ShareCopiesTheImageAndCallsTheActivity) {
   WXHelper::Instance()->SendWebUrlToWX("t", "b", 0, "https://h/p");
   EXPECT_EQ(Calls().size(), 2u);
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning, "cannot be read"));
+}
+
+TEST_F(VendorLoginTest, ABrowserPayOpensThePageThroughTheActivity) {
+  InstallWebHooks();
+  web_->Pay(3, 1002, 2, 18);
+  ASSERT_EQ(Calls(), (std::vector<std::string>{"LoadWebApp"}));
+  EXPECT_EQ(std::get<std::string>(activity_->calls()[0].arguments[0]),
+            service_.base() + "api/Recharge/Pay?params=3,1002,2&applink=" + web_->payReturnLink());
+  Frames(3);
+  EXPECT_TRUE(delivered_.empty());
+  activity_->links().WaitAll();
 }
 
 TEST(WXHelperShareLink, OnlyTheQueryIsFormEncoded) {
