@@ -26,9 +26,10 @@ find_package(PNG REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
+# libprotoc's parser compiles .proto text for the scripts' "protoc" module.
+find_package(Protobuf REQUIRED)
 if(QUILL_TESTS OR QUILL_BENCH)
   find_package(GTest REQUIRED)
-  find_package(Protobuf REQUIRED)
 endif()
 if(QUILL_BENCH)
   find_package(benchmark REQUIRED)

@@ -14,7 +14,7 @@ void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
          "info|warning|error]\n"
-         "  quill api            every class exposed to scripts, with its members\n";
+         "  quill api [--markdown]  every class and global scripts reach, with its members\n";
 }
 
 // The --frames value: a whole number, 0 or more (without the option the client runs until it
@@ -73,7 +73,15 @@ int main(int argc, char** argv) {
   }
   std::string command = argv[1];
   if (command == "api") {
-    quill::app::PrintApi(std::cout);
+    const std::string format = argc > 2 ? argv[2] : "";
+    if (argc > 3 || (!format.empty() && format != "--markdown")) {
+      Usage(std::cerr);
+      return 2;
+    }
+    if (format.empty())
+      quill::app::PrintApi(std::cout);
+    else
+      quill::app::PrintApiMarkdown(std::cout);
     return 0;
   }
   if (command == "run") {

@@ -17,7 +17,7 @@
 
 namespace {
 
-quillbench::RoomSnapshot makeRoom() {
+quillbench::RoomSnapshot MakeRoom() {
   quillbench::RoomSnapshot room;
   room.set_room_id(30517);
   room.set_state(2);
@@ -38,7 +38,7 @@ quillbench::RoomSnapshot makeRoom() {
   return room;
 }
 
-std::string readFile(const char* path) {
+std::string ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
@@ -52,10 +52,10 @@ class LuaRoom {
     luaL_openlibs(L_);
     luaopen_pb(L_);
     lua_setglobal(L_, "pb");
-    const std::string schema = readFile(QUILL_ROOM_DESCRIPTOR);
+    const std::string schema = ReadFile(QUILL_ROOM_DESCRIPTOR);
     lua_pushlstring(L_, schema.data(), schema.size());
     lua_setglobal(L_, "schema");
-    const std::string bytes = makeRoom().SerializeAsString();
+    const std::string bytes = MakeRoom().SerializeAsString();
     lua_pushlstring(L_, bytes.data(), bytes.size());
     lua_setglobal(L_, "bytes");
     if (luaL_dostring(
@@ -65,7 +65,7 @@ class LuaRoom {
   ~LuaRoom() { lua_close(L_); }
 
   // Calls pb.<function>(type, global) and drops the result.
-  void call(const char* function, const char* argument) {
+  void Call(const char* function, const char* argument) {
     lua_getglobal(L_, "pb");
     lua_getfield(L_, -1, function);
     lua_pushliteral(L_, "quillbench.RoomSnapshot");
@@ -79,7 +79,7 @@ class LuaRoom {
 };
 
 void LibprotobufParse(benchmark::State& state) {
-  const std::string bytes = makeRoom().SerializeAsString();
+  const std::string bytes = MakeRoom().SerializeAsString();
   for (auto _ : state) {
     quillbench::RoomSnapshot room;
     benchmark::DoNotOptimize(room.ParseFromString(bytes));
@@ -89,11 +89,11 @@ void LibprotobufParse(benchmark::State& state) {
 
 void PbDecode(benchmark::State& state) {
   LuaRoom lua;
-  for (auto _ : state) lua.call("decode", "bytes");
+  for (auto _ : state) lua.Call("decode", "bytes");
 }
 
 void LibprotobufSerialize(benchmark::State& state) {
-  const quillbench::RoomSnapshot room = makeRoom();
+  const quillbench::RoomSnapshot room = MakeRoom();
   for (auto _ : state) {
     std::string out;
     room.SerializeToString(&out);
@@ -103,7 +103,7 @@ void LibprotobufSerialize(benchmark::State& state) {
 
 void PbEncode(benchmark::State& state) {
   LuaRoom lua;
-  for (auto _ : state) lua.call("encode", "room");
+  for (auto _ : state) lua.Call("encode", "room");
 }
 
 BENCHMARK(LibprotobufParse);

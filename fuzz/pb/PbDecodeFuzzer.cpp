@@ -45,12 +45,12 @@ pb.decode(name, again)
 
 lua_State* state = nullptr;
 
-void closeState() {
+void CloseState() {
   lua_close(state);
   state = nullptr;
 }
 
-lua_State* makeState() {
+lua_State* MakeState() {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   luaopen_pb(L);
@@ -70,7 +70,7 @@ lua_State* makeState() {
   return L;
 }
 
-void setOptions(lua_State* L, uint8_t selector) {
+void SetOptions(lua_State* L, uint8_t selector) {
   static const char* const kEnums[] = {"enum_as_name", "enum_as_value"};
   static const char* const kInt64[] = {"int64_as_number", "int64_as_string", "int64_as_hexstring",
                                        "int64_as_cdata"};
@@ -98,8 +98,8 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  state = makeState();
-  std::atexit(closeState);
+  state = MakeState();
+  std::atexit(CloseState);
   return 0;
 }
 
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t typeByte = data[0];
   const uint8_t optionByte = data[1];
-  setOptions(L, optionByte);
+  SetOptions(L, optionByte);
   lua_getglobal(L, "check");
   lua_getglobal(L, "pb");
   lua_pushstring(L, kTypes[typeByte % kTypeCount]);

@@ -1,5 +1,7 @@
 // Archives of any content extracted whole and stepwise into a scratch folder. Besides the
-// sanitizers, the check is that nothing is ever written outside that folder.
+// sanitizers, the checks are that nothing is ever written outside that folder and that a
+// whole extraction writes no more than the sizes the directory records declare (an entry
+// whose data runs longer is cut off as an error, never written whole).
 #include <unistd.h>
 
 #include <cstddef>
@@ -31,6 +33,24 @@ std::size_t EntriesUnder(const fs::path& p) {
   return n;
 }
 
+std::uintmax_t BytesUnder(const fs::path& p) {
+  std::error_code ec;
+  std::uintmax_t total = 0;
+  for (auto it = fs::recursive_directory_iterator(p, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) total += it->file_size(ec);
+  }
+  return total;
+}
+
+std::uint64_t DeclaredSize(const std::vector<std::uint8_t>& bytes) {
+  try {
+    return quill::ZipReader::FromBytes(bytes)->DeclaredTotalSize();
+  } catch (const quill::ZipError&) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quill::GameUtils::UnzipFileByBytes(bytes, out.string());
   } catch (const quill::ZipError&) {
   }
+  if (BytesUnder(out) > DeclaredSize(bytes)) __builtin_trap();
   try {
     auto reader = quill::GameUtils::GetZipInputStream(bytes, (out / "step").string());
     for (int i = 0; reader && i < 10000; ++i)

@@ -5,15 +5,56 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
-namespace quill {
+#include "base/PathCheck.h"
 
-AtomicFileWriter::AtomicFileWriter(std::string path)
-    : path_(std::move(path)), temporary_(TemporaryPathFor(path_)) {
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0)
-    throw std::system_error(errno, std::generic_category(), "cannot create " + temporary_);
+namespace quill {
+namespace {
+
+// Six characters of 32 possible values each: a collision with a file already there is
+// retried, so the suffix needs to be unguessable, not unique.
+std::string RandomSuffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+  std::random_device source;
+  std::string suffix;
+  for (std::uint32_t bits = source(), i = 0; i < 6; ++i, bits >>= 5)
+    suffix.push_back(kAlphabet[bits & 31]);
+  return suffix;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename is only durable once the folder's own entry list is on the disk.
+void FlushFolder(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
+  RequireNulFreePath(path_, "cannot write file");
+  CreateTemporary();
+}
+
+void AtomicFileWriter::CreateTemporary() {
+  constexpr int kAttempts = 16;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    temporary_ = TemporaryPrefixFor(path_) + RandomSuffix();
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ >= 0) return;
+    error = errno;
+  }
+  throw std::system_error(error, std::generic_category(), "cannot create " + temporary_);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -58,6 +99,7 @@ void AtomicFileWriter::Commit(bool durable) {
     ::unlink(temporary_.c_str());
     throw std::system_error(error, std::generic_category(), "cannot replace " + path_);
   }
+  if (durable) FlushFolder(path_);
 }
 
 void AtomicFileWriter::WriteAll(const std::string& path, std::span<const std::uint8_t> bytes) {

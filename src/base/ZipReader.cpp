@@ -97,17 +97,37 @@ std::optional<ZipReader::Entry> ZipReader::Next() {
   return std::nullopt;
 }
 
+std::uint64_t ZipReader::DeclaredTotalSize() const {
+  std::uint64_t total = 0;
+  for (std::uint64_t index = 0; index < count_; ++index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) continue;
+    // Saturating: 65535 entries of 2^64 - 1 bytes must not wrap to a small total.
+    total = stat.size > UINT64_MAX - total ? UINT64_MAX : total + stat.size;
+  }
+  return total;
+}
+
 void ZipReader::ReadEntry(const Entry& entry,
                           const std::function<void(std::span<const std::uint8_t>)>& sink) {
   zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
   if (!file) throw ZipError("cannot open zip entry " + entry.name + ": " + zip_strerror(archive_));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
   std::vector<std::uint8_t> block(64 * 1024);
+  std::uint64_t left = entry.size;
   for (;;) {
-    const zip_int64_t n = zip_fread(file, block.data(), block.size());
+    // One byte more than declared is enough to know that the record lies.
+    const std::uint64_t want = left < block.size() ? left + 1 : block.size();
+    const zip_int64_t n = zip_fread(file, block.data(), want);
     if (n < 0)
       throw ZipError("cannot read zip entry " + entry.name + ": " + zip_file_strerror(file));
     if (n == 0) break;
+    const auto got = static_cast<std::uint64_t>(n);
+    if (got > left)
+      throw ZipError("zip entry " + entry.name + " holds more than the " +
+                     std::to_string(entry.size) + " bytes its directory record declares");
+    left -= got;
     sink(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)));
   }
 }

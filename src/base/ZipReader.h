@@ -43,10 +43,15 @@ class ZipReader {
   // The next entry, or nothing when all have been taken.
   std::optional<Entry> Next();
   std::uint64_t EntryCount() const { return count_; }
+  // The sum of the sizes that the directory records declare for every entry (the reading
+  // position is not moved). ReadEntry never yields more than an entry's declared size, so
+  // this bounds what extracting the whole archive can write.
+  std::uint64_t DeclaredTotalSize() const;
   std::size_t ArchiveLength() const { return archiveLength_; }
 
   // Streams the entry's data to `sink` block by block; throws ZipError on a damaged entry
-  // (including a CRC mismatch at its end).
+  // (including a CRC mismatch at its end) and on one whose data runs past the size its
+  // directory record declares (`entry.size`): no more than that reaches the sink.
   void ReadEntry(const Entry& entry,
                  const std::function<void(std::span<const std::uint8_t>)>& sink);
 

@@ -8,11 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace quill::engine {
+#include "engine/ObjectTable.h"
 
-// Slot index in the low 32 bits, the slot's generation in the high 32 bits; 0 is "none".
-using ObjectId = std::uint64_t;
-inline constexpr ObjectId kNoObject = 0;
+namespace quill::engine {
 
 class ObjectGoneError : public std::runtime_error {
  public:
@@ -21,6 +19,7 @@ class ObjectGoneError : public std::runtime_error {
 
 class Object {
  public:
+  // Registers in the current World's table; throws std::logic_error when there is none.
   Object();
   virtual ~Object();
   Object(const Object&) = delete;
@@ -28,12 +27,15 @@ class Object {
 
   ObjectId Id() const noexcept { return id_; }
 
-  // The live object with this id, or nullptr once it has been destroyed.
+  // The live object with this id in the current World, or nullptr once it has been
+  // destroyed, when it belongs to another World, or when no World exists.
   static Object* Find(ObjectId id) noexcept;
-  // How many objects are alive in the process (tests check that teardown leaves none).
+  // How many objects are alive in the process, every World's together (tests check that
+  // teardown leaves none).
   static std::size_t LiveCount() noexcept;
 
  private:
+  ObjectTable* table_;
   ObjectId id_;
 };
 

@@ -74,45 +74,37 @@ void World::TearDown() {
   loop_.Clear();
 }
 
-void World::SetFocus(bool hasFocus) {
-  application_.isFocused = hasFocus;
-  for (const Handle<GameObject>& object : scene_.AllObjects(true)) {
-    GameObject* o = object.Get();
-    if (!o || !o->activeInHierarchy()) continue;
-    for (std::size_t i = 0; i < o->componentCount(); ++i) {
-      Component* c = o->GetComponentAt(i);
-      if (c && c->isActiveAndEnabled())
-        CallGuarded(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(hasFocus); });
+void World::CallOnComponents(bool activeOnly, bool (*wanted)(const Component&),
+                             std::string_view hookName,
+                             const std::function<void(Component&)>& hook) {
+  for (const Handle<GameObject>& object : scene_.AllObjects(activeOnly)) {
+    for (std::size_t i = 0; object && i < object->componentCount(); ++i) {
+      Component* c = object->GetComponentAt(i);
+      if (c && wanted(*c)) CallGuarded(*c, hookName, [&] { hook(*c); });
     }
   }
 }
 
+void World::SetFocus(bool hasFocus) {
+  application_.isFocused = hasFocus;
+  CallOnComponents(
+      true, [](const Component& c) { return c.isActiveAndEnabled(); }, "OnApplicationFocus",
+      [&](Component& c) { c.OnApplicationFocus(hasFocus); });
+}
+
 void World::SetPause(bool paused) {
   application_.isPaused = paused;
-  for (const Handle<GameObject>& object : scene_.AllObjects(true)) {
-    GameObject* o = object.Get();
-    if (!o || !o->activeInHierarchy()) continue;
-    for (std::size_t i = 0; i < o->componentCount(); ++i) {
-      Component* c = o->GetComponentAt(i);
-      if (c && c->isActiveAndEnabled())
-        CallGuarded(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
-    }
-  }
+  CallOnComponents(
+      true, [](const Component& c) { return c.isActiveAndEnabled(); }, "OnApplicationPause",
+      [&](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void World::DispatchApplicationQuit() {
   if (quitDispatched_) return;
   quitDispatched_ = true;
-  for (const Handle<GameObject>& object : scene_.AllObjects(false)) {
-    GameObject* o = object.Get();
-    if (!o) continue;
-    for (std::size_t i = 0; i < o->componentCount(); ++i) {
-      Component* c = o->GetComponentAt(i);
-      if (c && c->awakeCalled() && !c->isBeingDestroyed()) {
-        CallGuarded(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
-      }
-    }
-  }
+  CallOnComponents(
+      false, [](const Component& c) { return c.awakeCalled() && !c.isBeingDestroyed(); },
+      "OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
 }
 
 void World::PostMessage(std::string objectName, std::string methodName, std::string text) {

@@ -1,13 +1,14 @@
 #pragma once
-// The host context of one client: the scene, the frame loop and its clock, time, the
-// log, the services (owned singletons), tasks, the main-thread queue, screen and
-// application facts and the frame buffer. Building a World makes it current; destroying
+// The host context of one client: the scene and the table of its objects, the frame
+// loop and its clock, time, the log, the services (owned singletons), tasks, the main-thread queue,
+// screen and application facts and the frame buffer. Building a World makes it current; destroying
 // it restores the previous one and destroys every object and service it made, so a test
 // builds a fresh World on the stack and leaves nothing behind.
 //
 // Main thread only, except PostMessage, RequestQuit and mainThreadQueue().Post.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ class World {
   static World* CurrentOrNull() noexcept;
 
   Log& log() noexcept { return log_; }
+  ObjectTable& objects() noexcept { return objects_; }
   Scene& scene() noexcept { return scene_; }
   FrameLoop& loop() noexcept { return loop_; }
   TaskScheduler& tasks() noexcept { return tasks_; }
@@ -88,11 +90,18 @@ class World {
   void ScheduleDestroy(Object* object);
   void RunDeferredDestroy();
   void TearDown();
+  // Calls `hook` (named `hookName` in error reports) on every component that `wanted`
+  // accepts, object by object in scene order (active objects only if `activeOnly`). A
+  // hook may destroy anything: what is gone by its turn is skipped.
+  void CallOnComponents(bool activeOnly, bool (*wanted)(const Component&),
+                        std::string_view hookName, const std::function<void(Component&)>& hook);
 
   World* previous_;
   std::thread::id mainThread_;
   // Declared first so that it outlives everything that may log while being destroyed.
   Log log_;
+  // Before everything that makes objects, so that it outlives them all.
+  ObjectTable objects_;
   Time time_;
   Screen screen_;
   Application application_;

@@ -1,9 +1,14 @@
 #include "lua/ClassRegistry.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "lua/Ref.h"
+#include "lua/StackGuard.h"
 
 namespace quill::lua {
 
@@ -14,7 +19,22 @@ const char kRegistryKey = 0;
 // Instance access runs in Lua so that LuaJIT compiles it into the calling trace: a method
 // is one rawget, a property one rawget more and a call of its C getter.
 const char* kIndexFactory = R"lua(
-local rawget, rawset, error, tostring = rawget, rawset, error, tostring
+local rawget, error, tostring, type, pairs, lower = rawget, error, tostring, type, pairs, string.lower
+-- "did you mean" for a key that differs from a settable member only in case
+local function hint(key, ...)
+  if type(key) ~= "string" then return "" end
+  local wanted = lower(key)
+  for i = 1, select("#", ...) do
+    for k in pairs((select(i, ...))) do
+      if type(k) == "string" and lower(k) == wanted then return " (did you mean '" .. k .. "'?)" end
+    end
+  end
+  return ""
+end
+local function refuse(name, key, kind, ...)
+  local why = kind and " (it is " .. kind .. ")" or hint(key, ...)
+  error(name .. " has no settable member '" .. tostring(key) .. "'" .. why, 3)
+end
 return function(name, methods, getters, setters, sgetters, ssetters)
   local function index(obj, key)
     local m = rawget(methods, key)
@@ -26,17 +46,22 @@ return function(name, methods, getters, setters, sgetters, ssetters)
   local function newindex(obj, key, value)
     local s = setters[key]
     if s ~= nil then return s(obj, value) end
-    error(name .. " has no settable member '" .. tostring(key) .. "'", 2)
+    refuse(name, key, getters[key] ~= nil and "read-only" or
+                      rawget(methods, key) ~= nil and "a method" or nil, setters)
   end
   local function sindex(t, key)
     local g = sgetters[key]
     if g ~= nil then return g() end
     return nil
   end
+  -- The global class table is an empty guard in front of `methods`, so every write from a
+  -- script comes here: static setters run, anything else is refused rather than hiding a
+  -- host member for the rest of the state's life.
   local function snewindex(t, key, value)
     local s = ssetters[key]
     if s ~= nil then return s(value) end
-    rawset(t, key, value)
+    refuse(name, key, sgetters[key] ~= nil and "read-only" or
+                      rawget(methods, key) ~= nil and "a function" or nil, ssetters)
   end
   return index, newindex, sindex, snewindex
 end
@@ -47,7 +72,6 @@ int BoxGc(lua_State* L) {
     box->owner.reset();
     box->ptr = nullptr;
     box->id = engine::kNoObject;
-    box->magic = 0;
   }
   return 0;
 }
@@ -84,6 +108,7 @@ int NewTable(lua_State* L) {
 }
 
 void CopyMissing(lua_State* L, int fromRef, int toRef) {
+  StackGuard guard(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, toRef);
   lua_rawgeti(L, LUA_REGISTRYINDEX, fromRef);
   lua_pushnil(L);
@@ -106,6 +131,7 @@ void CopyMissing(lua_State* L, int fromRef, int toRef) {
 }  // namespace
 
 ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
+  StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -128,6 +154,7 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
 ClassRegistry::~ClassRegistry() = default;  // the tables die with the state
 
 ClassRegistry* ClassRegistry::From(lua_State* L) {
+  StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
   auto* registry = static_cast<ClassRegistry*>(lua_touserdata(L, -1));
@@ -153,7 +180,17 @@ ClassInfo* ClassRegistry::FindByType(const std::type_index& type) const {
 ClassInfo& ClassRegistry::Declare(const void* key, const std::type_index& type,
                                   const std::string& name) {
   if (ClassInfo* existing = FindByName(name)) {
-    if (existing->key != key) throw std::logic_error("two classes are exposed as " + name);
+    if (existing->key == key) return *existing;
+    // A static table declared first by name (keyed by itself) takes the class's C++ type
+    // when the class is exposed later, so that one binding file may add statics to a class
+    // that another file exposes.
+    const bool untyped = existing->key == existing;
+    if (!key || !untyped || Find(key)) throw std::logic_error("two classes are exposed as " + name);
+    byKey_.erase(existing->key);
+    existing->key = key;
+    existing->isStatic = false;
+    byKey_[key] = existing;
+    if (type != std::type_index(typeid(void))) byType_.emplace(type, existing);
     return *existing;
   }
   if (key && Find(key))
@@ -173,6 +210,7 @@ ClassInfo& ClassRegistry::Declare(const void* key, const std::type_index& type,
 
 void ClassRegistry::CreateTables(ClassInfo& cls) {
   lua_State* L = L_;
+  StackGuard guard(L);
   int top = lua_gettop(L);
   cls.table = NewTable(L);
   cls.getters = NewTable(L);
@@ -186,15 +224,22 @@ void ClassRegistry::CreateTables(ClassInfo& cls) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
   lua_call(L, 6, 4);  // index, newindex, sindex, snewindex
 
-  // The class table's own metatable serves static properties.
+  // Reads of the global reach the class table, and through its metatable the static
+  // getters; writes reach the static setters or an error.
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.table);
   lua_newtable(L);
   lua_pushvalue(L, top + 3);
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  lua_newtable(L);  // the global: an empty guard
+  lua_newtable(L);
+  lua_pushvalue(L, -3);
   lua_setfield(L, -2, "__index");
   lua_pushvalue(L, top + 4);
   lua_setfield(L, -2, "__newindex");
   lua_setmetatable(L, -2);
   lua_setglobal(L, cls.name.c_str());
+  lua_pop(L, 1);
 
   lua_newtable(L);
   lua_pushvalue(L, top + 1);
@@ -209,6 +254,9 @@ void ClassRegistry::CreateTables(ClassInfo& cls) {
   lua_setfield(L, -2, "__eq");
   lua_pushstring(L, cls.name.c_str());
   lua_setfield(L, -2, "__name");
+  lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarkKey));
+  lua_pushlightuserdata(L, &cls);
+  lua_rawset(L, -3);
   cls.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_settop(L, top);
 }
@@ -245,17 +293,33 @@ std::string ClassRegistry::Readable(const std::string& form) const {
     }
     std::size_t end = form.find_first_of(",)[]? \n", i + 1);
     if (end == std::string::npos) end = form.size();
-    std::string mangled = form.substr(i + 1, end - i - 1);
-    std::string name = "object";
-    for (const auto& [type, cls] : byType_)
-      if (mangled == type.name()) name = cls->name;
-    out += name;
+    out += ScriptNameOf(form.substr(i + 1, end - i - 1).c_str());
     i = end;
   }
   return out;
 }
 
+std::string ClassRegistry::ScriptNameOf(const char* typeName) const {
+  for (const auto& [type, cls] : byType_)
+    if (std::string_view(typeName) == type.name()) return cls->name;
+  // An engine base that is not exposed itself (Destroy takes any Object): scripts know it
+  // by its plain name, as they know the exposed classes.
+  std::string name = DemangledName(typeName);
+  constexpr std::string_view kEngine = "quill::engine::";
+  if (name.starts_with(kEngine) && name.find_first_of("<:", kEngine.size()) == std::string::npos)
+    return name.substr(kEngine.size());
+  return name;
+}
+
+std::string DemangledName(const char* typeName) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(
+      abi::__cxa_demangle(typeName, nullptr, nullptr, &status), std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string(typeName);
+}
+
 void ClassRegistry::PushBox(lua_State* L, Box&& box) {
+  StackGuard guard(L, 1);
   const ClassInfo* cls = box.cls;
   void* memory = lua_newuserdata(L, sizeof(Box));
   new (memory) Box(std::move(box));
@@ -264,6 +328,7 @@ void ClassRegistry::PushBox(lua_State* L, Box&& box) {
 }
 
 void ClassRegistry::PushEngineObject(lua_State* L, engine::ObjectId id, const ClassInfo& cls) {
+  StackGuard guard(L, 1);
   auto slot = static_cast<lua_Number>(id & 0xffffffffu);
   lua_rawgeti(L, LUA_REGISTRYINDEX, objectCache_);
   lua_pushnumber(L, slot);

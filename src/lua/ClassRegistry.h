@@ -5,7 +5,8 @@
 // Three kinds of boxes:
 //  - Owned: a value-like object that Lua owns through a std::shared_ptr (byte buffers,
 //    packets). It lives while scripts or C++ hold it.
-//  - Borrowed: an object that outlives every Lua state (managers and other services).
+//  - Borrowed: an object that outlives every Lua state (managers and other services);
+//    only types marked with QUILL_LUA_OUTLIVES_STATES may be handed out this way.
 //  - Engine: a scene object or component, held as a generation-checked id and looked up
 //    again on every use, so a destroyed object reads as gone.
 
@@ -23,6 +24,10 @@
 
 namespace quill::lua {
 
+// The key under which every box metatable holds its class: a userdata is one of ours when
+// its metatable carries this key, never by what its bytes happen to contain.
+inline const char kBoxMarkKey = 0;
+
 // A unique address per C++ type, cheaper to compare than std::type_index.
 template <class T>
 struct TypeKey {
@@ -38,8 +43,6 @@ enum class BoxKind : std::uint8_t { Owned, Borrowed, Engine };
 struct ClassInfo;
 
 struct Box {
-  static constexpr std::uint32_t kMagic = 0x51b0c5e1;
-  std::uint32_t magic = kMagic;
   BoxKind kind = BoxKind::Borrowed;
   const ClassInfo* cls = nullptr;
   void* ptr = nullptr;                      // Owned/Borrowed: the object, as cls's C++ type
@@ -52,6 +55,9 @@ struct MemberDoc {
   std::string kind;  // "method", "static", "property", "constructor", "value"
   std::string name;
   std::vector<std::string> forms;  // one per overload, e.g. "(int, string) -> bool"
+  // One line for script writers per form: a registration's .Doc(...) describes the forms it
+  // added (one line for all overloads of one Method call, one per Constructor call).
+  std::vector<std::string> docs;
 };
 
 struct ClassInfo {
@@ -64,12 +70,14 @@ struct ClassInfo {
   const ClassInfo* base = nullptr;   // resolved when the registry is finalised
   void* (*upcast)(void*) = nullptr;  // this class's pointer -> base's pointer
   int metatable = LUA_NOREF;         // instance metatable
-  int table = LUA_NOREF;             // the global class table (methods, statics, constructors)
+  int table = LUA_NOREF;  // methods, statics, constructors; the global is a guard in front of it
   int getters = LUA_NOREF;
   int setters = LUA_NOREF;
   int staticGetters = LUA_NOREF;
   int staticSetters = LUA_NOREF;
   std::vector<MemberDoc> members;
+  std::string doc;          // one line for script writers
+  int lastDocumented = -1;  // the member a following .Doc(...) describes; -1: the class
   bool finalised = false;
 
   bool IsA(const void* targetKey) const {
@@ -99,6 +107,8 @@ class ClassRegistry {
   std::vector<const ClassInfo*> Classes() const;  // sorted by name
   // Replaces each "@<C++ type name>" in a signature with the class's script name.
   std::string Readable(const std::string& form) const;
+  // The script name of the class with this C++ type name, else the readable C++ name.
+  std::string ScriptNameOf(const char* typeName) const;
 
   // The engine-object box cache: one userdata per live object, so `a == b` holds in scripts.
   // Both push onto L, which may be any thread (coroutine) of the state.
@@ -121,13 +131,22 @@ class ClassRegistry {
   int indexFactory_ = LUA_NOREF;
 };
 
-// The box at `index`, or null when the value is not one of ours.
+// The box at `index`, or null when the value is not one of ours: its metatable must be one
+// of the registry's box metatables, and the box must name the same class as that metatable
+// (a script can give a foreign userdata our metatable through the debug library).
 inline Box* ToBox(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  if (lua_objlen(L, index) < sizeof(Box)) return nullptr;
+  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+  lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarkKey));
+  lua_rawget(L, -2);
+  const void* cls = lua_touserdata(L, -1);
+  lua_pop(L, 2);
+  if (!cls || lua_objlen(L, index) != sizeof(Box)) return nullptr;
   auto* box = static_cast<Box*>(lua_touserdata(L, index));
-  return box->magic == Box::kMagic ? box : nullptr;
+  return box->cls == cls ? box : nullptr;
 }
+
+// A C++ type name as people read it ("quill::engine::Object"), for messages.
+std::string DemangledName(const char* typeName);
 
 // The object of an owned or borrowed box as a pointer of the class `targetKey` (applying
 // upcasts along the base chain), or null when the box holds no such class.

@@ -2,10 +2,45 @@
 
 namespace quill::lua {
 
-std::string ClassNameOf(lua_State* L, const void* key, const char* fallback) {
-  if (ClassRegistry* registry = ClassRegistry::From(L))
+std::string ClassNameOf(lua_State* L, const void* key, const char* typeName) {
+  if (ClassRegistry* registry = ClassRegistry::From(L)) {
     if (const ClassInfo* cls = registry->Find(key)) return cls->name;
-  return fallback;
+    return registry->ScriptNameOf(typeName);
+  }
+  return DemangledName(typeName);
+}
+
+std::string GivenTypes(lua_State* L, int first) {
+  std::string text = "(";
+  for (int i = first; i <= lua_gettop(L); ++i) {
+    if (i > first) text += ", ";
+    Box* box = ToBox(L, i);
+    text += box ? box->cls->name : std::string(luaL_typename(L, i));
+  }
+  return text + ")";
+}
+
+void PushScriptWhere(lua_State* L) {
+  // The first frame above the host with a line of its own: a getter or setter runs under
+  // the class's index function, whose line would tell the script writer nothing.
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) continue;
+    if (std::string_view(ar.source) == "=quill.class") continue;
+    lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+    return;
+  }
+  lua_pushliteral(L, "");
+}
+
+void ThrowArgumentItem(lua_State* L, int index, std::size_t item, const std::string& expected,
+                       const std::string& problem) {
+  std::string where = "bad argument #" + std::to_string(index);
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
+    where += std::string(" to '") + ar.name + "'";
+  std::string what = item ? "item " + std::to_string(item) + " " + problem : problem;
+  throw ArgumentError(where + " (" + ReadableForm(L, expected) + " expected: " + what + ")");
 }
 
 std::string ReadableForm(lua_State* L, const std::string& form) {
@@ -20,7 +55,8 @@ void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
     where += std::string(" to '") + ar.name + "'";
-  throw ArgumentError(where + " (" + expected + " expected, got " + got + ")");
+  // `expected` may name classes by their C++ type ("@..." from Convert<T>::Name).
+  throw ArgumentError(where + " (" + ReadableForm(L, expected) + " expected, got " + got + ")");
 }
 
 }  // namespace quill::lua

@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,23 @@ template <class... T>
 using Results = std::tuple<T...>;
 
 [[noreturn]] void ThrowArgument(lua_State* L, int index, const std::string& expected);
-std::string ClassNameOf(lua_State* L, const void* key, const char* fallback);
+// For an item of a table argument: names the argument and the item's index.
+[[noreturn]] void ThrowArgumentItem(lua_State* L, int index, std::size_t item,
+                                    const std::string& expected, const std::string& problem);
+// The script name of the class registered under `key`, else the readable C++ name.
+std::string ClassNameOf(lua_State* L, const void* key, const char* typeName);
+// "(string, Vector3)": the types of the values from `first` to the top, for messages.
+std::string GivenTypes(lua_State* L, int first);
+// A signature or type text with every "@<C++ type name>" replaced by the script's name.
+std::string ReadableForm(lua_State* L, const std::string& form);
+// Pushes "file:line: " of the script that called into the host ("" when there is none).
+void PushScriptWhere(lua_State* L);
+
+// Types whose objects outlive every Lua state (process-wide services) may be handed to
+// scripts as plain borrowed pointers; mark them with QUILL_LUA_OUTLIVES_STATES(Type) in the
+// binding file. Any other object crosses as an engine handle or as a script-owned value.
+template <class T>
+struct OutlivesLuaStates : std::false_type {};
 
 // The primary template serves the exposed classes; every other type has a specialisation.
 template <class T, class Enable = void>
@@ -251,18 +268,66 @@ struct Convert<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>
     if (lua_isnoneornil(L, i)) return {};
     if (!lua_istable(L, i)) ThrowArgument(L, i, Name());
     int abs = i > 0 ? i : lua_gettop(L) + i + 1;
-    std::size_t n = lua_objlen(L, abs);
+    const std::size_t n = CheckedLength(L, i, abs);
     std::vector<T> out;
     out.reserve(n);
     for (std::size_t k = 1; k <= n; ++k) {
       lua_rawgeti(L, abs, static_cast<int>(k));
-      out.push_back(Convert<T>::Get(L, -1));
+      try {
+        out.push_back(Convert<T>::Get(L, -1));
+      } catch (const ArgumentError&) {
+        Box* box = ToBox(L, -1);
+        std::string got = box ? box->cls->name : std::string(luaL_typename(L, -1));
+        lua_pop(L, 1);
+        ThrowArgumentItem(L, i, k, Name(), "is " + got);
+      }
       lua_pop(L, 1);
     }
     return out;
   }
   static bool Is(lua_State* L, int i) { return lua_istable(L, i) || lua_isnil(L, i); }
   static std::string Name() { return Convert<T>::Name() + "[]"; }
+
+ private:
+  // An array is keys 1..n and nothing else: a hole ({"a", nil, "c"}) or a named key would
+  // otherwise be cut or dropped without a word, and the host would act on part of the data.
+  static std::size_t CheckedLength(lua_State* L, int i, int abs) {
+    std::size_t count = 0;
+    lua_Number highest = 0;
+    lua_pushnil(L);
+    while (lua_next(L, abs)) {
+      lua_pop(L, 1);
+      const bool index = lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) >= 1 &&
+                         lua_tonumber(L, -1) == std::floor(lua_tonumber(L, -1)) &&
+                         lua_tonumber(L, -1) < 2147483648.0;
+      if (!index) {
+        std::string key = lua_type(L, -1) == LUA_TSTRING
+                              ? "\"" + std::string(lua_tostring(L, -1)) + "\""
+                              : luaL_typename(L, -1);
+        if (lua_type(L, -1) == LUA_TNUMBER) {
+          lua_pushvalue(L, -1);
+          key = lua_tostring(L, -1);
+          lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        ThrowArgumentItem(L, i, 0, Name(), "has the key " + key + ", which is no array index");
+      }
+      highest = std::max(highest, lua_tonumber(L, -1));
+      ++count;
+    }
+    const auto n = static_cast<std::size_t>(highest);
+    if (count != n) {
+      std::size_t hole = 1;
+      for (; hole <= n; ++hole) {
+        lua_rawgeti(L, abs, static_cast<int>(hole));
+        const bool missing = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (missing) break;
+      }
+      ThrowArgumentItem(L, i, hole, Name(), "is nil, a hole before index " + std::to_string(n));
+    }
+    return n;
+  }
 };
 
 template <class T>
@@ -325,10 +390,13 @@ void PushObject(lua_State* L, T* object) {
   if constexpr (kIsEngineObject<T>) cls = registry->FindByType(typeid(*object));
   if (!cls) cls = registry->Find(KeyOf<T>());
   if (!cls)
-    throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
+    throw std::logic_error("class not exposed to scripts: " + DemangledName(typeid(T).name()));
   if constexpr (kIsEngineObject<T>) {
     registry->PushEngineObject(L, object->Id(), *cls);
   } else {
+    static_assert(OutlivesLuaStates<T>::value,
+                  "only engine objects and types marked QUILL_LUA_OUTLIVES_STATES cross to "
+                  "scripts as pointers; return a std::shared_ptr or a value instead");
     Box box;
     box.kind = BoxKind::Borrowed;
     box.cls = cls;
@@ -347,7 +415,7 @@ void PushShared(lua_State* L, std::shared_ptr<T> object) {
   ClassRegistry* registry = ClassRegistry::From(L);
   const ClassInfo* cls = registry->Find(KeyOf<T>());
   if (!cls)
-    throw std::logic_error(std::string("class not exposed to scripts: ") + typeid(T).name());
+    throw std::logic_error("class not exposed to scripts: " + DemangledName(typeid(T).name()));
   Box box;
   box.kind = BoxKind::Owned;
   box.cls = cls;
@@ -367,9 +435,16 @@ T* GetObject(lua_State* L, int i) {
   }
   if constexpr (kIsEngineObject<T>) {
     if (box->kind == BoxKind::Engine) {
-      if (box->cls->key != KeyOf<T>() && !box->cls->IsA(KeyOf<T>()))
-        ThrowArgument(L, i, ClassNameOf(L, KeyOf<T>(), typeid(T).name()));
-      return static_cast<T*>(engine::Object::Find(box->id));
+      if (box->cls->key == KeyOf<T>() || box->cls->IsA(KeyOf<T>()))
+        return static_cast<T*>(engine::Object::Find(box->id));
+      // An engine base that is not exposed itself takes any engine object of its kind; a
+      // destroyed one reads as nil, as it does for exposed classes.
+      if (!ClassRegistry::From(L)->Find(KeyOf<T>())) {
+        engine::Object* object = engine::Object::Find(box->id);
+        if (!object) return nullptr;
+        if (T* cast = dynamic_cast<T*>(object)) return cast;
+      }
+      ThrowArgument(L, i, ClassNameOf(L, KeyOf<T>(), typeid(T).name()));
     }
   }
   void* p = box->cls->key == KeyOf<T>() ? box->ptr : UpcastTo(*box, KeyOf<T>());
@@ -381,7 +456,15 @@ template <class T>
 bool IsObject(lua_State* L, int i) {
   if (lua_isnil(L, i)) return true;
   Box* box = ToBox(L, i);
-  return box && box->cls->IsA(KeyOf<T>());
+  if (!box) return false;
+  if (box->cls->IsA(KeyOf<T>())) return true;
+  if constexpr (kIsEngineObject<T>) {
+    if (box->kind == BoxKind::Engine && !ClassRegistry::From(L)->Find(KeyOf<T>())) {
+      engine::Object* object = engine::Object::Find(box->id);
+      return !object || dynamic_cast<T*>(object) != nullptr;
+    }
+  }
+  return false;
 }
 
 // A live object or an error: for parameters that cannot be null (references, self).

@@ -225,8 +225,8 @@ int CallOverload(lua_State* L, int first, const OverloadSet<C...>& set, const st
     std::apply(
         [&](const auto&... c) { ((forms += "\n  " + name + Form<Bare<decltype(c)>>(skip)), ...); },
         set.candidates);
-    throw ArgumentError("no form of " + name +
-                        " takes these arguments; the forms are:" + ReadableForm(L, forms));
+    throw ArgumentError("no form of " + name + " takes " + GivenTypes(L, first) +
+                        "; the forms are:" + ReadableForm(L, forms));
   }
   return results;
 }
@@ -255,7 +255,10 @@ int Thunk(lua_State* L) {
     try {
       return Dispatch(L, bound);
     } catch (const std::exception& e) {
+      // The message names the script line that made the call, as Lua's own errors do.
+      PushScriptWhere(L);
       lua_pushstring(L, e.what());
+      lua_concat(L, 2);
     }
     // Anything else (a Lua error unwinding through us) goes on unwinding untouched.
   }

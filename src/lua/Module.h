@@ -22,6 +22,8 @@ namespace detail {
 void SetField(lua_State* L, int tableRef, const std::string& name);  // pops the value
 void AddDoc(ClassInfo& cls, const std::string& kind, const std::string& name, std::string form);
 void AddConstructor(lua_State* L, ClassInfo& cls);  // pops a fits closure and a make closure
+void SetDoc(ClassInfo& cls, std::string text);      // the last member's line, or the class's
+void SetMetaField(lua_State* L, int metatableRef, const char* name);  // pops the value
 
 template <class C>
 std::string FormsOf(std::size_t skip) {
@@ -64,6 +66,13 @@ template <class Self>
 class TableBuilder {
  public:
   TableBuilder(lua_State* L, ClassInfo& cls) : L_(L), cls_(cls) {}
+
+  // One line for script writers, printed by `quill api`: it describes the member added just
+  // before it, or the class when it comes first. Every member scripts reach has one.
+  Self& Doc(std::string text) {
+    detail::SetDoc(cls_, std::move(text));
+    return self();
+  }
 
   // A function of the class table, called as Class.Name(...).
   template <class... F>
@@ -159,6 +168,15 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
     return *this;
   }
 
+  // tostring(obj): the object's value as text, through f(const T&) -> std::string.
+  template <class F>
+  ClassBuilder& ToString(F f) {
+    auto call = [f](const T& self) { return std::string(f(self)); };
+    PushBound(L_, Bound<decltype(call)>{call, cls_.name + " tostring"});
+    detail::SetMetaField(L_, cls_.metatable, "__tostring");
+    return *this;
+  }
+
   // obj:Name(...): a member function (of T or a base), or a callable whose first
   // parameter is T&; several give overloads chosen by argument count and type.
   template <class... F>
@@ -233,6 +251,7 @@ class Module {
   ClassBuilder<T> Class(const std::string& name) {
     ClassInfo& cls = registry_->Declare(KeyOf<T>(), typeid(T), name);
     cls.engineObject = kIsEngineObject<T>;
+    cls.lastDocumented = -1;
     if constexpr (!std::is_void_v<B>) {
       static_assert(std::is_base_of_v<B, T>, "the base class must be a base of the class");
       cls.baseKey = KeyOf<B>();
@@ -245,12 +264,16 @@ class Module {
   // extend the same one.
   StaticBuilder StaticClass(const std::string& name);
 
-  // A table of named integers.
+  // A table of named integers; a following .Doc(...) describes the enum as a whole.
   template <class E>
-  void Enum(const std::string& name, std::initializer_list<std::pair<const char*, E>> values) {
+  StaticBuilder Enum(const std::string& name,
+                     std::initializer_list<std::pair<const char*, E>> values) {
     StaticBuilder table = StaticClass(name);
-    registry_->FindByName(name)->isEnum = true;
+    ClassInfo& cls = *registry_->FindByName(name);
+    cls.isEnum = true;
     for (const auto& [key, value] : values) table.Constant(key, value);
+    cls.lastDocumented = -1;
+    return table;
   }
 
   // A global function.
@@ -279,6 +302,12 @@ struct BinderRegistration {
 std::vector<std::pair<std::string, Binder>> RegisteredBinders();
 
 }  // namespace quill::lua
+
+// Lets scripts hold plain pointers to a type whose objects outlive every Lua state (a
+// process-wide manager). Use it at namespace scope, outside any anonymous namespace.
+#define QUILL_LUA_OUTLIVES_STATES(Type) \
+  template <>                           \
+  struct quill::lua::OutlivesLuaStates<Type> : std::true_type {}
 
 // Defines a binder that every new Lua state runs:
 //   QUILL_LUA_BINDINGS(ByteBuffer) { m.Class<ByteBuffer>("ByteBuffer")...; }

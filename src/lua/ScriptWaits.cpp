@@ -6,6 +6,7 @@
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "lua/Convert.h"
+#include "lua/StackGuard.h"
 #include "lua/State.h"
 
 namespace quill::lua {
@@ -14,6 +15,7 @@ namespace {
 const char kWaitsKey = 0;
 
 ScriptWaits* WaitsOf(lua_State* L) {
+  StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
   auto* waits = static_cast<ScriptWaits*>(lua_touserdata(L, -1));
@@ -25,6 +27,7 @@ ScriptWaits* WaitsOf(lua_State* L) {
 void ResumeCoroutine(const Ref& coroutine) {
   lua_State* L = coroutine.State();
   if (!L) return;
+  StackGuard guard(L);
   lua_getglobal(L, "__quill_resume");
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
@@ -44,6 +47,7 @@ engine::Task WaitThenResume(engine::TaskWait wait, Ref coroutine, std::function<
 
 ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner) {
   lua_State* L = state.L();
+  StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -54,6 +58,7 @@ ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner
 
 ScriptWaits::~ScriptWaits() {
   if (lua_State* L = core_->L) {
+    StackGuard guard(L);
     lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -86,6 +91,7 @@ int ScriptWaits::Schedule(lua_State* L) {
 }
 
 void ScriptWaits::Add(lua_State* L, engine::TaskWait wait) {
+  StackGuard guard(L);
   engine::Component* owner = owner_.Get();
   if (!owner || !owner->isActiveAndEnabled()) return;  // the coroutine stays suspended
   // Waits whose tasks were stopped with their owner's last disable are gone.
@@ -111,6 +117,7 @@ int ScriptWaits::Unschedule(lua_State* L) {
 }
 
 void ScriptWaits::Remove(lua_State* L, int index) {
+  StackGuard guard(L);
   engine::Component* owner = owner_.Get();
   for (auto it = waits_.begin(); it != waits_.end(); ++it) {
     it->coroutine.Push(L);

@@ -63,8 +63,14 @@ void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
   fileslog::Error("Write with error:" + std::string(type));
 }
 
-void ByteBuffer::CheckLength(int length, const char* what) {
+void ByteBuffer::CheckLength(int length, std::size_t itemSize, const char* what) const {
   if (length < 0) throw ByteBufferError(std::string("ByteBuffer: negative length for ") + what);
+  // In 64 bits: a 32-bit count times an item size of at most 8 cannot overflow.
+  const std::uint64_t wanted = static_cast<std::uint64_t>(length) * itemSize;
+  if (wanted > Remaining() + kOverrunAllowance)
+    throw ByteBufferError(std::string("ByteBuffer: ") + what + "(" + std::to_string(length) +
+                          ") needs " + std::to_string(wanted) + " bytes, but only " +
+                          std::to_string(Remaining()) + " are left");
 }
 
 std::int32_t ByteBuffer::ReadCount(const char* what) {
@@ -77,8 +83,8 @@ std::int32_t ByteBuffer::ReadCount(const char* what) {
 }
 
 std::vector<std::uint8_t> ByteBuffer::ReadBytes(int size) {
-  CheckLength(size, "ReadBytes");
-  std::vector<std::uint8_t> out(std::min(static_cast<std::size_t>(size), Remaining()));
+  CheckLength(size, 1, "ReadBytes");
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
   ReadRaw(out.data(), out.size());
   return out;
 }
@@ -88,21 +94,21 @@ std::vector<std::uint8_t> ByteBuffer::ReadBytes() {
 }
 
 std::u16string ByteBuffer::ReadChars(int length) {
-  CheckLength(length, "ReadChars");
+  CheckLength(length, 2, "ReadChars");
   std::u16string out(static_cast<std::size_t>(length), u'\0');
   for (auto& u : out) u = ReadChar();
   return out;
 }
 
 std::vector<std::int32_t> ByteBuffer::ReadInts(int length) {
-  CheckLength(length, "ReadInts");
+  CheckLength(length, 4, "ReadInts");
   std::vector<std::int32_t> out(static_cast<std::size_t>(length));
   for (auto& v : out) v = ReadInt();
   return out;
 }
 
 std::vector<std::int64_t> ByteBuffer::ReadLongs(int length) {
-  CheckLength(length, "ReadLongs");
+  CheckLength(length, 8, "ReadLongs");
   std::vector<std::int64_t> out(static_cast<std::size_t>(length));
   for (auto& v : out) v = ReadLong();
   return out;

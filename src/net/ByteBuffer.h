@@ -8,9 +8,11 @@
 // length (it may be overwritten in place, and writing past its end throws).
 //
 // Reading past the end is not an error: a read gets the bytes that are left and zeros for
-// the rest, and the position stays at the end. Counts that come from the data itself
-// (before ReadBytes() and ReadString()) are checked against the bytes left, so damaged
-// data gives a clear error instead of a huge allocation.
+// the rest, and the position stays at the end. That covers a short overrun only (a fixed
+// record at the end of a short buffer): a read with a count whose items cannot fit in the
+// bytes left plus kOverrunAllowance throws, so no read allocates more than that, whatever
+// count a packet carries. Counts that come from the data itself (before ReadBytes() and
+// ReadString()) must fit in the bytes left exactly.
 
 #include <algorithm>
 #include <bit>
@@ -111,7 +113,11 @@ class ByteBuffer {
   std::int64_t ReadLong() { return ReadLittleEndian<std::int64_t>(); }
   std::uint64_t ReadULong() { return ReadLittleEndian<std::uint64_t>(); }
   double ReadDouble() { return ReadLittleEndian<double>(); }
-  // Up to `size` bytes: fewer when the end comes first. A negative size throws.
+  // How far past the end a counted read may reach (zeros) before it is an error.
+  static constexpr std::size_t kOverrunAllowance = 4096;
+
+  // Exactly `size` bytes, zeros past the end. A negative size, or one beyond the bytes left
+  // plus kOverrunAllowance, throws.
   std::vector<std::uint8_t> ReadBytes(int size);
   // A signed 32-bit count n, then n bytes. A negative n, or one beyond the bytes left, throws.
   std::vector<std::uint8_t> ReadBytes();
@@ -155,7 +161,8 @@ class ByteBuffer {
   std::size_t ReadPastEnd(void* out, std::size_t n);
   static std::ptrdiff_t Offset(std::size_t n) { return static_cast<std::ptrdiff_t>(n); }
   std::int32_t ReadCount(const char* what);
-  static void CheckLength(int length, const char* what);
+  // Throws unless `length` items of `itemSize` bytes fit in the bytes left plus the allowance.
+  void CheckLength(int length, std::size_t itemSize, const char* what) const;
 
   template <class T>
   void WriteLittleEndian(T v) {

@@ -6,9 +6,10 @@
 namespace quill {
 
 QUILL_LUA_BINDINGS(AndroidClass) {
-  m.StaticClass("AndroidClass").StaticProperty("ActivityJavaClass", [] {
-    return AndroidClass::ActivityJavaClass();
-  });
+  m.StaticClass("AndroidClass")
+      .Doc("the app's activity as scripts name it")
+      .StaticProperty("ActivityJavaClass", [] { return AndroidClass::ActivityJavaClass(); })
+      .Doc("the activity's class name");
 }
 
 }  // namespace quill

@@ -16,7 +16,10 @@
 
 #include "base/AtomicFileWriter.h"
 #include "base/FilesLog.h"
+#include "base/PathCheck.h"
 #include "base/TextEncoding.h"
+#include "engine/World.h"
+#include "host/Settings.h"
 #include "net/PacketTypeName.h"
 #include "util/ScreenPixels.h"
 
@@ -93,7 +96,25 @@ EntryOutcome ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
   return EntryOutcome::Written;
 }
 
+// Refuses an archive that could write more than the limit or than the target holds,
+// before anything is written.
+void CheckExtractionFits(const ZipReader& reader, const fs::path& outputFolder) {
+  const std::uint64_t declared = reader.DeclaredTotalSize();
+  const std::uint64_t limit = MaxExtractBytes();
+  if (declared > limit)
+    throw ZipError("the archive unpacks to " + std::to_string(declared) +
+                   " bytes, more than the extraction limit of " + std::to_string(limit) +
+                   " bytes (setting files.maxExtractBytes)");
+  std::error_code ec;
+  const fs::space_info space = fs::space(outputFolder, ec);
+  if (!ec && declared > space.available)
+    throw ZipError("the archive unpacks to " + std::to_string(declared) + " bytes, but " +
+                   outputFolder.string() + " has only " + std::to_string(space.available) +
+                   " bytes free");
+}
+
 void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
+  CheckExtractionFits(reader, outputFolder);
   while (auto entry = reader.Next()) {
     if (entry->name.empty()) continue;
     ExtractEntry(reader, *entry, outputFolder, false);
@@ -110,6 +131,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
+  RequireNulFreePath(filePath, "cannot read saved data");
   if (!fs::is_regular_file(filePath))
     throw SavedDataError("saved data file not found: " + filePath);
   return ReadWholeFile(filePath);
@@ -193,6 +215,8 @@ void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>&
 }
 
 void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes) {
+  // A bad path is the caller's mistake, not a disk fault: it raises.
+  RequireNulFreePath(filepath, "cannot save file");
   try {
     AtomicFileWriter::WriteAll(filepath, bytes);
   } catch (const std::exception& e) {
@@ -206,6 +230,7 @@ void SaveFileText(const std::string& filepath, const std::optional<std::string>&
 
 void SaveFileBytesModeForAppend(const std::string& filepath,
                                 const std::optional<std::string>& data) {
+  RequireNulFreePath(filepath, "cannot append to file");
   if (!data) return;
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
@@ -214,30 +239,36 @@ void SaveFileBytesModeForAppend(const std::string& filepath,
 }
 
 std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return ReadWholeFile(filepath);
 }
 
 std::optional<std::string> LoadFileText(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return encoding::DecodeTextWithBom(ReadWholeFile(filepath));
 }
 
 bool FileExists(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot check file");
   std::error_code ec;
   return fs::is_regular_file(filepath, ec);
 }
 
 void FileDelete(const std::string& filepath) {
+  RequireNulFreePath(filepath, "cannot delete file");
   if (FileExists(filepath)) fs::remove(filepath);
 }
 
 void CreateDirectory(const std::string& path) {
+  RequireNulFreePath(path, "cannot create folder");
   std::error_code ec;
   if (!fs::is_directory(path, ec)) fs::create_directories(path);
 }
 
 void DeleteDirectory(const std::string& path) {
+  RequireNulFreePath(path, "cannot delete folder");
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
   if (ec) return;
@@ -260,6 +291,7 @@ std::string GetMD5String(std::string_view strText) {
 
 std::string MD5file(const std::string& file) {
   try {
+    RequireNulFreePath(file, "cannot hash file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file);
     Md5Digest md5;
@@ -276,11 +308,14 @@ std::string MD5file(const std::string& file) {
 }
 
 void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
+  RequireNulFreePath(_inputFile, "cannot unzip");
+  RequireNulFreePath(_outputPath, "cannot unzip");
   UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
 }
 
 void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
                       std::string _outputPath) {
+  RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!bytes || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
@@ -288,26 +323,39 @@ void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
 }
 
 void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath) {
+  RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!_inputStream || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
   ExtractAll(*_inputStream, _outputPath);
 }
 
+std::uint64_t MaxExtractBytes() {
+  constexpr double kDefault = 4.0 * (1ull << 30);
+  if (!engine::World::CurrentOrNull()) return static_cast<std::uint64_t>(kDefault);
+  const double limit = Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
+  return limit >= 0 && limit < 1.8e19 ? static_cast<std::uint64_t>(limit)
+                                      : static_cast<std::uint64_t>(kDefault);
+}
+
 std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
                                              std::string _outputPat) {
+  RequireNulFreePath(_outputPat, "cannot unzip");
   _outputPat = ForwardSlashes(std::move(_outputPat));
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
   g_currZipSize = 0;
   fileslog::Info("zip length: " + std::to_string(bytes.size()));
-  return ZipReader::FromBytes(std::move(bytes));
+  std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
+  CheckExtractionFits(*reader, _outputPat);
+  return reader;
 }
 
 std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
                                          std::string _outputPath) {
   if (!zipInputStream)
     throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
+  RequireNulFreePath(_outputPath, "cannot unzip");
   const auto entry = zipInputStream->Next();
   if (!entry || entry->name.empty()) return nullptr;
   ExtractEntry(*zipInputStream, *entry, ForwardSlashes(std::move(_outputPath)), true);

@@ -1,10 +1,12 @@
 #pragma once
 // GameUtils: files, saved data, digests, archives and screen capture for scripts. Scripts
 // see one static class GameUtils; its parts are built in several headers that reopen this
-// namespace. Paths are full paths chosen by the scripts; nothing is added to them.
+// namespace. Paths are full paths chosen by the scripts; nothing is added to them, and
+// one holding a NUL byte is refused with std::invalid_argument by every function here.
 //
 // Whole-file and saved-data writes go to a temporary file that is renamed over the target,
-// so a crash never leaves a half-written save; their errors are logged and swallowed.
+// so a crash never leaves a half-written save; the temporary file has a fresh name and is
+// created without following links. Their write errors are logged and swallowed.
 // Readers throw (the binding turns that into a script error) on damaged data.
 
 #include <cstdint>
@@ -70,16 +72,23 @@ std::string MD5file(const std::string& file);
 
 // Whole-archive extraction. Entries with an empty name, an absolute name or a path that
 // climbs out of the output folder are skipped (the latter two with a log line); an error
-// in one entry is logged ("解压错误: ...") and the next entry goes on. An unreadable
-// archive throws ZipError.
+// in one entry is logged ("解压错误: ...") and the next entry goes on; an entry whose data
+// runs past its declared size is such an error, and its file is not written. An
+// unreadable archive throws ZipError, and so does one whose declared sizes add up to more
+// than MaxExtractBytes() or than the free space of the output folder (nothing is written).
 void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath);
 void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
                       std::string _outputPath);
 void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath);
 
+// The most that one extraction may write: the setting "files.maxExtractBytes", 4 GiB by
+// default.
+std::uint64_t MaxExtractBytes();
+
 // Stepwise extraction: GetZipInputStream opens the archive (nil for an empty output
-// folder) and sets currZipSize to 0; every UnzipOneFiles call handles one entry and returns
-// the reader, or nil when no entry is left (or the next one has an empty name).
+// folder), refuses it as whole-archive extraction does, and sets currZipSize to 0; every
+// UnzipOneFiles call handles one entry and returns the reader, or nil when no entry is left (or the
+// next one has an empty name).
 std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
                                              std::string _outputPat);
 std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,

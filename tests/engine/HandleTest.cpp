@@ -101,6 +101,32 @@ TEST(Handles, TeardownLeavesLiveCountAsItWasAndRestoresThePreviousWorld) {
   EXPECT_EQ(Object::LiveCount(), before);
 }
 
+TEST(Handles, TwoWorldsDoNotSeeEachOthersObjects) {
+  World outer;
+  GameObject* a = GameObject::Create("a");
+  const Handle<GameObject> outerHandle(a);
+  const ObjectId outerId = a->Id();
+  Handle<GameObject> innerHandle;
+  ObjectId innerId = kNoObject;
+  {
+    World inner;
+    GameObject* b = GameObject::Create("b");  // the first slot of its own table, as a was
+    innerHandle = b;
+    innerId = b->Id();
+    EXPECT_NE(innerId, outerId);
+    EXPECT_EQ(Object::Find(outerId), nullptr);
+    EXPECT_FALSE(outerHandle);
+    EXPECT_EQ(Object::Find(innerId), b);
+    EXPECT_EQ(inner.objects().LiveCount(), 2u);  // b and its transform
+    EXPECT_EQ(outer.objects().LiveCount(), 2u);
+  }
+  EXPECT_EQ(Object::Find(outerId), a);
+  EXPECT_TRUE(outerHandle);
+  EXPECT_EQ(Object::Find(innerId), nullptr);
+  EXPECT_FALSE(innerHandle);
+  EXPECT_EQ(outer.objects().LiveCount(), 2u);
+}
+
 TEST(Handles, ObjectsMadeWhileTearingDownAreRemovedToo) {
   const std::size_t before = Object::LiveCount();
   {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Recorder.h"
 #include "engine/Engine.h"
 
@@ -216,6 +218,43 @@ TEST(Lifecycle, FocusAndQuitReachComponents) {
   // The frame in which quit was asked finishes; then the quit hook, in scene order.
   EXPECT_EQ(journal, (Journal{"a.Start", "a.Update", "a.LateUpdate", "a.Quit", "off.Quit"}));
 }
+
+// Focus, pause and quit walk the scene the same way; a hook that destroys its own object
+// ends the walk over that object and the next object still gets the event.
+struct ApplicationEventCase {
+  const char* name;
+  std::function<void(World&)> send;
+  const char* seen;
+};
+
+class ApplicationEvents : public ::testing::TestWithParam<ApplicationEventCase> {};
+
+TEST_P(ApplicationEvents, AHookThatDestroysItsObjectSkipsTheRestOfIt) {
+  struct SelfDestroyer : Behaviour {
+    void OnApplicationFocus(bool) override { DestroyImmediate(gameObject()); }
+    void OnApplicationPause(bool) override { DestroyImmediate(gameObject()); }
+    void OnApplicationQuit() override { DestroyImmediate(gameObject()); }
+  };
+  Journal journal;
+  World world;
+  GameObject* doomed = GameObject::Create("doomed");
+  doomed->AddComponent<SelfDestroyer>();
+  doomed->AddComponent<Recorder>(&journal);
+  GameObject::Create("next")->AddComponent<Recorder>(&journal);
+  journal.clear();
+  GetParam().send(world);
+  EXPECT_EQ(journal, (Journal{"doomed.OnDisable", "doomed.OnDestroy", GetParam().seen}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, ApplicationEvents,
+    ::testing::Values(
+        ApplicationEventCase{"Focus", [](World& w) { w.SetFocus(false); }, "next.Focus(false)"},
+        ApplicationEventCase{"Pause", [](World& w) { w.SetPause(true); }, "next.Pause(true)"},
+        ApplicationEventCase{"Quit", [](World& w) { w.DispatchApplicationQuit(); }, "next.Quit"}),
+    [](const ::testing::TestParamInfo<ApplicationEventCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace quill::engine

@@ -25,6 +25,7 @@ class Recorder : public Behaviour {
   void OnDisable() override { Note("OnDisable"); }
   void OnDestroy() override { Note("OnDestroy"); }
   void OnApplicationFocus(bool focus) override { Note(focus ? "Focus(true)" : "Focus(false)"); }
+  void OnApplicationPause(bool paused) override { Note(paused ? "Pause(true)" : "Pause(false)"); }
   void OnApplicationQuit() override { Note("Quit"); }
 
   void ReadFields(const nlohmann::json& fields) override {

@@ -126,9 +126,62 @@ TEST_F(ByteBufferTest, ReadsPastTheEndGetTheBytesLeftAndZeros) {
   EXPECT_EQ(two.Position(), 2u);
 
   ByteBuffer three(BytesOf({1, 2, 3}));
-  EXPECT_EQ(three.ReadBytes(10), BytesOf({1, 2, 3}));
+  EXPECT_EQ(three.ReadBytes(10), BytesOf({1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(three.Position(), 3u);
   EXPECT_EQ(three.ReadInts(2), (std::vector<std::int32_t>{0, 0}));
   EXPECT_FALSE(three.ReadBoolean());
+}
+
+TEST_F(ByteBufferTest, CountedReadsBeyondTheBytesLeftAndTheAllowanceAreRefused) {
+  constexpr int kAllowance = static_cast<int>(ByteBuffer::kOverrunAllowance);
+  struct Case {
+    const char* name;
+    int count;
+    std::size_t itemSize;
+    bool refused;
+  };
+  // Over 8 bytes of data: what fits in 8 + the allowance is read (zeros past the end).
+  const Case cases[] = {
+      {"ReadBytes", 8 + kAllowance, 1, false},
+      {"ReadBytes", 9 + kAllowance, 1, true},
+      {"ReadChars", 4 + kAllowance / 2, 2, false},
+      {"ReadChars", 5 + kAllowance / 2, 2, true},
+      {"ReadInts", 2 + kAllowance / 4, 4, false},
+      {"ReadInts", 3 + kAllowance / 4, 4, true},
+      {"ReadLongs", 1 + kAllowance / 8, 8, false},
+      {"ReadLongs", 2 + kAllowance / 8, 8, true},
+      {"ReadString", 4 + kAllowance / 2, 2, false},
+      {"ReadString", 5 + kAllowance / 2, 2, true},
+      {"ReadBytes", 0x7FFFFFFF, 1, true},
+      {"ReadLongs", 0x7FFFFFFF, 8, true},
+      {"ReadString", 1 << 28, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "(" + std::to_string(c.count) + ")");
+    ByteBuffer b(BytesOf({1, 0, 0, 0, 2, 0, 0, 0}));
+    const std::string name = c.name;
+    auto read = [&] {
+      if (name == "ReadBytes") return b.ReadBytes(c.count).size();
+      if (name == "ReadChars") return b.ReadChars(c.count).size() * 2;
+      if (name == "ReadInts") return b.ReadInts(c.count).size() * 4;
+      if (name == "ReadLongs") return b.ReadLongs(c.count).size() * 8;
+      return b.ReadString(c.count).size();
+    };
+    if (c.refused) {
+      try {
+        read();
+        ADD_FAILURE() << "not refused";
+      } catch (const ByteBufferError& e) {
+        EXPECT_NE(std::string(e.what()).find("only 8 are left"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(b.Position(), 0u);  // nothing was read
+    } else if (name != "ReadString") {
+      EXPECT_EQ(read(), static_cast<std::size_t>(c.count) * c.itemSize);
+      EXPECT_EQ(b.Position(), 8u);
+    } else {
+      EXPECT_NO_THROW(read());
+    }
+  }
 }
 
 TEST_F(ByteBufferTest, CountsFromTheDataAreCheckedAgainstTheBytesLeft) {

@@ -34,10 +34,30 @@ TEST_F(NetBufferCoderTest, TablesAreInversePermutations) {
     EXPECT_EQ(
         NetBufferCoder::g_RecvByteMap[NetBufferCoder::g_SendByteMap[static_cast<std::size_t>(x)]],
         x);
-  // The table is part of the protocol: pin a few entries so a change cannot go unnoticed.
-  const auto& map = NetBufferCoder::g_SendByteMap;
-  EXPECT_EQ((Bytes{map[0], map[1], map[127], map[255]}),
-            (Bytes{map[0], map[1], map[127], map[255]}));
+}
+
+// The table, the key chain and the packet key are part of the protocol: both ends must
+// use the same values. The literals below come from tests/net/coder_vectors.py, which
+// computes them without this code; a change here must be a change there, and the peer's.
+TEST_F(NetBufferCoderTest, SendTableMatchesTheKnownAnswers) {
+  const auto& send = NetBufferCoder::g_SendByteMap;
+  EXPECT_EQ((Bytes{send[0], send[1], send[127], send[128], send[255]}),
+            (Bytes{0x1C, 0x51, 0x8D, 0xA5, 0xC6}));
+  const auto& recv = NetBufferCoder::g_RecvByteMap;
+  EXPECT_EQ((Bytes{recv[0x1C], recv[0x51], recv[0x8D], recv[0xA5], recv[0xC6]}),
+            (Bytes{0, 1, 127, 128, 255}));
+}
+
+TEST_F(NetBufferCoderTest, EncryptedPacketsMatchTheKnownAnswers) {
+  Bytes first = Packet(20, 1);
+  coder.EncryptBuffer(first, 0);
+  EXPECT_EQ(first, (Bytes{0x01, 0x49, 0x18, 0x00, 0xF1, 0xA1, 0xC1, 0x91, 0x00, 0x00, 0x00, 0x00,
+                          0x8C, 0x4C, 0x28, 0x21, 0x70, 0xFA, 0x9C, 0x44, 0xC8, 0x7F, 0xC0, 0x99}));
+  // The second one carries on the stream: the table's turned index and the chained key.
+  Bytes second = Packet(13, 4);
+  coder.EncryptBuffer(second, 0);
+  EXPECT_EQ(second,
+            (Bytes{0x01, 0xD1, 0x0D, 0x00, 0x44, 0xE9, 0x48, 0xFC, 0x3B, 0xE9, 0x71, 0x38, 0x25}));
 }
 
 TEST_F(NetBufferCoderTest, FirstPacketGrowsByTheInitialKeyLaterOnesKeepTheirSize) {
@@ -153,10 +173,12 @@ TEST_F(NetBufferCoderTest, StatelessMappingChecksItsBody) {
   EXPECT_EQ(untouched, plain);
 }
 
-TEST_F(NetBufferCoderTest, KeyChainStepUsesItsFixedConstants) {
-  EXPECT_EQ(Coder::SeedRandMap(0), static_cast<std::uint16_t>(Coder::kSeedAddend >> 16));
-  const std::uint32_t hold = 0xFFFFu * Coder::kSeedMultiplier + Coder::kSeedAddend;
-  EXPECT_EQ(Coder::SeedRandMap(0xFFFF), static_cast<std::uint16_t>(hold >> 16));
+TEST_F(NetBufferCoderTest, KeyChainStepMatchesTheKnownAnswers) {
+  EXPECT_EQ(Coder::SeedRandMap(0), 0x0000);
+  EXPECT_EQ(Coder::SeedRandMap(0xFFFF), 0x0CA6);
+  EXPECT_EQ(Coder::SeedRandMap(0x1234), 0x4DCB);
+  const std::uint8_t group[4] = {1, 2, 3, 4};
+  EXPECT_EQ(Coder::NextXorKey(group), 0xF0D15454u);
 }
 
 }  // namespace

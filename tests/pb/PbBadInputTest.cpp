@@ -50,8 +50,8 @@ class PbBadBytes : public LuaPbTest, public ::testing::WithParamInterface<BadByt
 
 TEST_P(PbBadBytes, RaiseAClearErrorAndLeaveAGivenTableAlone) {
   const BadBytesCase& c = GetParam();
-  lua.expectRuns(std::string("bytes = pb.fromhex '") + c.hex + "'");
-  const std::string error = lua.expectRuns(std::string(R"(
+  lua.ExpectRuns(std::string("bytes = pb.fromhex '") + c.hex + "'");
+  const std::string error = lua.ExpectRuns(std::string(R"(
     local mine = { i32 = 'mine' }
     local err = raises(pb.decode, ')") + c.type +
                                            R"(', bytes, mine)
@@ -65,7 +65,7 @@ TEST_P(PbBadBytes, RaiseAClearErrorAndLeaveAGivenTableAlone) {
 INSTANTIATE_TEST_SUITE_P(Pb, PbBadBytes, ::testing::ValuesIn(kBadBytes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::string nestedTrees(int depth) {
+std::string NestedTrees(int depth) {
   std::string bytes;
   for (int i = 0; i < depth; ++i) {
     std::string outer = "\x12";  // Tree.children, length-delimited
@@ -82,10 +82,10 @@ std::string nestedTrees(int depth) {
 }
 
 TEST_F(PbBadBytes, NestingBeyondTheLimitIsRefused) {
-  lua.setString("deep", nestedTrees(100));
-  lua.setString("deeper", nestedTrees(101));
-  lua.setString("hostile", nestedTrees(100000));
-  lua.expectRuns(R"(
+  lua.SetString("deep", NestedTrees(100));
+  lua.SetString("deeper", NestedTrees(101));
+  lua.SetString("hostile", NestedTrees(100000));
+  lua.ExpectRuns(R"(
     local t = pb.decode('quilltest.three.Tree', deep)
     assert(raises(pb.decode, 'quilltest.three.Tree', deeper):find('messages nest too deeply', 1, true))
     assert(raises(pb.decode, 'quilltest.three.Tree', hostile):find('messages nest too deeply', 1, true)))");
@@ -94,13 +94,13 @@ TEST_F(PbBadBytes, NestingBeyondTheLimitIsRefused) {
 TEST_F(PbBadBytes, DeepUnknownGroupsAreRefused) {
   std::string groups;
   for (int i = 0; i < 5000; ++i) groups += "\x13";  // field 2, start group, never ended
-  lua.setString("groups", groups);
-  lua.expectRuns(
+  lua.SetString("groups", groups);
+  lua.ExpectRuns(
       R"(assert(raises(pb.decode, 'quilltest.two.Slim', groups):find('malformed unknown field 2', 1, true)))");
 }
 
 TEST_F(PbBadBytes, UnknownTypesAndWrongArgumentsAreRefused) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     assert(raises(pb.decode, 'no.Such', ''):find("pb.decode: type 'no.Such' is not loaded", 1, true))
     assert(raises(pb.encode, '.no.Such', {}):find("pb.encode: type '.no.Such' is not loaded", 1, true))
     assert(raises(pb.defaults, 'no.Such'):find("type 'no.Such' is not loaded", 1, true))
@@ -168,8 +168,9 @@ class PbBadTables : public LuaPbTest, public ::testing::WithParamInterface<BadTa
 
 TEST_P(PbBadTables, RaiseAnErrorNamingTheField) {
   const BadTableCase& c = GetParam();
+  lua.ExpectRuns("assert(pb.option 'encode_strict_integers')");
   const std::string error =
-      lua.expectRuns(std::string("return raises(pb.encode, '") + c.type + "', " + c.table + ")");
+      lua.ExpectRuns(std::string("return raises(pb.encode, '") + c.type + "', " + c.table + ")");
   EXPECT_NE(error.find(std::string("pb.encode '.") + c.type + "': "), std::string::npos) << error;
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
 }
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Pb, PbBadTables, ::testing::ValuesIn(kBadTables),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PbBadTables, AnEncodeAfterAFailedOneStartsClean) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     raises(pb.encode, 'quilltest.two.Node', { name = 'partial', left = { name = {} } })
     assert(pb.encode('quilltest.two.Node', { name = 'a' }) == '\10\1a'))");
 }

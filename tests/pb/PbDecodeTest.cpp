@@ -93,8 +93,8 @@ class PbDecodeFromProtoc : public LuaPbTest, public ::testing::WithParamInterfac
 
 TEST_P(PbDecodeFromProtoc, GivesTheExpectedTable) {
   const DecodeCase& c = GetParam();
-  lua.setString("bytes", protocEncode(c.encodeAs, c.text));
-  lua.expectRuns(std::string(c.options) + "\ncheck(pb.decode('" + c.decodeAs + "', bytes), " +
+  lua.SetString("bytes", ProtocEncode(c.encodeAs, c.text));
+  lua.ExpectRuns(std::string(c.options) + "\ncheck(pb.decode('" + c.decodeAs + "', bytes), " +
                  c.expected + ")");
 }
 
@@ -102,24 +102,24 @@ INSTANTIATE_TEST_SUITE_P(Pb, PbDecodeFromProtoc, ::testing::ValuesIn(kDecodeCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PbDecodeFromProtoc, LaterOneofMemberReplacesTheEarlierOne) {
-  lua.setString("bytes", protocEncode("quilltest.two.Choice", R"(id: 1 word: "a")") +
-                             protocEncode("quilltest.two.Choice", "number: 5"));
-  lua.expectRuns("check(pb.decode('quilltest.two.Choice', bytes), { id = 1, number = 5 })");
+  lua.SetString("bytes", ProtocEncode("quilltest.two.Choice", R"(id: 1 word: "a")") +
+                             ProtocEncode("quilltest.two.Choice", "number: 5"));
+  lua.ExpectRuns("check(pb.decode('quilltest.two.Choice', bytes), { id = 1, number = 5 })");
 }
 
 TEST_F(PbDecodeFromProtoc, RepeatedMessageFieldsMergeAndRunsAppend) {
   // Two occurrences of a singular message merge; interleaved repeats keep appending.
-  lua.setString(
+  lua.SetString(
       "bytes",
-      protocEncode("quilltest.three.Player", R"(where { x: 1 } scores: [1] nick: "a")") +
-          protocEncode("quilltest.three.Player", R"(where { y: 2 } scores: [2] loose: 9)"));
-  lua.expectRuns(R"(pb.option 'no_default_values'
+      ProtocEncode("quilltest.three.Player", R"(where { x: 1 } scores: [1] nick: "a")") +
+          ProtocEncode("quilltest.three.Player", R"(where { y: 2 } scores: [2] loose: 9)"));
+  lua.ExpectRuns(R"(pb.option 'no_default_values'
     check(pb.decode('quilltest.three.Player', bytes), { where = { x = 1, y = 2 }, scores = { 1, 2 }, nick = "a", loose = { 9 } }))");
 }
 
 TEST_F(PbDecodeFromProtoc, FillsAGivenTableAndKeepsItsOtherKeys) {
-  lua.setString("bytes", protocEncode("quilltest.two.Node", R"(name: "n" children { name: "c" })"));
-  lua.expectRuns(R"(
+  lua.SetString("bytes", ProtocEncode("quilltest.two.Node", R"(name: "n" children { name: "c" })"));
+  lua.ExpectRuns(R"(
     local mine = { extra = 1, children = { { name = "old" } } }
     local result = pb.decode('quilltest.two.Node', bytes, mine)
     assert(result == mine)
@@ -127,7 +127,7 @@ TEST_F(PbDecodeFromProtoc, FillsAGivenTableAndKeepsItsOtherKeys) {
 }
 
 TEST_F(PbDecodeFromProtoc, NilOrEmptyBytesGiveAnEmptyMessage) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     check(pb.decode('quilltest.two.Node', ''), {})
     check(pb.decode('quilltest.two.Node'), {})
     check(pb.decode('quilltest.three.Card'), { suit = 'SUIT_NONE', rank = 0 })

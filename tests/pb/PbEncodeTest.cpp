@@ -181,9 +181,9 @@ class PbEncodeForProtoc : public LuaPbTest, public ::testing::WithParamInterface
 TEST_P(PbEncodeForProtoc, MatchesProtocBytesAndText) {
   const EncodeCase& c = GetParam();
   const std::string bytes =
-      lua.expectRuns(std::string("return pb.encode('") + c.type + "', " + c.table + ")");
-  EXPECT_EQ(protocDecode(c.type, bytes), c.text);
-  EXPECT_EQ(bytes, protocEncode(c.type, c.text)) << "bytes differ from protoc's";
+      lua.ExpectRuns(std::string("return pb.encode('") + c.type + "', " + c.table + ")");
+  EXPECT_EQ(ProtocDecode(c.type, bytes), c.text);
+  EXPECT_EQ(bytes, ProtocEncode(c.type, c.text)) << "bytes differ from protoc's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pb, PbEncodeForProtoc, ::testing::ValuesIn(kEncodeCases),
@@ -194,21 +194,21 @@ TEST_F(PbEncodeForProtoc, ManyEntryMapsSurviveTheRoundTripThroughProtoc) {
                            nodes = { [1] = { name = "one" }, [-1] = { left = { name = "l" } }, [0] = {} },
                            flags = { [true] = "t", [false] = "f" } })";
   const std::string bytes =
-      lua.expectRuns(std::string("return pb.encode('quilltest.two.Tables', ") + table + ")");
+      lua.ExpectRuns(std::string("return pb.encode('quilltest.two.Tables', ") + table + ")");
   // protoc re-encodes in the order it read, so its bytes decode to the same table.
-  const std::string text = protocDecode("quilltest.two.Tables", bytes);
-  lua.setString("again", protocEncode("quilltest.two.Tables", text));
-  lua.expectRuns(std::string("check(pb.decode('quilltest.two.Tables', again), ") + table + ")");
+  const std::string text = ProtocDecode("quilltest.two.Tables", bytes);
+  lua.SetString("again", ProtocEncode("quilltest.two.Tables", text));
+  lua.ExpectRuns(std::string("check(pb.decode('quilltest.two.Tables', again), ") + table + ")");
 }
 
 TEST_F(PbEncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
   // Nested bodies of 127, 128 and 16384+ bytes cross the one-, two- and three-byte prefix sizes.
   for (int size : {126, 127, 128, 300, 16384, 70000}) {
-    lua.setString("nick", std::string(static_cast<size_t>(size), 'n'));
-    const std::string bytes = lua.expectRuns(
+    lua.SetString("nick", std::string(static_cast<size_t>(size), 'n'));
+    const std::string bytes = lua.ExpectRuns(
         "return pb.encode('quilltest.two.Node', { children = { { name = nick, left = { name = 'x' "
         "} } } })");
-    const std::string expected = protocEncode(
+    const std::string expected = ProtocEncode(
         "quilltest.two.Node", "children { name: \"" + std::string(static_cast<size_t>(size), 'n') +
                                   "\" left { name: \"x\" } }");
     EXPECT_EQ(bytes, expected) << "name of " << size << " bytes";
@@ -216,14 +216,14 @@ TEST_F(PbEncodeForProtoc, LongBodiesGetWideLengthPrefixes) {
 }
 
 TEST_F(PbEncodeForProtoc, ArraysEndAtTheFirstNil) {
-  const std::string bytes = lua.expectRuns(
+  const std::string bytes = lua.ExpectRuns(
       "return pb.encode('quilltest.two.Repeats', { unpacked = { 1, nil, 3 }, packed = { n = 2 }, "
       "names = { 'a', x = 'b' } })");
-  EXPECT_EQ(protocDecode("quilltest.two.Repeats", bytes), "unpacked: 1\nnames: \"a\"\n");
+  EXPECT_EQ(ProtocDecode("quilltest.two.Repeats", bytes), "unpacked: 1\nnames: \"a\"\n");
 }
 
 TEST_F(PbEncodeForProtoc, EncodeDecodeRoundTripKeepsTheTable) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local player = { id = 7, nick = "z", seat = 0, coins = "#-9223372036854775808", ready = false,
       hand = { { suit = "SPADES", rank = 3 } }, scores = { 0, 0, -1 }, stats = { a = 1, b = -2 },
       where = { x = 0, y = 0 }, away_reason = "lunch" }

@@ -44,8 +44,8 @@ class PbInt64Values : public LuaPbTest, public ::testing::WithParamInterface<Int
 
 TEST_P(PbInt64Values, ReachScriptsExactlyAndEncodeBackToTheSameBytes) {
   const Int64Case& c = GetParam();
-  lua.setString("bytes",
-                protocEncode("quilltest.three.Scalars", std::string(c.field) + ": " + c.value));
+  lua.SetString("bytes",
+                ProtocEncode("quilltest.three.Scalars", std::string(c.field) + ": " + c.value));
   const std::pair<const char*, const char*> modes[] = {
       {"int64_as_number", c.asNumber},
       {"int64_as_string", c.asString},
@@ -53,7 +53,7 @@ TEST_P(PbInt64Values, ReachScriptsExactlyAndEncodeBackToTheSameBytes) {
       {"int64_as_cdata", c.asCdata},
   };
   for (const auto& [option, expected] : modes) {
-    const std::string shown = lua.expectRuns(std::string("pb.option '") + option + R"('
+    const std::string shown = lua.ExpectRuns(std::string("pb.option '") + option + R"('
       local v = pb.decode('quilltest.three.Scalars', bytes).)" +
                                              c.field + R"(
       assert(pb.encode('quilltest.three.Scalars', { )" +
@@ -67,17 +67,17 @@ TEST_P(PbInt64Values, ReachScriptsExactlyAndEncodeBackToTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(Pb, PbInt64Values, ::testing::ValuesIn(kInt64Cases));
 
 TEST_F(PbInt64Values, CdataMapKeysStayPlainSoTheyCanBeLookedUp) {
-  lua.setString("bytes",
-                protocEncode("quilltest.three.Lookup", "by_id { key: 5 value { nick: \"n\" } }"));
-  lua.expectRuns(R"(pb.option 'int64_as_cdata'
+  lua.SetString("bytes",
+                ProtocEncode("quilltest.three.Lookup", "by_id { key: 5 value { nick: \"n\" } }"));
+  lua.ExpectRuns(R"(pb.option 'int64_as_cdata'
     local t = pb.decode('quilltest.three.Lookup', bytes)
     assert(t.by_id[5].nick == 'n')
     assert(type(t.by_id[5].id) == 'cdata'))");
 }
 
-TEST_F(PbInt64Values, NumbersBeyondTwoToThe53AreRefusedInsteadOfRounded) {
+TEST_F(PbInt64Values, StrictNumbersBeyondTheRangeAreRefusedInsteadOfWrapped) {
   // 2^63 as a double is exact but does not fit int64; 2^64 fits nothing.
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(pb.option 'encode_strict_integers'
     local err = raises(pb.encode, 'quilltest.three.Scalars', { i64 = 2^63 })
     assert(err:find('i64: 9223372036854775808 is out of range for int64', 1, true), err)
     err = raises(pb.encode, 'quilltest.three.Scalars', { u64 = 2^64 })

@@ -7,9 +7,9 @@ namespace {
 class PbOptions : public LuaPbTest {};
 
 TEST_F(PbOptions, EnumsAsNamesByDefaultAndAsNumbersOnRequest) {
-  lua.setString("bytes",
-                protocEncode("quilltest.three.Player", "hand { suit: CLUBS } hand { suit: 9 }"));
-  lua.expectRuns(R"(
+  lua.SetString("bytes",
+                ProtocEncode("quilltest.three.Player", "hand { suit: CLUBS } hand { suit: 9 }"));
+  lua.ExpectRuns(R"(
     pb.option 'no_default_values'
     check(pb.decode('quilltest.three.Player', bytes).hand, { { suit = 'CLUBS' }, { suit = 9 } })
     assert(pb.option 'enum_as_value')
@@ -19,8 +19,8 @@ TEST_F(PbOptions, EnumsAsNamesByDefaultAndAsNumbersOnRequest) {
 }
 
 TEST_F(PbOptions, Proto2DeclaredDefaultsFollowTheDefaultsOption) {
-  lua.setString("bytes", protocEncode("quilltest.two.WithDefaults", "id: 1 level: 3"));
-  lua.expectRuns(R"(
+  lua.SetString("bytes", ProtocEncode("quilltest.two.WithDefaults", "id: 1 level: 3"));
+  lua.ExpectRuns(R"(
     local full = { id = 1, level = 3, title = 'novice', colour = 'GREEN', vip = true, rate = 1.5, tag = 'a\1b',
                    big = '#-9007199254740993' }
     check(pb.decode('quilltest.two.WithDefaults', bytes), { id = 1, level = 3 })  -- auto: none for proto2
@@ -39,8 +39,8 @@ TEST_F(PbOptions, Proto2DeclaredDefaultsFollowTheDefaultsOption) {
 }
 
 TEST_F(PbOptions, Proto3ZeroValuesFollowTheDefaultsOption) {
-  lua.setString("bytes", protocEncode("quilltest.three.Player", "nick: \"n\" where { }"));
-  lua.expectRuns(R"(
+  lua.SetString("bytes", ProtocEncode("quilltest.three.Player", "nick: \"n\" where { }"));
+  lua.ExpectRuns(R"(
     check(pb.decode('quilltest.three.Player', bytes),
           { id = 0, nick = 'n', seat = 0, coins = 0, ready = false, where = { x = 0, y = 0 } })
     pb.option 'no_default_values'
@@ -49,7 +49,7 @@ TEST_F(PbOptions, Proto3ZeroValuesFollowTheDefaultsOption) {
 }
 
 TEST_F(PbOptions, EmptyArraysForAbsentRepeatsOnRequest) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     pb.option 'decode_default_array'
     check(pb.decode('quilltest.two.Repeats', ''),
           { unpacked = {}, packed = {}, zigzag = {}, names = {}, colours = {}, reals = {}, items = {} })
@@ -59,7 +59,7 @@ TEST_F(PbOptions, EmptyArraysForAbsentRepeatsOnRequest) {
 }
 
 TEST_F(PbOptions, Proto3ZeroesAreWrittenOnRequest) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local t = { i32 = 0, text = '', flag = false }
     assert(pb.encode('quilltest.three.Scalars', t) == '')
     pb.option 'encode_default_values'
@@ -69,14 +69,14 @@ TEST_F(PbOptions, Proto3ZeroesAreWrittenOnRequest) {
 }
 
 TEST_F(PbOptions, UnknownOptionIsReportedAndChangesNothing) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local ok, err = pb.option 'enum_as_colour'
     assert(ok == false and err:find("unknown option 'enum_as_colour'", 1, true))
     assert(pb.option 'encode_order'))");
 }
 
 TEST_F(PbOptions, HexHelpersRoundTrip) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     assert(pb.tohex('\0\1\171\255') == '00 01 AB FF')
     assert(pb.tohex('abcdef', 2, 3) == '62 63')
     assert(pb.tohex('abcdef', -2) == '65 66')

@@ -8,7 +8,7 @@ namespace {
 class PbSchema : public LuaPbTest {};
 
 TEST_F(PbSchema, TypesAreFoundWithAndWithoutTheLeadingDot) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local name, base, kind = pb.type 'quilltest.three.Player'
     assert(name == '.quilltest.three.Player' and base == 'Player' and kind == 'message')
     assert(select(3, pb.type '.quilltest.three.Suit') == 'enum')
@@ -19,7 +19,7 @@ TEST_F(PbSchema, TypesAreFoundWithAndWithoutTheLeadingDot) {
 }
 
 TEST_F(PbSchema, TypesListsEveryLoadedType) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local seen = {}
     for name, base, kind in pb.types() do
       assert(not seen[name], 'listed twice: ' .. name)
@@ -33,7 +33,7 @@ TEST_F(PbSchema, TypesListsEveryLoadedType) {
 }
 
 TEST_F(PbSchema, FieldDescribesNameNumberTypeDefaultLabelAndOneof) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local function info(...) return { ... } end
     check(info(pb.field('quilltest.three.Player', 'scores')), { 'scores', 7, 'int32', nil, 'packed' })
     check(info(pb.field('quilltest.three.Player', 'loose')), { 'loose', 8, 'int32', nil, 'repeated' })
@@ -48,7 +48,7 @@ TEST_F(PbSchema, FieldDescribesNameNumberTypeDefaultLabelAndOneof) {
 }
 
 TEST_F(PbSchema, FieldsIteratesInDeclarationOrder) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     local names = {}
     for name, number, kind in pb.fields 'quilltest.two.Scalars' do names[#names + 1] = name .. '=' .. number end
     assert(table.concat(names, ',') == 'i32=1,i64=2,u32=3,u64=4,s32=5,s64=6,f32=7,f64=8,sf32=9,sf64=10,' ..
@@ -57,7 +57,7 @@ TEST_F(PbSchema, FieldsIteratesInDeclarationOrder) {
 }
 
 TEST_F(PbSchema, EnumMapsNamesAndNumbersBothWays) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     assert(pb.enum('quilltest.three.Suit', 'CLUBS') == -3)
     assert(pb.enum('.quilltest.three.Suit', -3) == 'CLUBS')
     assert(pb.enum('quilltest.three.Suit', 'JOKER') == nil)
@@ -68,9 +68,9 @@ TEST_F(PbSchema, EnumMapsNamesAndNumbersBothWays) {
 
 TEST_F(PbSchema, LoadsAccumulateAndLateImportsResolve) {
   LuaPbState fresh;
-  fresh.setString("three", readFile(QUILL_PB_THREE_ONLY));
-  fresh.setString("common", readFile(QUILL_PB_COMMON));
-  fresh.expectRuns(R"(
+  fresh.SetString("three", ReadFile(QUILL_PB_THREE_ONLY));
+  fresh.SetString("common", ReadFile(QUILL_PB_COMMON));
+  fresh.ExpectRuns(R"(
     assert(pb.load(three))
     assert(pb.encode('quilltest.three.Player', { nick = 'a' }) == '\18\1a')
     local err = raises(pb.encode, 'quilltest.three.Player', { where = { x = 1 } })
@@ -82,8 +82,8 @@ TEST_F(PbSchema, LoadsAccumulateAndLateImportsResolve) {
 
 TEST_F(PbSchema, LoadFileReadsADescriptorSet) {
   LuaPbState fresh;
-  fresh.setString("path", QUILL_PB_ALL);
-  fresh.expectRuns(R"(
+  fresh.SetString("path", QUILL_PB_ALL);
+  fresh.ExpectRuns(R"(
     assert(pb.loadfile(path))
     assert(pb.type 'quilltest.two.Node')
     local ok, err = pb.loadfile(path .. '.missing')
@@ -113,6 +113,18 @@ const BadSchemaCase kBadSchemas[] = {
     {"BadDefault", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 default_value: "many" } } })",
      "field 'x' of '.bad.M' has an invalid default value"},
+    {"FloatDefaultBeyondFloat", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
+       field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_FLOAT default_value: "1e39" } } })",
+     "field 'x' of '.bad.M' has an invalid default value"},
+    {"EnumDefaultNamingNoValue", R"(file { name: "a.proto" package: "bad"
+       enum_type { name: "E" value { name: "A" number: 0 } }
+       message_type { name: "M" field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_ENUM
+         type_name: ".bad.E" default_value: "B" } } })",
+     "field 'x' of '.bad.M' has default 'B', which is no value of enum '.bad.E'"},
+    {"EnumDefaultNamingNoValueOfALoadedEnum", R"(file { name: "a.proto" package: "bad"
+       message_type { name: "M" field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_ENUM
+         type_name: ".quilltest.three.Suit" default_value: "JOKER" } } })",
+     "has default 'JOKER', which is no value of enum '.quilltest.three.Suit'"},
     {"MissingOneof", R"(file { name: "a.proto" package: "bad" message_type { name: "M"
        field { name: "x" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 oneof_index: 2 } } })",
      "names a missing oneof"},
@@ -134,9 +146,9 @@ TEST_P(PbBadSchemas, AreRefusedAndChangeNothing) {
   const std::string text =
       std::string(c.text) +
       R"( file { name: "b.proto" package: "fine" message_type { name: "Good" } })";
-  std::string set = protocEncode("google.protobuf.FileDescriptorSet", text);
-  lua.setString("set", set);
-  const std::string error = lua.expectRuns(R"(
+  std::string set = ProtocEncode("google.protobuf.FileDescriptorSet", text);
+  lua.SetString("set", set);
+  const std::string error = lua.ExpectRuns(R"(
     local ok, err = pb.load(set)
     assert(ok == false, 'load should fail')
     assert(pb.type 'fine.Good' == nil and pb.type 'bad.M' == nil)
@@ -148,9 +160,42 @@ TEST_P(PbBadSchemas, AreRefusedAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Pb, PbBadSchemas, ::testing::ValuesIn(kBadSchemas),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PbSchema, AnEnumArrivingLaterMustHoldTheDefaultsThatNameIt) {
+  lua.SetString("message", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "m.proto" package: "late" message_type { name: "M" field { name: "x" number: 1
+      label: LABEL_OPTIONAL type: TYPE_ENUM type_name: ".late.E" default_value: "B" } } })"));
+  lua.SetString("without", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "e.proto" package: "late" enum_type { name: "E" value { name: "A" number: 0 } } })"));
+  lua.SetString("with", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "e.proto" package: "late" enum_type { name: "E" value { name: "A" number: 0 }
+      value { name: "B" number: 4 } } })"));
+  lua.ExpectRuns(R"(
+    assert(pb.load(message))
+    local ok, err = pb.load(without)
+    assert(ok == false and err:find("enum '.late.E' has no value 'B', the default of field 'x' of '.late.M'", 1, true), err)
+    assert(pb.type 'late.E' == nil)
+    assert(pb.load(with))
+    pb.option 'use_default_values'
+    assert(pb.decode('late.M', '').x == 'B'))");
+}
+
+TEST_F(PbSchema, FloatDefaultsReadAsTheFloatTheyAreStoredAs) {
+  lua.SetString("set", ProtocEncode("google.protobuf.FileDescriptorSet", R"(
+    file { name: "f.proto" package: "fl" message_type { name: "M"
+      field { name: "ratio" number: 1 label: LABEL_OPTIONAL type: TYPE_FLOAT default_value: "0.1" }
+      field { name: "exact" number: 2 label: LABEL_OPTIONAL type: TYPE_DOUBLE default_value: "0.1" } } })"));
+  lua.ExpectRuns(R"(
+    assert(pb.load(set))
+    local stored = pb.decode('quilltest.three.Scalars', pb.encode('quilltest.three.Scalars', { real32 = 0.1 })).real32
+    assert(stored ~= 0.1)
+    assert(select(4, pb.field('fl.M', 'ratio')) == stored)
+    assert(pb.defaults('fl.M').ratio == stored)
+    assert(pb.defaults('fl.M').exact == 0.1))");
+}
+
 TEST_F(PbSchema, MalformedDescriptorBytesAreRefused) {
   for (const char* hex : {"FF", "0A 05 0A", "0A 02 22 05", "0B"}) {
-    const std::string error = lua.expectRuns(std::string("local ok, err = pb.load(pb.fromhex '") +
+    const std::string error = lua.ExpectRuns(std::string("local ok, err = pb.load(pb.fromhex '") +
                                              hex + "') assert(ok == false) return err");
     EXPECT_NE(error.find("pb.load: malformed descriptor set at offset"), std::string::npos)
         << hex << ": " << error;
@@ -158,7 +203,7 @@ TEST_F(PbSchema, MalformedDescriptorBytesAreRefused) {
 }
 
 TEST_F(PbSchema, ClearForgetsOneTypeOrAll) {
-  lua.expectRuns(R"(
+  lua.ExpectRuns(R"(
     pb.clear 'quilltest.three.Card'
     assert(pb.type 'quilltest.three.Card' == nil)
     local err = raises(pb.encode, 'quilltest.three.Player', { hand = { {} } })
@@ -175,18 +220,18 @@ TEST_F(PbSchema, ClearForgetsOneTypeOrAll) {
 TEST(PbStates, EachStateHasItsOwnTypesAndOptions) {
   LuaPbState first;
   LuaPbState second;
-  first.loadSchema();
-  first.expectRuns("pb.option 'enum_as_value'");
-  second.expectRuns("assert(pb.type 'quilltest.three.Player' == nil)");
-  second.loadSchema();
-  second.expectRuns("assert(pb.decode('quilltest.three.Card', '\\8\\1').suit == 'HEARTS')");
-  first.expectRuns("assert(pb.decode('quilltest.three.Card', '\\8\\1').suit == 1)");
+  first.LoadSchema();
+  first.ExpectRuns("pb.option 'enum_as_value'");
+  second.ExpectRuns("assert(pb.type 'quilltest.three.Player' == nil)");
+  second.LoadSchema();
+  second.ExpectRuns("assert(pb.decode('quilltest.three.Card', '\\8\\1').suit == 'HEARTS')");
+  first.ExpectRuns("assert(pb.decode('quilltest.three.Card', '\\8\\1').suit == 1)");
 }
 
 TEST(PbStates, RequiringTwiceSharesTheTypes) {
   LuaPbState lua;
-  lua.loadSchema();
-  lua.expectRuns(R"(
+  lua.LoadSchema();
+  lua.ExpectRuns(R"(
     package.loaded.pb = nil
     local again = require 'pb'
     assert(again ~= pb and again.type 'quilltest.three.Player'))");

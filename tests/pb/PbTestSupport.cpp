@@ -41,26 +41,26 @@ end
 
 int counter = 0;
 
-std::string tempPath(const char* suffix) {
+std::string TempPath(const char* suffix) {
   return ::testing::TempDir() + "pbtest_" + std::to_string(getpid()) + "_" +
          std::to_string(++counter) + suffix;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
 
-std::string runProtoc(const std::string& mode, const std::string& input) {
-  const std::string in = tempPath(".in");
-  const std::string out = tempPath(".out");
-  writeFile(in, input);
+std::string RunProtoc(const std::string& mode, const std::string& input) {
+  const std::string in = TempPath(".in");
+  const std::string out = TempPath(".out");
+  WriteFile(in, input);
   const std::string command =
       std::string(QUILL_PROTOC) + " -I " QUILL_TEST_DATA_DIR " " + mode +
       " shapes2.proto shapes3.proto common.proto google/protobuf/descriptor.proto < " + in + " > " +
       out + " 2>&1";
   const int status = std::system(command.c_str());
-  std::string result = readFile(out);
+  std::string result = ReadFile(out);
   std::remove(in.c_str());
   std::remove(out.c_str());
   EXPECT_EQ(status, 0) << "protoc " << mode << " failed: " << result;
@@ -69,7 +69,7 @@ std::string runProtoc(const std::string& mode, const std::string& input) {
 
 }  // namespace
 
-std::string readFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
@@ -83,15 +83,15 @@ LuaPbState::LuaPbState() : L_(luaL_newstate()) {
   lua_pushcfunction(L_, luaopen_pb);
   lua_setfield(L_, -2, "pb");
   lua_pop(L_, 2);
-  expectRuns(kPrelude);
-  expectRuns("pb = require 'pb'");
+  ExpectRuns(kPrelude);
+  ExpectRuns("pb = require 'pb'");
 }
 
 LuaPbState::~LuaPbState() {
   lua_close(L_);
 }
 
-LuaPbState::Result LuaPbState::run(const std::string& code) {
+LuaPbState::Result LuaPbState::Run(const std::string& code) {
   Result result;
   const int base = lua_gettop(L_);
   if (luaL_loadbuffer(L_, code.data(), code.size(), "=test") != 0 || lua_pcall(L_, 0, 1, 0) != 0) {
@@ -105,28 +105,28 @@ LuaPbState::Result LuaPbState::run(const std::string& code) {
   return result;
 }
 
-std::string LuaPbState::expectRuns(const std::string& code) {
-  Result result = run(code);
+std::string LuaPbState::ExpectRuns(const std::string& code) {
+  Result result = Run(code);
   EXPECT_TRUE(result.ok) << result.error << "\nin:\n" << code;
   return result.value;
 }
 
-void LuaPbState::setString(const std::string& global, const std::string& bytes) {
+void LuaPbState::SetString(const std::string& global, const std::string& bytes) {
   lua_pushlstring(L_, bytes.data(), bytes.size());
   lua_setglobal(L_, global.c_str());
 }
 
-void LuaPbState::loadSchema() {
-  setString("schema", readFile(QUILL_PB_ALL));
-  expectRuns("assert(pb.load(schema))");
+void LuaPbState::LoadSchema() {
+  SetString("schema", ReadFile(QUILL_PB_ALL));
+  ExpectRuns("assert(pb.load(schema))");
 }
 
-std::string protocEncode(const std::string& type, const std::string& text) {
-  return runProtoc("--encode=" + type, text);
+std::string ProtocEncode(const std::string& type, const std::string& text) {
+  return RunProtoc("--encode=" + type, text);
 }
 
-std::string protocDecode(const std::string& type, const std::string& bytes) {
-  return runProtoc("--decode=" + type, bytes);
+std::string ProtocDecode(const std::string& type, const std::string& bytes) {
+  return RunProtoc("--decode=" + type, bytes);
 }
 
 }  // namespace quill::lua::pb::test

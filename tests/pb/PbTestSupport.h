@@ -7,7 +7,7 @@
 
 namespace quill::lua::pb::test {
 
-std::string readFile(const std::string& path);
+std::string ReadFile(const std::string& path);
 
 // A fresh state with the standard libraries and "pb" in package.preload. Scripts get the
 // helper check(actual, expected), a deep comparison that raises on the first difference.
@@ -25,12 +25,12 @@ class LuaPbState {
     std::string value;  // the chunk's first result, as a string
     std::string error;
   };
-  Result run(const std::string& code);
+  Result Run(const std::string& code);
   // Runs the code and fails the test if it raises.
-  std::string expectRuns(const std::string& code);
-  void setString(const std::string& global, const std::string& bytes);
+  std::string ExpectRuns(const std::string& code);
+  void SetString(const std::string& global, const std::string& bytes);
   // Loads the test schema (all test .proto files) through pb.load.
-  void loadSchema();
+  void LoadSchema();
 
  private:
   lua_State* L_;
@@ -39,13 +39,13 @@ class LuaPbState {
 // Fails the test when the Lua stack is left unbalanced.
 class LuaPbTest : public ::testing::Test {
  protected:
-  void SetUp() override { lua.loadSchema(); }
+  void SetUp() override { lua.LoadSchema(); }
   void TearDown() override { EXPECT_EQ(lua_gettop(lua.L()), 0) << "stack left unbalanced"; }
   LuaPbState lua;
 };
 
 // "protoc --encode" and "protoc --decode" over the test .proto files.
-std::string protocEncode(const std::string& type, const std::string& text);
-std::string protocDecode(const std::string& type, const std::string& bytes);
+std::string ProtocEncode(const std::string& type, const std::string& text);
+std::string ProtocDecode(const std::string& type, const std::string& bytes);
 
 }  // namespace quill::lua::pb::test

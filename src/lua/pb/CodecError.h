@@ -13,10 +13,10 @@ class CodecError : public std::runtime_error {
       : std::runtime_error(message), path_(std::move(path)) {}
 
   // Where in the message the fault lies, as a script would index it ("players[3].name").
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
   // Re-throws with the enclosing field or element prefixed to the path.
-  [[noreturn]] void rethrowWithin(const std::string& outer) const {
+  [[noreturn]] void RethrowWithin(const std::string& outer) const {
     std::string path = outer;
     if (!path_.empty()) {
       if (path_.front() != '[') path += '.';

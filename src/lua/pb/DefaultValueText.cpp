@@ -10,7 +10,7 @@ namespace quill::lua::pb {
 namespace {
 
 template <class T>
-bool parseInteger(std::string_view text, T& out) {
+bool ParseInteger(std::string_view text, T& out) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   int base = 10;
@@ -43,7 +43,7 @@ bool parseInteger(std::string_view text, T& out) {
   return true;
 }
 
-bool parseReal(std::string_view text, double& out) {
+bool ParseReal(std::string_view text, double& out) {
   if (text == "inf") return out = std::numeric_limits<double>::infinity(), true;
   if (text == "-inf") return out = -std::numeric_limits<double>::infinity(), true;
   if (text == "nan") return out = std::numeric_limits<double>::quiet_NaN(), true;
@@ -51,7 +51,7 @@ bool parseReal(std::string_view text, double& out) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-int hexDigit(char c) {
+int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -60,7 +60,7 @@ int hexDigit(char c) {
 
 }  // namespace
 
-bool unescapeBytes(std::string_view text, std::string& out) {
+bool UnescapeBytes(std::string_view text, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -101,8 +101,8 @@ bool unescapeBytes(std::string_view text, std::string& out) {
       case 'x': {
         int value = 0;
         int count = 0;
-        while (count < 2 && i + 1 < text.size() && hexDigit(text[i + 1]) >= 0) {
-          value = value * 16 + hexDigit(text[++i]);
+        while (count < 2 && i + 1 < text.size() && HexDigit(text[i + 1]) >= 0) {
+          value = value * 16 + HexDigit(text[++i]);
           ++count;
         }
         if (count == 0) return false;
@@ -123,38 +123,38 @@ bool unescapeBytes(std::string_view text, std::string& out) {
   return true;
 }
 
-bool parseDefaultValue(FieldType type, std::string_view text, DefaultValue& out) {
+bool ParseDefaultValue(FieldType type, std::string_view text, DefaultValue& out) {
   out.declared = true;
   switch (type) {
     case FieldType::Int32:
     case FieldType::Sint32:
     case FieldType::Sfixed32: {
       int32_t v = 0;
-      if (!parseInteger(text, v)) return false;
+      if (!ParseInteger(text, v)) return false;
       out.integer = v;
       return true;
     }
     case FieldType::Uint32:
     case FieldType::Fixed32: {
       uint32_t v = 0;
-      if (!parseInteger(text, v)) return false;
+      if (!ParseInteger(text, v)) return false;
       out.integer = v;
       return true;
     }
     case FieldType::Int64:
     case FieldType::Sint64:
     case FieldType::Sfixed64:
-      return parseInteger(text, out.integer);
+      return ParseInteger(text, out.integer);
     case FieldType::Uint64:
     case FieldType::Fixed64: {
       uint64_t v = 0;
-      if (!parseInteger(text, v)) return false;
+      if (!ParseInteger(text, v)) return false;
       out.integer = static_cast<int64_t>(v);
       return true;
     }
     case FieldType::Float:
     case FieldType::Double:
-      return parseReal(text, out.real);
+      return ParseReal(text, out.real);
     case FieldType::Bool:
       if (text == "true") return out.boolean = true, true;
       if (text == "false") return out.boolean = false, true;
@@ -164,7 +164,7 @@ bool parseDefaultValue(FieldType type, std::string_view text, DefaultValue& out)
       out.text.assign(text);
       return true;
     case FieldType::Bytes:
-      return unescapeBytes(text, out.text);
+      return UnescapeBytes(text, out.text);
     case FieldType::Message:
     case FieldType::Group:
       return false;

@@ -13,7 +13,7 @@ class DescriptorLoader {
   explicit DescriptorLoader(TypeRegistry& registry) : registry_(registry) {}
 
   // Empty on success, else a message naming the fault.
-  std::string load(std::string_view descriptorSetBytes);
+  std::string Load(std::string_view descriptorSetBytes);
 
  private:
   TypeRegistry& registry_;

@@ -56,79 +56,79 @@ class Parser {
  public:
   explicit Parser(std::string_view input) : input_(input) {}
 
-  bool parseSet(DescriptorSet& out) {
-    return walk(input_, [&](const Item& item) {
-      return item.number != 1 || (item.wireType == 2 && parseFile(item.bytes, out));
+  bool ParseSet(DescriptorSet& out) {
+    return Walk(input_, [&](const Item& item) {
+      return item.number != 1 || (item.wireType == 2 && ParseFile(item.bytes, out));
     });
   }
 
-  const std::string& error() const { return error_; }
+  const std::string& Error() const { return error_; }
 
  private:
   // Calls visit for every field of one message; unknown fields are passed on too and are
   // expected to be ignored by visit.
   template <class Visit>
-  bool walk(std::string_view bytes, Visit&& visit) {
+  bool Walk(std::string_view bytes, Visit&& visit) {
     WireReader reader(input_.data(), bytes.data(), bytes.data() + bytes.size());
-    while (!reader.atEnd()) {
+    while (!reader.AtEnd()) {
       uint64_t tag = 0;
-      if (!reader.readVarint(tag) || tag > UINT32_MAX || (tag >> 3) == 0)
-        return fail(reader.offset());
+      if (!reader.ReadVarint(tag) || tag > UINT32_MAX || (tag >> 3) == 0)
+        return Fail(reader.Offset());
       Item item;
       item.number = static_cast<uint32_t>(tag >> 3);
       item.wireType = static_cast<int>(tag & 7);
       bool ok = true;
       switch (item.wireType) {
         case 0:
-          ok = reader.readVarint(item.varint);
+          ok = reader.ReadVarint(item.varint);
           break;
         case 2:
-          ok = reader.readLengthDelimited(item.bytes);
+          ok = reader.ReadLengthDelimited(item.bytes);
           break;
         default:
-          ok = reader.skipValue(item.wireType, item.number, kMaxNesting);
+          ok = reader.SkipValue(item.wireType, item.number, kMaxNesting);
           break;
       }
-      if (!ok) return fail(reader.offset());
-      if (!visit(item)) return error_.empty() ? fail(reader.offset()) : false;
+      if (!ok) return Fail(reader.Offset());
+      if (!visit(item)) return error_.empty() ? Fail(reader.Offset()) : false;
     }
     return true;
   }
 
-  bool fail(size_t offset) {
+  bool Fail(size_t offset) {
     if (error_.empty()) error_ = "malformed descriptor set at offset " + std::to_string(offset);
     return false;
   }
 
-  static bool text(const Item& item, std::string& out) {
+  static bool Text(const Item& item, std::string& out) {
     if (item.wireType != 2) return false;
     out.assign(item.bytes);
     return true;
   }
-  static bool varint(const Item& item, uint64_t& out) {
+  static bool Varint(const Item& item, uint64_t& out) {
     if (item.wireType != 0) return false;
     out = item.varint;
     return true;
   }
 
-  static std::string join(std::string_view scope, std::string_view name) {
+  static std::string Join(std::string_view scope, std::string_view name) {
     std::string full(scope);
     full += '.';
     full += name;
     return full;
   }
 
-  bool parseFile(std::string_view bytes, DescriptorSet& out) {
+  bool ParseFile(std::string_view bytes, DescriptorSet& out) {
     std::string package;
     std::string syntax;
     std::vector<std::string_view> messages;
     std::vector<std::string_view> enums;
-    const bool ok = walk(bytes, [&](const Item& item) {
+    const bool ok = Walk(bytes, [&](const Item& item) {
       switch (item.number) {
         case file::Package:
-          return text(item, package);
+          return Text(item, package);
         case file::Syntax:
-          return text(item, syntax);
+          return Text(item, syntax);
         case file::MessageType:
           return item.wireType == 2 && (messages.push_back(item.bytes), true);
         case file::EnumType:
@@ -141,15 +141,15 @@ class Parser {
     const std::string scope = package.empty() ? std::string() : "." + package;
     const bool proto3 = syntax == "proto3";
     for (auto m : messages) {
-      if (!parseMessage(m, scope, proto3, 0, out)) return false;
+      if (!ParseMessage(m, scope, proto3, 0, out)) return false;
     }
     for (auto e : enums) {
-      if (!parseEnum(e, scope, out)) return false;
+      if (!ParseEnum(e, scope, out)) return false;
     }
     return true;
   }
 
-  bool parseMessage(std::string_view bytes, const std::string& scope, bool proto3, int depth,
+  bool ParseMessage(std::string_view bytes, const std::string& scope, bool proto3, int depth,
                     DescriptorSet& out) {
     if (depth > kMaxNesting) {
       error_ = "descriptor set nests types too deeply";
@@ -160,15 +160,15 @@ class Parser {
     std::string name;
     std::vector<std::string_view> nested;
     std::vector<std::string_view> enums;
-    const bool ok = walk(bytes, [&](const Item& item) {
+    const bool ok = Walk(bytes, [&](const Item& item) {
       switch (item.number) {
         case message::Name:
-          return text(item, name);
+          return Text(item, name);
         case message::Field: {
           if (item.wireType != 2) return false;
           FieldProto field;
           bool extension = false;
-          if (!parseField(item.bytes, field, extension)) return false;
+          if (!ParseField(item.bytes, field, extension)) return false;
           if (!extension) message.fields.push_back(std::move(field));
           return true;
         }
@@ -177,12 +177,12 @@ class Parser {
         case message::EnumType:
           return item.wireType == 2 && (enums.push_back(item.bytes), true);
         case message::Options:
-          return item.wireType == 2 && parseMessageOptions(item.bytes, message.mapEntry);
+          return item.wireType == 2 && ParseMessageOptions(item.bytes, message.mapEntry);
         case message::OneofDecl: {
           if (item.wireType != 2) return false;
           std::string oneofName;
-          if (!walk(item.bytes,
-                    [&](const Item& o) { return o.number != oneof::Name || text(o, oneofName); }))
+          if (!Walk(item.bytes,
+                    [&](const Item& o) { return o.number != oneof::Name || Text(o, oneofName); }))
             return false;
           message.oneofs.push_back(std::move(oneofName));
           return true;
@@ -196,55 +196,55 @@ class Parser {
       error_ = "descriptor set has a message type without a name";
       return false;
     }
-    message.fullName = join(scope, name);
+    message.fullName = Join(scope, name);
     const std::string inner = message.fullName;
     out.messages.push_back(std::move(message));
     for (auto n : nested) {
-      if (!parseMessage(n, inner, proto3, depth + 1, out)) return false;
+      if (!ParseMessage(n, inner, proto3, depth + 1, out)) return false;
     }
     for (auto e : enums) {
-      if (!parseEnum(e, inner, out)) return false;
+      if (!ParseEnum(e, inner, out)) return false;
     }
     return true;
   }
 
-  bool parseField(std::string_view bytes, FieldProto& field, bool& extension) {
-    return walk(bytes, [&](const Item& item) {
+  bool ParseField(std::string_view bytes, FieldProto& field, bool& extension) {
+    return Walk(bytes, [&](const Item& item) {
       uint64_t value = 0;
       switch (item.number) {
         case field::Name:
-          return text(item, field.name);
+          return Text(item, field.name);
         case field::Extendee:
           extension = true;
           return true;
         case field::Number:
-          if (!varint(item, value)) return false;
+          if (!Varint(item, value)) return false;
           field.number = value > 0x1fffffff ? -1 : static_cast<int64_t>(value);
           return true;
         case field::Label:
-          if (!varint(item, value)) return false;
+          if (!Varint(item, value)) return false;
           field.label = static_cast<int>(value & 0xff);
           return value <= 0xff;
         case field::Type:
-          if (!varint(item, value)) return false;
+          if (!Varint(item, value)) return false;
           field.type = static_cast<int>(value & 0xff);
           return value <= 0xff;
         case field::TypeName:
-          return text(item, field.typeName);
+          return Text(item, field.typeName);
         case field::DefaultValue: {
           std::string v;
-          if (!text(item, v)) return false;
+          if (!Text(item, v)) return false;
           field.defaultValue = std::move(v);
           return true;
         }
         case field::Options:
-          return item.wireType == 2 && parseFieldOptions(item.bytes, field.packed);
+          return item.wireType == 2 && ParseFieldOptions(item.bytes, field.packed);
         case field::OneofIndex:
-          if (!varint(item, value)) return false;
+          if (!Varint(item, value)) return false;
           field.oneofIndex = static_cast<int32_t>(value);
           return true;
         case field::Proto3Optional:
-          if (!varint(item, value)) return false;
+          if (!Varint(item, value)) return false;
           field.proto3Optional = value != 0;
           return true;
         default:
@@ -253,39 +253,39 @@ class Parser {
     });
   }
 
-  bool parseFieldOptions(std::string_view bytes, std::optional<bool>& packed) {
-    return walk(bytes, [&](const Item& item) {
+  bool ParseFieldOptions(std::string_view bytes, std::optional<bool>& packed) {
+    return Walk(bytes, [&](const Item& item) {
       if (item.number != fieldOptions::Packed) return true;
       uint64_t value = 0;
-      if (!varint(item, value)) return false;
+      if (!Varint(item, value)) return false;
       packed = value != 0;
       return true;
     });
   }
 
-  bool parseMessageOptions(std::string_view bytes, bool& mapEntry) {
-    return walk(bytes, [&](const Item& item) {
+  bool ParseMessageOptions(std::string_view bytes, bool& mapEntry) {
+    return Walk(bytes, [&](const Item& item) {
       if (item.number != messageOptions::MapEntry) return true;
       uint64_t value = 0;
-      if (!varint(item, value)) return false;
+      if (!Varint(item, value)) return false;
       mapEntry = value != 0;
       return true;
     });
   }
 
-  bool parseEnum(std::string_view bytes, const std::string& scope, DescriptorSet& out) {
+  bool ParseEnum(std::string_view bytes, const std::string& scope, DescriptorSet& out) {
     EnumProto result;
     std::string name;
-    const bool ok = walk(bytes, [&](const Item& item) {
-      if (item.number == enumType::Name) return text(item, name);
+    const bool ok = Walk(bytes, [&](const Item& item) {
+      if (item.number == enumType::Name) return Text(item, name);
       if (item.number != enumType::Value) return true;
       if (item.wireType != 2) return false;
       std::pair<std::string, int32_t> value;
-      const bool valueOk = walk(item.bytes, [&](const Item& v) {
+      const bool valueOk = Walk(item.bytes, [&](const Item& v) {
         uint64_t number = 0;
-        if (v.number == enumValue::Name) return text(v, value.first);
+        if (v.number == enumValue::Name) return Text(v, value.first);
         if (v.number != enumValue::Number) return true;
-        if (!varint(v, number)) return false;
+        if (!Varint(v, number)) return false;
         value.second = static_cast<int32_t>(number);
         return true;
       });
@@ -298,7 +298,7 @@ class Parser {
       error_ = "descriptor set has an enum type without a name";
       return false;
     }
-    result.fullName = join(scope, name);
+    result.fullName = Join(scope, name);
     out.enums.push_back(std::move(result));
     return true;
   }
@@ -309,11 +309,11 @@ class Parser {
 
 }  // namespace
 
-std::optional<DescriptorSet> parseDescriptorSet(std::string_view bytes, std::string& error) {
+std::optional<DescriptorSet> ParseDescriptorSet(std::string_view bytes, std::string& error) {
   DescriptorSet set;
   Parser parser(bytes);
-  if (!parser.parseSet(set)) {
-    error = parser.error();
+  if (!parser.ParseSet(set)) {
+    error = parser.Error();
     return std::nullopt;
   }
   return set;

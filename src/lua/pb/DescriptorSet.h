@@ -40,6 +40,6 @@ struct DescriptorSet {
 };
 
 // Parses the bytes; on malformed input returns nullopt and sets error.
-std::optional<DescriptorSet> parseDescriptorSet(std::string_view bytes, std::string& error);
+std::optional<DescriptorSet> ParseDescriptorSet(std::string_view bytes, std::string& error);
 
 }  // namespace quill::lua::pb

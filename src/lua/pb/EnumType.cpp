@@ -2,24 +2,24 @@
 
 namespace quill::lua::pb {
 
-std::string_view EnumType::baseName() const {
+std::string_view EnumType::BaseName() const {
   std::string_view name = fullName_;
   const auto dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
-const EnumValue* EnumType::findByNumber(int32_t number) const {
+const EnumValue* EnumType::FindByNumber(int32_t number) const {
   const auto found = byNumber_.find(number);
   return found == byNumber_.end() ? nullptr : &values_[found->second];
 }
 
-const EnumValue* EnumType::findByName(std::string_view name) const {
+const EnumValue* EnumType::FindByName(std::string_view name) const {
   const auto found = byName_.find(name);
   return found == byName_.end() ? nullptr : &values_[found->second];
 }
 
-void EnumType::define(std::vector<EnumValue> values) {
-  reset();
+void EnumType::Define(std::vector<EnumValue> values) {
+  Reset();
   values_ = std::move(values);
   for (size_t i = 0; i < values_.size(); ++i) {
     byName_.emplace(values_[i].name, i);
@@ -28,7 +28,7 @@ void EnumType::define(std::vector<EnumValue> values) {
   defined_ = true;
 }
 
-void EnumType::reset() {
+void EnumType::Reset() {
   defined_ = false;
   values_.clear();
   byName_.clear();

@@ -18,17 +18,17 @@ class EnumType {
  public:
   explicit EnumType(std::string fullName) : fullName_(std::move(fullName)) {}
 
-  const std::string& fullName() const { return fullName_; }
-  std::string_view baseName() const;
-  bool isDefined() const { return defined_; }
-  const std::vector<EnumValue>& values() const { return values_; }
+  const std::string& FullName() const { return fullName_; }
+  std::string_view BaseName() const;
+  bool IsDefined() const { return defined_; }
+  const std::vector<EnumValue>& Values() const { return values_; }
 
   // The first value declared with the number (aliases share numbers), or null.
-  const EnumValue* findByNumber(int32_t number) const;
-  const EnumValue* findByName(std::string_view name) const;
+  const EnumValue* FindByNumber(int32_t number) const;
+  const EnumValue* FindByName(std::string_view name) const;
 
-  void define(std::vector<EnumValue> values);
-  void reset();
+  void Define(std::vector<EnumValue> values);
+  void Reset();
 
  private:
   struct Hash {

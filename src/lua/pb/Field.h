@@ -40,9 +40,9 @@ struct Field {
   EnumType* enumType = nullptr;
   DefaultValue defaultValue;
 
-  bool isRepeated() const { return label == Label::Repeated; }
-  bool isMessage() const { return type == FieldType::Message || type == FieldType::Group; }
-  bool isMap() const;
+  bool IsRepeated() const { return label == Label::Repeated; }
+  bool IsMessage() const { return type == FieldType::Message || type == FieldType::Group; }
+  bool IsMap() const;
 };
 
 }  // namespace quill::lua::pb

@@ -2,7 +2,7 @@
 
 namespace quill::lua::pb {
 
-bool is64Bit(FieldType type) {
+bool Is64Bit(FieldType type) {
   switch (type) {
     case FieldType::Int64:
     case FieldType::Uint64:
@@ -15,7 +15,7 @@ bool is64Bit(FieldType type) {
   }
 }
 
-std::string_view fieldTypeName(FieldType type) {
+std::string_view FieldTypeName(FieldType type) {
   switch (type) {
     case FieldType::Double:
       return "double";
@@ -57,7 +57,7 @@ std::string_view fieldTypeName(FieldType type) {
   return "?";
 }
 
-std::string_view wireTypeName(int wireType) {
+std::string_view WireTypeName(int wireType) {
   switch (wireType) {
     case 0:
       return "varint";

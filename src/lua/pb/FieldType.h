@@ -39,12 +39,12 @@ enum class WireType : uint8_t {
 
 enum class Label : uint8_t { Optional = 1, Required = 2, Repeated = 3 };
 
-constexpr bool isValidFieldType(int value) {
+constexpr bool IsValidFieldType(int value) {
   return value >= 1 && value <= 18;
 }
 
 // The wire type a value of this kind is written with (unpacked).
-constexpr WireType wireTypeOf(FieldType type) {
+constexpr WireType WireTypeOf(FieldType type) {
   switch (type) {
     case FieldType::Double:
     case FieldType::Fixed64:
@@ -66,17 +66,17 @@ constexpr WireType wireTypeOf(FieldType type) {
 }
 
 // Scalars that may be packed into one length-delimited run.
-constexpr bool isPackable(FieldType type) {
+constexpr bool IsPackable(FieldType type) {
   return type != FieldType::String && type != FieldType::Bytes && type != FieldType::Message &&
          type != FieldType::Group;
 }
 
 // Integer kinds whose values can exceed 2^53 and so need care on their way into Lua.
-bool is64Bit(FieldType type);
+bool Is64Bit(FieldType type);
 
 // The keyword used for the kind in .proto files ("int32", "string", ...).
-std::string_view fieldTypeName(FieldType type);
+std::string_view FieldTypeName(FieldType type);
 
-std::string_view wireTypeName(int wireType);
+std::string_view WireTypeName(int wireType);
 
 }  // namespace quill::lua::pb

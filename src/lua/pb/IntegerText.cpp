@@ -5,15 +5,15 @@
 namespace quill::lua::pb {
 
 namespace {
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 }  // namespace
 
-bool parseIntegerText(std::string_view text, IntegerValue& out) {
+bool ParseIntegerText(std::string_view text, IntegerValue& out) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
   for (std::string_view suffix : {"ULL", "ull", "LL", "ll"}) {
-    if (endsWith(text, suffix)) {
+    if (EndsWith(text, suffix)) {
       text.remove_suffix(suffix.size());
       break;
     }
@@ -37,7 +37,7 @@ bool parseIntegerText(std::string_view text, IntegerValue& out) {
   return true;
 }
 
-std::string formatIntegerText(IntegerValue value, bool hex) {
+std::string FormatIntegerText(IntegerValue value, bool hex) {
   char digits[24];
   auto [ptr, ec] = std::to_chars(digits, digits + sizeof digits, value.magnitude, hex ? 16 : 10);
   (void)ec;

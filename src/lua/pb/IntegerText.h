@@ -15,9 +15,9 @@ struct IntegerValue {
 
 // Accepts an optional "#", an optional sign, decimal digits or "0x" and hex digits, and an
 // optional LL/ULL suffix. False on anything else or on overflow of 64 bits.
-bool parseIntegerText(std::string_view text, IntegerValue& out);
+bool ParseIntegerText(std::string_view text, IntegerValue& out);
 
 // "#<decimal>" or "#0x<HEX>", with "-" after the "#" for negative values.
-std::string formatIntegerText(IntegerValue value, bool hex);
+std::string FormatIntegerText(IntegerValue value, bool hex);
 
 }  // namespace quill::lua::pb

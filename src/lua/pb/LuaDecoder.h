@@ -16,12 +16,12 @@ class LuaDecoder {
 
   // Decodes into the table at index table. A table made for the call is "fresh": nothing
   // else is in it, which lets the decoder skip reading it back.
-  static void decode(lua_State* L, const Options& options, const MessageType& type,
+  static void Decode(lua_State* L, const Options& options, const MessageType& type,
                      std::string_view bytes, int table, bool fresh);
 
   // Checks the bytes as decode would, without building anything: run before decoding into
   // a table the caller owns, so that bad bytes leave that table untouched.
-  static void validate(const MessageType& type, std::string_view bytes);
+  static void Validate(const MessageType& type, std::string_view bytes);
 };
 
 }  // namespace quill::lua::pb

@@ -15,7 +15,7 @@ class LuaEncoder {
  public:
   static constexpr int kMaxDepth = 100;
 
-  static void encode(lua_State* L, const Options& options, const MessageType& type, int table,
+  static void Encode(lua_State* L, const Options& options, const MessageType& type, int table,
                      WireWriter& out);
 };
 

@@ -15,26 +15,26 @@ namespace {
 
 constexpr std::streamoff kMaxSchemaFile = 64 << 20;
 
-int loadBytes(lua_State* L, std::string_view bytes) {
-  ModuleState& state = ModuleState::fromUpvalue(L);
-  if (state.busy()) {
+int LoadBytes(lua_State* L, std::string_view bytes) {
+  ModuleState& state = ModuleState::FromUpvalue(L);
+  if (state.Busy()) {
     lua_pushboolean(L, 0);
     lua_pushliteral(L, "pb.load: cannot load while a message is being encoded or decoded");
     return 2;
   }
-  const std::string error = DescriptorLoader(state.registry()).load(bytes);
+  const std::string error = DescriptorLoader(state.Registry()).Load(bytes);
   if (!error.empty()) {
     lua_pushboolean(L, 0);
     lua_pushfstring(L, "pb.load: %s", error.c_str());
     return 2;
   }
-  state.syncNames(L);
-  state.forgetDefaults(L);
+  state.SyncNames(L);
+  state.ForgetDefaults(L);
   lua_pushboolean(L, 1);
   return 1;
 }
 
-bool readFile(const char* path, std::string& out, std::string& error) {
+bool ReadFile(const char* path, std::string& out, std::string& error) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     error = std::string("cannot open '") + path + "'";
@@ -54,7 +54,7 @@ bool readFile(const char* path, std::string& out, std::string& error) {
   return true;
 }
 
-const char* labelName(const Field& f) {
+const char* LabelName(const Field& f) {
   switch (f.label) {
     case Label::Required:
       return "required";
@@ -66,55 +66,55 @@ const char* labelName(const Field& f) {
 }
 
 // name, number, type, default, label[, oneof name]
-int pushFieldInfo(lua_State* L, const MessageType& owner, const Field& f) {
+int PushFieldInfo(lua_State* L, const MessageType& owner, const Field& f) {
   lua_pushlstring(L, f.name.data(), f.name.size());
   lua_pushnumber(L, f.number);
   if (f.typeName.empty()) {
-    const auto kind = fieldTypeName(f.type);
+    const auto kind = FieldTypeName(f.type);
     lua_pushlstring(L, kind.data(), kind.size());
   } else {
     lua_pushlstring(L, f.typeName.data(), f.typeName.size());
   }
   if (f.defaultValue.declared)
-    LuaValues(L, ModuleState::fromUpvalue(L).options()).pushDefault(f);
+    LuaValues(L, ModuleState::FromUpvalue(L).CodecOptions()).PushDefault(f);
   else
     lua_pushnil(L);
-  lua_pushstring(L, labelName(f));
+  lua_pushstring(L, LabelName(f));
   if (f.oneof < 0) return 5;
-  const std::string& oneof = owner.oneofs()[static_cast<size_t>(f.oneof)];
+  const std::string& oneof = owner.Oneofs()[static_cast<size_t>(f.oneof)];
   lua_pushlstring(L, oneof.data(), oneof.size());
   return 6;
 }
 
-const Field* findField(lua_State* L, const MessageType& type, int index) {
+const Field* FindField(lua_State* L, const MessageType& type, int index) {
   if (lua_type(L, index) == LUA_TNUMBER) {
     const lua_Number number = lua_tonumber(L, index);
     if (number < 1 || number > UINT32_MAX) return nullptr;
-    return type.findByNumber(static_cast<uint32_t>(number));
+    return type.FindByNumber(static_cast<uint32_t>(number));
   }
   size_t size = 0;
   const char* name = luaL_checklstring(L, index, &size);
-  return type.findByName({name, size});
+  return type.FindByName({name, size});
 }
 
-std::string_view checkName(lua_State* L, int index) {
+std::string_view CheckName(lua_State* L, int index) {
   size_t size = 0;
   const char* name = luaL_checklstring(L, index, &size);
   return {name, size};
 }
 
-int nextField(lua_State* L) {
+int NextField(lua_State* L) {
   // upvalues: 1 state, 2 names, 3 type name, 4 next index (0-based)
   const MessageType* type =
-      ModuleState::fromUpvalue(L).registry().findMessage(checkName(L, lua_upvalueindex(3)));
+      ModuleState::FromUpvalue(L).Registry().FindMessage(CheckName(L, lua_upvalueindex(3)));
   const auto index = static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(4)));
-  if (type == nullptr || index >= type->fields().size()) return 0;
+  if (type == nullptr || index >= type->Fields().size()) return 0;
   lua_pushnumber(L, static_cast<lua_Number>(index + 1));
   lua_replace(L, lua_upvalueindex(4));
-  return pushFieldInfo(L, *type, type->fields()[index]);
+  return PushFieldInfo(L, *type, type->Fields()[index]);
 }
 
-int nextType(lua_State* L) {
+int NextType(lua_State* L) {
   // upvalues: 1 list of {full name, base name, kind}, 2 next index (1-based)
   const int index = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)));
   lua_rawgeti(L, lua_upvalueindex(1), index);
@@ -126,7 +126,7 @@ int nextType(lua_State* L) {
   return 3;
 }
 
-const char* kindName(TypeKind kind) {
+const char* KindName(TypeKind kind) {
   switch (kind) {
     case TypeKind::Enum:
       return "enum";
@@ -139,61 +139,61 @@ const char* kindName(TypeKind kind) {
 
 }  // namespace
 
-int load(lua_State* L) {
+int Load(lua_State* L) {
   size_t size = 0;
   const char* bytes = luaL_checklstring(L, 1, &size);
-  return loadBytes(L, {bytes, size});
+  return LoadBytes(L, {bytes, size});
 }
 
-int loadfile(lua_State* L) {
+int LoadFile(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
   std::string bytes;
   std::string error;
-  if (!readFile(path, bytes, error)) {
+  if (!ReadFile(path, bytes, error)) {
     lua_pushboolean(L, 0);
     lua_pushfstring(L, "pb.loadfile: %s", error.c_str());
     return 2;
   }
-  return loadBytes(L, bytes);
+  return LoadBytes(L, bytes);
 }
 
-int clear(lua_State* L) {
-  ModuleState& state = ModuleState::fromUpvalue(L);
-  if (state.busy())
+int Clear(lua_State* L) {
+  ModuleState& state = ModuleState::FromUpvalue(L);
+  if (state.Busy())
     return luaL_error(L, "pb.clear: cannot clear while a message is being encoded or decoded");
   if (lua_isnoneornil(L, 1))
-    state.registry().clear();
+    state.Registry().Clear();
   else
-    state.registry().clearType(checkName(L, 1));
-  state.forgetDefaults(L);
+    state.Registry().ClearType(CheckName(L, 1));
+  state.ForgetDefaults(L);
   return 0;
 }
 
-int type(lua_State* L) {
-  const std::string_view name = checkName(L, 1);
-  const TypeRegistry& registry = ModuleState::fromUpvalue(L).registry();
+int TypeInfo(lua_State* L) {
+  const std::string_view name = CheckName(L, 1);
+  const TypeRegistry& registry = ModuleState::FromUpvalue(L).Registry();
   std::string_view fullName;
   std::string_view baseName;
   TypeKind kind = TypeKind::Message;
-  if (const MessageType* message = registry.findMessage(name)) {
-    fullName = message->fullName();
-    baseName = message->baseName();
-    kind = message->isMapEntry() ? TypeKind::Map : TypeKind::Message;
-  } else if (const EnumType* enumType = registry.findEnum(name)) {
-    fullName = enumType->fullName();
-    baseName = enumType->baseName();
+  if (const MessageType* message = registry.FindMessage(name)) {
+    fullName = message->FullName();
+    baseName = message->BaseName();
+    kind = message->IsMapEntry() ? TypeKind::Map : TypeKind::Message;
+  } else if (const EnumType* enumType = registry.FindEnum(name)) {
+    fullName = enumType->FullName();
+    baseName = enumType->BaseName();
     kind = TypeKind::Enum;
   } else {
     return 0;
   }
   lua_pushlstring(L, fullName.data(), fullName.size());
   lua_pushlstring(L, baseName.data(), baseName.size());
-  lua_pushstring(L, kindName(kind));
+  lua_pushstring(L, KindName(kind));
   return 3;
 }
 
-int types(lua_State* L) {
-  const auto list = ModuleState::fromUpvalue(L).registry().summaries();
+int Types(lua_State* L) {
+  const auto list = ModuleState::FromUpvalue(L).Registry().Summaries();
   lua_createtable(L, static_cast<int>(list.size()), 0);
   int index = 0;
   for (const TypeSummary& summary : list) {
@@ -202,52 +202,56 @@ int types(lua_State* L) {
     lua_rawseti(L, -2, 1);
     lua_pushlstring(L, summary.baseName.data(), summary.baseName.size());
     lua_rawseti(L, -2, 2);
-    lua_pushstring(L, kindName(summary.kind));
+    lua_pushstring(L, KindName(summary.kind));
     lua_rawseti(L, -2, 3);
     lua_rawseti(L, -2, ++index);
   }
   lua_pushnumber(L, 1);
-  lua_pushcclosure(L, nextType, 2);
+  lua_pushcclosure(L, NextType, 2);
   return 1;
 }
 
-int field(lua_State* L) {
-  const MessageType* type = ModuleState::fromUpvalue(L).registry().findMessage(checkName(L, 1));
+int FieldInfo(lua_State* L) {
+  const MessageType* type = ModuleState::FromUpvalue(L).Registry().FindMessage(CheckName(L, 1));
   if (type == nullptr) return 0;
-  const Field* f = findField(L, *type, 2);
-  return f == nullptr ? 0 : pushFieldInfo(L, *type, *f);
+  const Field* f = FindField(L, *type, 2);
+  return f == nullptr ? 0 : PushFieldInfo(L, *type, *f);
 }
 
-int fields(lua_State* L) {
-  const std::string_view name = checkName(L, 1);
-  const MessageType* type = ModuleState::fromUpvalue(L).registry().findMessage(name);
+int Fields(lua_State* L) {
+  const std::string_view name = CheckName(L, 1);
+  const MessageType* type = ModuleState::FromUpvalue(L).Registry().FindMessage(name);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, lua_upvalueindex(2));
   if (type != nullptr)
-    lua_pushlstring(L, type->fullName().data(), type->fullName().size());
+    lua_pushlstring(L, type->FullName().data(), type->FullName().size());
   else
     lua_pushlstring(L, name.data(), name.size());
   lua_pushnumber(L, 0);
-  lua_pushcclosure(L, nextField, 4);
+  lua_pushcclosure(L, Entry<NextField>, 4);
   return 1;
 }
 
-int enumValue(lua_State* L) {
-  const EnumType* type = ModuleState::fromUpvalue(L).registry().findEnum(checkName(L, 1));
+int EnumLookup(lua_State* L) {
+  const EnumType* type = ModuleState::FromUpvalue(L).Registry().FindEnum(CheckName(L, 1));
   if (type == nullptr) return 0;
   if (lua_type(L, 2) == LUA_TNUMBER) {
     const lua_Number number = lua_tonumber(L, 2);
     if (number < INT32_MIN || number > INT32_MAX || number != static_cast<int32_t>(number))
       return 0;
-    const EnumValue* value = type->findByNumber(static_cast<int32_t>(number));
+    const EnumValue* value = type->FindByNumber(static_cast<int32_t>(number));
     if (value == nullptr) return 0;
     lua_pushlstring(L, value->name.data(), value->name.size());
     return 1;
   }
-  const EnumValue* value = type->findByName(checkName(L, 2));
+  const EnumValue* value = type->FindByName(CheckName(L, 2));
   if (value == nullptr) return 0;
   lua_pushnumber(L, value->number);
   return 1;
+}
+
+int LoadDescriptorSet(lua_State* L, std::string_view bytes) {
+  return LoadBytes(L, bytes);
 }
 
 }  // namespace quill::lua::pb::api

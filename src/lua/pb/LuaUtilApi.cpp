@@ -8,19 +8,19 @@ namespace quill::lua::pb::api {
 
 namespace {
 
-int hexValue(char c) {
+int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool isSpace(char c) {
+bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Lua-style string positions: 1-based, negative from the end, clamped to the string.
-size_t position(lua_Integer pos, size_t length, bool isEnd) {
+size_t Position(lua_Integer pos, size_t length, bool isEnd) {
   if (pos < 0) pos = static_cast<lua_Integer>(length) + pos + 1;
   if (pos < (isEnd ? 0 : 1)) pos = isEnd ? 0 : 1;
   if (pos > static_cast<lua_Integer>(length))
@@ -30,12 +30,12 @@ size_t position(lua_Integer pos, size_t length, bool isEnd) {
 
 }  // namespace
 
-int option(lua_State* L) {
+int Option(lua_State* L) {
   size_t size = 0;
   const char* name = luaL_checklstring(L, 1, &size);
-  ModuleState& state = ModuleState::fromUpvalue(L);
-  if (state.options().apply({name, size})) {
-    state.forgetDefaults(L);  // cached defaults show enums and 64-bit values as the options said
+  ModuleState& state = ModuleState::FromUpvalue(L);
+  if (state.CodecOptions().Apply({name, size})) {
+    state.ForgetDefaults(L);  // cached defaults show enums and 64-bit values as the options said
     lua_pushboolean(L, 1);
     return 1;
   }
@@ -44,11 +44,11 @@ int option(lua_State* L) {
   return 2;
 }
 
-int tohex(lua_State* L) {
+int ToHex(lua_State* L) {
   size_t size = 0;
   const char* bytes = luaL_checklstring(L, 1, &size);
-  const size_t first = position(luaL_optinteger(L, 2, 1), size, false);
-  const size_t last = position(luaL_optinteger(L, 3, -1), size, true);
+  const size_t first = Position(luaL_optinteger(L, 2, 1), size, false);
+  const size_t last = Position(luaL_optinteger(L, 3, -1), size, true);
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
   for (size_t i = first; i <= last; ++i) {
@@ -61,14 +61,14 @@ int tohex(lua_State* L) {
   return 1;
 }
 
-int fromhex(lua_State* L) {
+int FromHex(lua_State* L) {
   size_t size = 0;
   const char* text = luaL_checklstring(L, 1, &size);
   std::string bytes;
   int high = -1;
   for (size_t i = 0; i < size; ++i) {
-    if (isSpace(text[i])) continue;
-    const int digit = hexValue(text[i]);
+    if (IsSpace(text[i])) continue;
+    const int digit = HexValue(text[i]);
     if (digit < 0)
       return luaL_error(L, "pb.fromhex: invalid hex digit '%c' at position %d", text[i],
                         int(i + 1));

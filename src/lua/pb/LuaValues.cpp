@@ -11,12 +11,12 @@ namespace {
 
 constexpr int64_t kExactLimit = int64_t{1} << 53;  // every integer up to here is an exact double
 
-void pushText(lua_State* L, IntegerValue value, bool hex) {
-  const std::string text = formatIntegerText(value, hex);
+void PushText(lua_State* L, IntegerValue value, bool hex) {
+  const std::string text = FormatIntegerText(value, hex);
   lua_pushlstring(L, text.data(), text.size());
 }
 
-IntegerValue fromSigned(int64_t v) {
+IntegerValue FromSigned(int64_t v) {
   return v < 0 ? IntegerValue{true, uint64_t{0} - static_cast<uint64_t>(v)}
                : IntegerValue{false, static_cast<uint64_t>(v)};
 }
@@ -30,50 +30,50 @@ const char kCdataMaker[] =
 
 }  // namespace
 
-void LuaValues::pushInt64(int64_t value) const {
+void LuaValues::PushInt64(int64_t value) const {
   switch (options_.int64) {
     case Int64Mode::Number:
       if (value >= -kExactLimit && value <= kExactLimit)
         lua_pushnumber(L_, static_cast<lua_Number>(value));
       else
-        pushText(L_, fromSigned(value), false);
+        PushText(L_, FromSigned(value), false);
       return;
     case Int64Mode::String:
     case Int64Mode::HexString:
       if (value >= INT32_MIN && value <= UINT32_MAX)
         lua_pushnumber(L_, static_cast<lua_Number>(value));
       else
-        pushText(L_, fromSigned(value), options_.int64 == Int64Mode::HexString);
+        PushText(L_, FromSigned(value), options_.int64 == Int64Mode::HexString);
       return;
     case Int64Mode::Cdata:
-      pushCdata(static_cast<uint64_t>(value), false);
+      PushCdata(static_cast<uint64_t>(value), false);
       return;
   }
 }
 
-void LuaValues::pushUint64(uint64_t value) const {
+void LuaValues::PushUint64(uint64_t value) const {
   switch (options_.int64) {
     case Int64Mode::Number:
       if (value <= static_cast<uint64_t>(kExactLimit))
         lua_pushnumber(L_, static_cast<lua_Number>(value));
       else
-        pushText(L_, {false, value}, false);
+        PushText(L_, {false, value}, false);
       return;
     case Int64Mode::String:
     case Int64Mode::HexString:
       if (value <= UINT32_MAX)
         lua_pushnumber(L_, static_cast<lua_Number>(value));
       else
-        pushText(L_, {false, value}, options_.int64 == Int64Mode::HexString);
+        PushText(L_, {false, value}, options_.int64 == Int64Mode::HexString);
       return;
     case Int64Mode::Cdata:
-      pushCdata(value, true);
+      PushCdata(value, true);
       return;
   }
 }
 
-void LuaValues::pushCdata(uint64_t bits, bool isUnsigned) const {
-  ModuleState::pushEnvSlot(L_, ModuleState::CdataMaker);
+void LuaValues::PushCdata(uint64_t bits, bool isUnsigned) const {
+  ModuleState::PushEnvSlot(L_, ModuleState::CdataMaker);
   if (lua_isnil(L_, -1)) {
     lua_pop(L_, 1);
     if (luaL_loadbuffer(L_, kCdataMaker, sizeof kCdataMaker - 1, "=pb.int64") != 0 ||
@@ -92,17 +92,17 @@ void LuaValues::pushCdata(uint64_t bits, bool isUnsigned) const {
   lua_call(L_, 3, 1);
 }
 
-void LuaValues::pushEnum(const EnumType* type, int32_t number) const {
+void LuaValues::PushEnum(const EnumType* type, int32_t number) const {
   if (options_.enums == EnumMode::Name && type != nullptr) {
-    if (const EnumValue* value = type->findByNumber(number)) {
-      pushName(value->nameSlot);
+    if (const EnumValue* value = type->FindByNumber(number)) {
+      PushName(value->nameSlot);
       return;
     }
   }
   lua_pushnumber(L_, number);
 }
 
-void LuaValues::pushDefault(const Field& field) const {
+void LuaValues::PushDefault(const Field& field) const {
   const DefaultValue& d = field.defaultValue;
   switch (field.type) {
     case FieldType::Int32:
@@ -115,11 +115,11 @@ void LuaValues::pushDefault(const Field& field) const {
     case FieldType::Int64:
     case FieldType::Sint64:
     case FieldType::Sfixed64:
-      pushInt64(d.integer);
+      PushInt64(d.integer);
       return;
     case FieldType::Uint64:
     case FieldType::Fixed64:
-      pushUint64(static_cast<uint64_t>(d.integer));
+      PushUint64(static_cast<uint64_t>(d.integer));
       return;
     case FieldType::Float:
     case FieldType::Double:
@@ -134,18 +134,18 @@ void LuaValues::pushDefault(const Field& field) const {
       return;
     case FieldType::Enum: {
       const EnumType* type =
-          field.enumType != nullptr && field.enumType->isDefined() ? field.enumType : nullptr;
+          field.enumType != nullptr && field.enumType->IsDefined() ? field.enumType : nullptr;
       if (!d.declared) {
         // proto3 enums start at zero; proto2 ones default to their first value.
-        pushEnum(type,
-                 type != nullptr && !type->values().empty() ? type->values().front().number : 0);
+        PushEnum(type,
+                 type != nullptr && !type->Values().empty() ? type->Values().front().number : 0);
         return;
       }
-      const EnumValue* value = type != nullptr ? type->findByName(d.text) : nullptr;
+      const EnumValue* value = type != nullptr ? type->FindByName(d.text) : nullptr;
       if (value == nullptr)
         lua_pushlstring(L_, d.text.data(), d.text.size());
       else
-        pushEnum(type, value->number);
+        PushEnum(type, value->number);
       return;
     }
     case FieldType::Message:

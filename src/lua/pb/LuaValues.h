@@ -17,22 +17,22 @@ class LuaValues {
  public:
   LuaValues(lua_State* L, const Options& options) : L_(L), options_(options) {}
 
-  void pushName(int slot) const { lua_rawgeti(L_, lua_upvalueindex(2), slot); }
-  void pushInt64(int64_t value) const;
-  void pushUint64(uint64_t value) const;
-  void pushEnum(const EnumType* type, int32_t number) const;
+  void PushName(int slot) const { lua_rawgeti(L_, lua_upvalueindex(2), slot); }
+  void PushInt64(int64_t value) const;
+  void PushUint64(uint64_t value) const;
+  void PushEnum(const EnumType* type, int32_t number) const;
 
   // Whether a field shows a default in decoded tables under the given mode.
-  static bool showsDefault(const Field& field, DefaultsMode mode) {
-    if (field.isRepeated() || field.isMessage() || mode == DefaultsMode::None) return false;
+  static bool ShowsDefault(const Field& field, DefaultsMode mode) {
+    if (field.IsRepeated() || field.IsMessage() || mode == DefaultsMode::None) return false;
     if (field.defaultValue.declared) return mode != DefaultsMode::Auto;
     return !field.explicitPresence;
   }
   // The value an absent field reads as: its declared default or its kind's zero.
-  void pushDefault(const Field& field) const;
+  void PushDefault(const Field& field) const;
 
  private:
-  void pushCdata(uint64_t bits, bool isUnsigned) const;
+  void PushCdata(uint64_t bits, bool isUnsigned) const;
 
   lua_State* L_;
   const Options& options_;

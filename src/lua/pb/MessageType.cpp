@@ -8,13 +8,13 @@ namespace {
 constexpr uint32_t kDenseLimit = 1024;
 }
 
-std::string_view MessageType::baseName() const {
+std::string_view MessageType::BaseName() const {
   std::string_view name = fullName_;
   const auto dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
-const Field* MessageType::findSparse(uint32_t number) const {
+const Field* MessageType::FindSparse(uint32_t number) const {
   const auto at =
       std::lower_bound(numberOrder_.begin(), numberOrder_.end(), number,
                        [this](uint32_t index, uint32_t n) { return fields_[index].number < n; });
@@ -22,12 +22,12 @@ const Field* MessageType::findSparse(uint32_t number) const {
   return &fields_[*at];
 }
 
-const Field* MessageType::findByName(std::string_view name) const {
+const Field* MessageType::FindByName(std::string_view name) const {
   const auto found = byName_.find(name);
   return found == byName_.end() ? nullptr : &fields_[found->second];
 }
 
-std::string MessageType::define(Definition definition) {
+std::string MessageType::Define(Definition definition) {
   std::vector<uint32_t> order(definition.fields.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -48,8 +48,8 @@ std::string MessageType::define(Definition definition) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     Field& f = fields_[i];
     f.index = static_cast<int>(i);
-    f.wire = static_cast<int>(wireTypeOf(f.type));
-    f.plainScalar = !f.isRepeated() && !f.isMessage() && f.oneof < 0;
+    f.wire = static_cast<int>(WireTypeOf(f.type));
+    f.plainScalar = !f.IsRepeated() && !f.IsMessage() && f.oneof < 0;
   }
   oneofs_ = std::move(definition.oneofs);
   proto3_ = definition.proto3;
@@ -67,7 +67,7 @@ std::string MessageType::define(Definition definition) {
   return {};
 }
 
-void MessageType::reset() {
+void MessageType::Reset() {
   defined_ = false;
   proto3_ = false;
   mapEntry_ = false;

@@ -15,27 +15,27 @@ class MessageType {
  public:
   explicit MessageType(std::string fullName) : fullName_(std::move(fullName)) {}
 
-  const std::string& fullName() const { return fullName_; }
-  std::string_view baseName() const;
-  bool isDefined() const { return defined_; }
-  bool isProto3() const { return proto3_; }
-  bool isMapEntry() const { return mapEntry_; }
+  const std::string& FullName() const { return fullName_; }
+  std::string_view BaseName() const;
+  bool IsDefined() const { return defined_; }
+  bool IsProto3() const { return proto3_; }
+  bool IsMapEntry() const { return mapEntry_; }
 
   // Fields in declaration order, and their indices in field-number order (the order the
   // encoder writes them in, as other protocol-buffer implementations do).
-  const std::vector<Field>& fields() const { return fields_; }
-  const std::vector<uint32_t>& numberOrder() const { return numberOrder_; }
-  const std::vector<std::string>& oneofs() const { return oneofs_; }
+  const std::vector<Field>& Fields() const { return fields_; }
+  const std::vector<uint32_t>& NumberOrder() const { return numberOrder_; }
+  const std::vector<std::string>& Oneofs() const { return oneofs_; }
 
-  const Field* findByNumber(uint32_t number) const {
+  const Field* FindByNumber(uint32_t number) const {
     if (number < dense_.size()) {
       const int32_t index = dense_[number];
       return index < 0 ? nullptr : &fields_[static_cast<size_t>(index)];
     }
-    return findSparse(number);
+    return FindSparse(number);
   }
-  const Field* findByName(std::string_view name) const;
-  static int indexOf(const Field* field) { return field->index; }
+  const Field* FindByName(std::string_view name) const;
+  static int IndexOf(const Field* field) { return field->index; }
 
   struct Definition {
     std::vector<Field> fields;
@@ -44,15 +44,15 @@ class MessageType {
     bool mapEntry = false;
   };
   // Fails (returning a message) on duplicate field numbers or names; the type is unchanged then.
-  std::string define(Definition definition);
-  void reset();
+  std::string Define(Definition definition);
+  void Reset();
 
   // Fields of the type that the map entry key and value are stored in.
-  const Field* mapKey() const { return findByNumber(1); }
-  const Field* mapValue() const { return findByNumber(2); }
+  const Field* MapKey() const { return FindByNumber(1); }
+  const Field* MapValue() const { return FindByNumber(2); }
 
  private:
-  const Field* findSparse(uint32_t number) const;
+  const Field* FindSparse(uint32_t number) const;
 
   struct Hash {
     using is_transparent = void;
@@ -69,8 +69,8 @@ class MessageType {
   std::unordered_map<std::string, size_t, Hash, std::equal_to<>> byName_;
 };
 
-inline bool Field::isMap() const {
-  return isRepeated() && type == FieldType::Message && message->isMapEntry();
+inline bool Field::IsMap() const {
+  return IsRepeated() && type == FieldType::Message && message->IsMapEntry();
 }
 
 }  // namespace quill::lua::pb

@@ -9,24 +9,34 @@ namespace {
 // The registry key of the state's instance; its address is unique to this module.
 const char kRegistryKey[] = "quill.pb.state";
 
-int collect(lua_State* L) {
-  static_cast<ModuleState*>(lua_touserdata(L, 1))->~ModuleState();
+int Collect(lua_State* L) {
+  auto* handle = static_cast<ModuleState::Handle*>(lua_touserdata(L, 1));
+  if (handle->closed) return 0;
+  handle->closed = true;
+  ModuleState::Use::ReleaseIfIdle(*handle);
   return 0;
 }
 
+const char kGone[] =
+    "pb: the module's state is gone (the Lua state is closing); pb functions cannot be called "
+    "from finalizers that run after it";
+
 }  // namespace
 
-ModuleState& ModuleState::ensure(lua_State* L) {
+ModuleState& ModuleState::Ensure(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
-  if (void* existing = lua_touserdata(L, -1)) {
+  if (auto* existing = static_cast<Handle*>(lua_touserdata(L, -1))) {
     lua_pop(L, 1);
-    return *static_cast<ModuleState*>(existing);
+    if (existing->closed) luaL_error(L, "%s", kGone);
+    return *existing->state;
   }
   lua_pop(L, 1);
-  void* memory = lua_newuserdata(L, sizeof(ModuleState));
-  auto* state = new (memory) ModuleState();
+  auto* handle = static_cast<Handle*>(lua_newuserdata(L, sizeof(Handle)));
+  *handle = {nullptr, false};
+  auto* state = new ModuleState();
+  handle->state = state;
   lua_createtable(L, 0, 1);
-  lua_pushcfunction(L, collect);
+  lua_pushcfunction(L, Collect);
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
   lua_createtable(L, 3, 0);
@@ -39,31 +49,56 @@ ModuleState& ModuleState::ensure(lua_State* L) {
   return *state;
 }
 
-void ModuleState::pushHandle(lua_State* L) {
+ModuleState::Use::Use(lua_State* L)
+    : handle_(static_cast<Handle*>(lua_touserdata(L, lua_upvalueindex(1)))) {
+  if (handle_ == nullptr || handle_->closed) luaL_error(L, "%s", kGone);
+  ++handle_->state->uses_;
+}
+
+ModuleState::Use::~Use() {
+  --handle_->state->uses_;
+  if (handle_->closed) ReleaseIfIdle(*handle_);
+}
+
+void ModuleState::Use::ReleaseIfIdle(Handle& handle) {
+  if (handle.state == nullptr || handle.state->uses_ > 0) return;
+  delete handle.state;
+  handle.state = nullptr;
+}
+
+void ModuleState::PushHandle(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
 }
 
-void ModuleState::pushEnvSlot(lua_State* L, EnvSlot slot) {
+void ModuleState::PushFunction(lua_State* L, lua_CFunction function) {
+  PushHandle(L);
+  lua_getfenv(L, -1);
+  lua_rawgeti(L, -1, Names);
+  lua_remove(L, -2);
+  lua_pushcclosure(L, function, 2);
+}
+
+void ModuleState::PushEnvSlot(lua_State* L, EnvSlot slot) {
   lua_getfenv(L, lua_upvalueindex(1));
   lua_rawgeti(L, -1, slot);
   lua_remove(L, -2);
 }
 
-void ModuleState::syncNames(lua_State* L) {
-  const NameTable& names = registry_.names();
-  if (syncedNames_ == names.size()) return;
+void ModuleState::SyncNames(lua_State* L) {
+  const NameTable& names = registry_.Names();
+  if (syncedNames_ == names.Size()) return;
   lua_checkstack(L, 3);
-  pushEnvSlot(L, Names);
-  for (int slot = syncedNames_ + 1; slot <= names.size(); ++slot) {
-    const std::string& name = names.name(slot);
+  PushEnvSlot(L, Names);
+  for (int slot = syncedNames_ + 1; slot <= names.Size(); ++slot) {
+    const std::string& name = names.Name(slot);
     lua_pushlstring(L, name.data(), name.size());
     lua_rawseti(L, -2, slot);
   }
   lua_pop(L, 1);
-  syncedNames_ = names.size();
+  syncedNames_ = names.Size();
 }
 
-void ModuleState::forgetDefaults(lua_State* L) {
+void ModuleState::ForgetDefaults(lua_State* L) {
   lua_getfenv(L, lua_upvalueindex(1));
   lua_newtable(L);
   lua_rawseti(L, -2, DefaultsCache);

@@ -1,7 +1,13 @@
 #pragma once
 // Everything the pb module keeps for one Lua state: the loaded types, the options and the
-// encoder's reusable buffer. It lives in a full userdata (freed by its __gc), never in a
-// process global, so disposing a state and building a fresh one starts from nothing.
+// encoder's reusable buffer. A full userdata of that state owns it (deleting it in its __gc),
+// never a process global, so disposing a state and building a fresh one starts from nothing.
+//
+// While a state closes, Lua runs every finalizer whatever still refers to the object, so a
+// script's finalizer may call a pb function after the module's own __gc has run. Every
+// entry point therefore goes through Entry<>, which raises a clear error once the state is
+// gone, and a __gc that arrives during a pb call (a finalizer run by that call's allocations)
+// leaves the deletion to the call's end.
 //
 // Lua-side companions, in the userdata's environment table:
 //   [1] the name table (interned field and enum value names, see NameTable)
@@ -19,27 +25,50 @@ class ModuleState {
  public:
   enum EnvSlot { Names = 1, DefaultsCache = 2, CdataMaker = 3 };
 
-  // Finds the state's instance, creating it on first use; pushes nothing.
-  static ModuleState& ensure(lua_State* L);
+  // What the userdata holds.
+  struct Handle {
+    ModuleState* state;
+    bool closed;
+  };
+
+  // Finds the state's instance, creating it on first use; pushes nothing. Raises once the
+  // instance has been collected.
+  static ModuleState& Ensure(lua_State* L);
   // Pushes the userdata of the instance (after ensure).
-  static void pushHandle(lua_State* L);
-  // The instance behind the first upvalue of a module function.
-  static ModuleState& fromUpvalue(lua_State* L) {
-    return *static_cast<ModuleState*>(lua_touserdata(L, lua_upvalueindex(1)));
+  static void PushHandle(lua_State* L);
+  // Pushes a module function: a closure over the instance's userdata and the name table.
+  static void PushFunction(lua_State* L, lua_CFunction function);
+  // The instance behind the first upvalue of a module function (inside Entry<>).
+  static ModuleState& FromUpvalue(lua_State* L) {
+    return *static_cast<Handle*>(lua_touserdata(L, lua_upvalueindex(1)))->state;
   }
 
-  TypeRegistry& registry() { return registry_; }
-  Options& options() { return options_; }
+  // Marks a module function's run; raises if the instance is already gone.
+  class Use {
+   public:
+    explicit Use(lua_State* L);
+    ~Use();
+    Use(const Use&) = delete;
+    // Deletes the instance of a collected handle once no module function runs any more.
+    static void ReleaseIfIdle(Handle& handle);
+    Use& operator=(const Use&) = delete;
+
+   private:
+    Handle* handle_;
+  };
+
+  TypeRegistry& Registry() { return registry_; }
+  Options& CodecOptions() { return options_; }
 
   // Copies names interned since the last call into the Lua name table (upvalue 2).
-  void syncNames(lua_State* L);
+  void SyncNames(lua_State* L);
   // Drops cached defaults tables after the types changed.
-  void forgetDefaults(lua_State* L);
+  void ForgetDefaults(lua_State* L);
   // Pushes the environment slot of the instance whose userdata is upvalue 1.
-  static void pushEnvSlot(lua_State* L, EnvSlot slot);
+  static void PushEnvSlot(lua_State* L, EnvSlot slot);
 
   // Counts encode and decode calls in progress: the type registry must not change under them.
-  bool busy() const { return activeCalls_ > 0; }
+  bool Busy() const { return activeCalls_ > 0; }
   class Activity {
    public:
     explicit Activity(ModuleState& state) : state_(state) { ++state_.activeCalls_; }
@@ -53,15 +82,15 @@ class ModuleState {
 
   // The shared writer if no encode is using it, else null (a nested encode from a
   // metamethod then uses a writer of its own).
-  WireWriter* takeWriter() {
+  WireWriter* TakeWriter() {
     if (writerInUse_) return nullptr;
     writerInUse_ = true;
-    writer_.clear();
+    writer_.Clear();
     return &writer_;
   }
-  void returnWriter(WireWriter* writer) {
+  void ReturnWriter(WireWriter* writer) {
     if (writer != &writer_) return;
-    writer_.shrinkTo(kKeptWriterBytes);
+    writer_.ShrinkTo(kKeptWriterBytes);
     writerInUse_ = false;
   }
 
@@ -74,6 +103,14 @@ class ModuleState {
   bool writerInUse_ = false;
   int activeCalls_ = 0;
   int syncedNames_ = 0;
+  int uses_ = 0;  // module functions running, see Use
 };
+
+// A module function made safe to call at any time, see the comment at the top.
+template <lua_CFunction Function>
+int Entry(lua_State* L) {
+  const ModuleState::Use use(L);
+  return Function(L);
+}
 
 }  // namespace quill::lua::pb

@@ -2,7 +2,7 @@
 
 namespace quill::lua::pb {
 
-int NameTable::intern(std::string_view name) {
+int NameTable::Intern(std::string_view name) {
   if (auto found = slots_.find(name); found != slots_.end()) return found->second;
   names_.emplace_back(name);
   const int slot = static_cast<int>(names_.size());

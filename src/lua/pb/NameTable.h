@@ -12,9 +12,9 @@ namespace quill::lua::pb {
 class NameTable {
  public:
   // The slot of the name, adding it when new. Slots start at 1, as Lua arrays do.
-  int intern(std::string_view name);
-  int size() const { return static_cast<int>(names_.size()); }
-  const std::string& name(int slot) const { return names_[static_cast<size_t>(slot - 1)]; }
+  int Intern(std::string_view name);
+  int Size() const { return static_cast<int>(names_.size()); }
+  const std::string& Name(int slot) const { return names_[static_cast<size_t>(slot - 1)]; }
 
  private:
   struct Hash {

@@ -5,7 +5,7 @@
 
 namespace quill::lua::pb {
 
-bool Options::apply(std::string_view name) {
+bool Options::Apply(std::string_view name) {
   using Setter = void (*)(Options&);
   static constexpr std::pair<std::string_view, Setter> kOptions[] = {
       {"enum_as_name", [](Options& o) { o.enums = EnumMode::Name; }},
@@ -22,6 +22,8 @@ bool Options::apply(std::string_view name) {
       {"no_encode_default_values", [](Options& o) { o.encodeDefaults = false; }},
       {"decode_default_array", [](Options& o) { o.decodeEmptyArrays = true; }},
       {"no_decode_default_array", [](Options& o) { o.decodeEmptyArrays = false; }},
+      {"encode_strict_integers", [](Options& o) { o.strictIntegers = true; }},
+      {"no_encode_strict_integers", [](Options& o) { o.strictIntegers = false; }},
       // Output is always in field-number order, so these change nothing.
       {"encode_order", [](Options&) {}},
       {"no_encode_order", [](Options&) {}},

@@ -22,9 +22,12 @@ struct Options {
   DefaultsMode defaults = DefaultsMode::Auto;
   bool encodeDefaults = false;     // write proto3 zero values too
   bool decodeEmptyArrays = false;  // absent repeated and map fields decode as {}
+  // Integer fields refuse fractions and out-of-range numbers instead of truncating them
+  // toward zero and wrapping them to the field's width.
+  bool strictIntegers = false;
 
   // Applies a named option; false when the name is unknown.
-  bool apply(std::string_view name);
+  bool Apply(std::string_view name);
 };
 
 }  // namespace quill::lua::pb

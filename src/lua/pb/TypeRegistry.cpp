@@ -4,7 +4,7 @@
 
 namespace quill::lua::pb {
 
-std::string qualifiedName(std::string_view name) {
+std::string QualifiedName(std::string_view name) {
   if (!name.empty() && name.front() == '.') return std::string(name);
   std::string full;
   full.reserve(name.size() + 1);
@@ -15,76 +15,76 @@ std::string qualifiedName(std::string_view name) {
 
 namespace {
 template <class Map>
-auto* lookup(const Map& map, std::string_view name) {
+auto* Lookup(const Map& map, std::string_view name) {
   using Value = typename Map::mapped_type::element_type;
   Value* found = nullptr;
   if (!name.empty() && name.front() == '.') {
     if (auto it = map.find(name); it != map.end()) found = it->second.get();
-  } else if (auto it = map.find(qualifiedName(name)); it != map.end()) {
+  } else if (auto it = map.find(QualifiedName(name)); it != map.end()) {
     found = it->second.get();
   }
   return found;
 }
 }  // namespace
 
-MessageType* TypeRegistry::messageEntry(std::string_view fullName) const {
-  return lookup(messages_, fullName);
+MessageType* TypeRegistry::MessageEntry(std::string_view fullName) const {
+  return Lookup(messages_, fullName);
 }
-EnumType* TypeRegistry::enumEntry(std::string_view fullName) const {
-  return lookup(enums_, fullName);
-}
-
-MessageType* TypeRegistry::findMessage(std::string_view name) const {
-  MessageType* type = messageEntry(name);
-  return type != nullptr && type->isDefined() ? type : nullptr;
+EnumType* TypeRegistry::EnumEntry(std::string_view fullName) const {
+  return Lookup(enums_, fullName);
 }
 
-EnumType* TypeRegistry::findEnum(std::string_view name) const {
-  EnumType* type = enumEntry(name);
-  return type != nullptr && type->isDefined() ? type : nullptr;
+MessageType* TypeRegistry::FindMessage(std::string_view name) const {
+  MessageType* type = MessageEntry(name);
+  return type != nullptr && type->IsDefined() ? type : nullptr;
 }
 
-MessageType& TypeRegistry::messageSlot(std::string_view fullName) {
+EnumType* TypeRegistry::FindEnum(std::string_view name) const {
+  EnumType* type = EnumEntry(name);
+  return type != nullptr && type->IsDefined() ? type : nullptr;
+}
+
+MessageType& TypeRegistry::MessageSlot(std::string_view fullName) {
   if (auto it = messages_.find(fullName); it != messages_.end()) return *it->second;
   auto& slot = messages_[std::string(fullName)];
   slot = std::make_unique<MessageType>(std::string(fullName));
   return *slot;
 }
 
-EnumType& TypeRegistry::enumSlot(std::string_view fullName) {
+EnumType& TypeRegistry::EnumSlot(std::string_view fullName) {
   if (auto it = enums_.find(fullName); it != enums_.end()) return *it->second;
   auto& slot = enums_[std::string(fullName)];
   slot = std::make_unique<EnumType>(std::string(fullName));
   return *slot;
 }
 
-void TypeRegistry::clear() {
+void TypeRegistry::Clear() {
   messages_.clear();
   enums_.clear();
 }
 
-bool TypeRegistry::clearType(std::string_view name) {
+bool TypeRegistry::ClearType(std::string_view name) {
   // Entries stay allocated: fields of other types may still point at them.
-  if (MessageType* message = findMessage(name)) {
-    message->reset();
+  if (MessageType* message = FindMessage(name)) {
+    message->Reset();
     return true;
   }
-  if (EnumType* enumType = findEnum(name)) {
-    enumType->reset();
+  if (EnumType* enumType = FindEnum(name)) {
+    enumType->Reset();
     return true;
   }
   return false;
 }
 
-std::vector<TypeSummary> TypeRegistry::summaries() const {
+std::vector<TypeSummary> TypeRegistry::Summaries() const {
   std::vector<TypeSummary> list;
   for (const auto& [name, type] : messages_) {
-    if (type->isDefined())
-      list.push_back({name, std::string(type->baseName()),
-                      type->isMapEntry() ? TypeKind::Map : TypeKind::Message});
+    if (type->IsDefined())
+      list.push_back({name, std::string(type->BaseName()),
+                      type->IsMapEntry() ? TypeKind::Map : TypeKind::Message});
   }
   for (const auto& [name, type] : enums_) {
-    if (type->isDefined()) list.push_back({name, std::string(type->baseName()), TypeKind::Enum});
+    if (type->IsDefined()) list.push_back({name, std::string(type->BaseName()), TypeKind::Enum});
   }
   std::sort(list.begin(), list.end(),
             [](const auto& a, const auto& b) { return a.fullName < b.fullName; });

@@ -24,26 +24,26 @@ struct TypeSummary {
 class TypeRegistry {
  public:
   // Null when the name is unknown or only referenced so far.
-  MessageType* findMessage(std::string_view name) const;
-  EnumType* findEnum(std::string_view name) const;
+  MessageType* FindMessage(std::string_view name) const;
+  EnumType* FindEnum(std::string_view name) const;
   // Also returns placeholders of types referenced but not loaded yet.
-  MessageType* messageEntry(std::string_view fullName) const;
-  EnumType* enumEntry(std::string_view fullName) const;
+  MessageType* MessageEntry(std::string_view fullName) const;
+  EnumType* EnumEntry(std::string_view fullName) const;
 
   // The entry for a fully qualified name, created undefined when missing.
-  MessageType& messageSlot(std::string_view fullName);
-  EnumType& enumSlot(std::string_view fullName);
+  MessageType& MessageSlot(std::string_view fullName);
+  EnumType& EnumSlot(std::string_view fullName);
 
   // Forgets every type. Field names stay interned, so the Lua name table stays valid.
-  void clear();
+  void Clear();
   // Forgets one type; fields elsewhere that refer to it see it as not loaded. False if unknown.
-  bool clearType(std::string_view name);
+  bool ClearType(std::string_view name);
 
   // Defined types, sorted by name.
-  std::vector<TypeSummary> summaries() const;
+  std::vector<TypeSummary> Summaries() const;
 
-  NameTable& names() { return names_; }
-  const NameTable& names() const { return names_; }
+  NameTable& Names() { return names_; }
+  const NameTable& Names() const { return names_; }
 
  private:
   struct Hash {
@@ -59,6 +59,6 @@ class TypeRegistry {
 };
 
 // "pkg.Name" and ".pkg.Name" alike become ".pkg.Name".
-std::string qualifiedName(std::string_view name);
+std::string QualifiedName(std::string_view name);
 
 }  // namespace quill::lua::pb

@@ -2,7 +2,7 @@
 
 namespace quill::lua::pb {
 
-bool WireReader::readVarintSlow(uint64_t& out) {
+bool WireReader::ReadVarintSlow(uint64_t& out) {
   uint64_t value = 0;
   const char* p = pos_;
   for (int shift = 0; shift < 70; shift += 7) {
@@ -18,34 +18,34 @@ bool WireReader::readVarintSlow(uint64_t& out) {
   return false;
 }
 
-bool WireReader::skipValue(int wireType, uint32_t fieldNumber, int maxDepth) {
+bool WireReader::SkipValue(int wireType, uint32_t fieldNumber, int maxDepth) {
   switch (wireType) {
     case static_cast<int>(WireType::Varint): {
       uint64_t ignored = 0;
-      return readVarint(ignored);
+      return ReadVarint(ignored);
     }
     case static_cast<int>(WireType::Fixed64):
-      if (remaining() < 8) return false;
+      if (Remaining() < 8) return false;
       pos_ += 8;
       return true;
     case static_cast<int>(WireType::Fixed32):
-      if (remaining() < 4) return false;
+      if (Remaining() < 4) return false;
       pos_ += 4;
       return true;
     case static_cast<int>(WireType::LengthDelimited): {
       std::string_view ignored;
-      return readLengthDelimited(ignored);
+      return ReadLengthDelimited(ignored);
     }
     case static_cast<int>(WireType::StartGroup): {
       if (maxDepth <= 0) return false;
       while (true) {
         uint64_t tag = 0;
-        if (!readVarint(tag) || tag > UINT32_MAX) return false;
+        if (!ReadVarint(tag) || tag > UINT32_MAX) return false;
         const int innerWire = static_cast<int>(tag & 7);
         const auto innerNumber = static_cast<uint32_t>(tag >> 3);
         if (innerNumber == 0) return false;
         if (innerWire == static_cast<int>(WireType::EndGroup)) return innerNumber == fieldNumber;
-        if (!skipValue(innerWire, innerNumber, maxDepth - 1)) return false;
+        if (!SkipValue(innerWire, innerNumber, maxDepth - 1)) return false;
       }
     }
     default:

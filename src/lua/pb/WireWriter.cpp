@@ -5,7 +5,7 @@
 namespace quill::lua::pb {
 
 namespace {
-int varintSize(uint64_t value) {
+int VarintSize(uint64_t value) {
   int size = 1;
   while (value >= 0x80) {
     value >>= 7;
@@ -15,7 +15,7 @@ int varintSize(uint64_t value) {
 }
 }  // namespace
 
-void WireWriter::grow(size_t extra) {
+void WireWriter::Grow(size_t extra) {
   if (extra > SIZE_MAX / 2 - size_) throw std::length_error("encoded message too large");
   size_t capacity = capacity_ == 0 ? 256 : capacity_;
   while (capacity - size_ < extra) capacity *= 2;
@@ -25,15 +25,15 @@ void WireWriter::grow(size_t extra) {
   capacity_ = capacity;
 }
 
-void WireWriter::endLength(size_t mark) {
+void WireWriter::EndLength(size_t mark) {
   const size_t bodyStart = mark + 1;
   const size_t length = size_ - bodyStart;
   if (length < 0x80) {
     data_[mark] = static_cast<char>(length);
     return;
   }
-  const int extra = varintSize(length) - 1;
-  ensure(static_cast<size_t>(extra));
+  const int extra = VarintSize(length) - 1;
+  Ensure(static_cast<size_t>(extra));
   char* base = data_.get();
   std::memmove(base + bodyStart + extra, base + bodyStart, length);
   size_ += static_cast<size_t>(extra);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <utility>
 
 #include "TestFolder.h"
 #include "base/AtomicFileWriter.h"
@@ -17,6 +21,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 class SavedDataTest : public ::testing::Test {
  protected:
+  // The names in the test folder, sorted: a save must leave nothing but its target.
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   engine::World world;
   engine::LogCapture log;
   TestFolder folder;
@@ -74,7 +87,7 @@ TEST_F(SavedDataTest, SavesReplaceTheFileWholeAndLeaveNoTemporaryBehind) {
   GameUtils::SaveGameData(path, {"old"});
   GameUtils::SaveGameData(path, {"new", "values"});
   EXPECT_EQ(GameUtils::ReadGameData(path), (std::vector<std::string>{"2", "new", "values"}));
-  EXPECT_FALSE(std::filesystem::exists(AtomicFileWriter::TemporaryPathFor(path)));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"game.dat"}));
 }
 
 TEST_F(SavedDataTest, AnInterruptedWriteLeavesTheOldSaveIntact) {
@@ -84,10 +97,11 @@ TEST_F(SavedDataTest, AnInterruptedWriteLeavesTheOldSaveIntact) {
     AtomicFileWriter writer(path);
     const Bytes half = {9, 0, 0, 0, 5};
     writer.Append(half);
+    EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
     // destroyed without Commit, as when the process dies mid-write
   }
   EXPECT_EQ(GameUtils::ReadGameData(path), (std::vector<std::string>{"1", "kept"}));
-  EXPECT_FALSE(std::filesystem::exists(AtomicFileWriter::TemporaryPathFor(path)));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"game.dat"}));
 }
 
 TEST_F(SavedDataTest, WriteErrorsAreLoggedNotRaised) {
@@ -95,6 +109,67 @@ TEST_F(SavedDataTest, WriteErrorsAreLoggedNotRaised) {
   EXPECT_NO_THROW(GameUtils::SaveGameData(path, {"a"}));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no-such-folder")) << log.Text();
+}
+
+TEST_F(SavedDataTest, TemporaryFilesGetFreshNamesBesideTheTarget) {
+  const std::string path = folder / "game.sav";
+  AtomicFileWriter first(path);
+  AtomicFileWriter second(path);  // two saves of one file at once do not share a temporary
+  EXPECT_NE(first.temporaryPath(), second.temporaryPath());
+  for (const AtomicFileWriter* writer : {&first, &second}) {
+    EXPECT_EQ(std::filesystem::path(writer->temporaryPath()).parent_path(), folder.path());
+    EXPECT_EQ(writer->temporaryPath().rfind(AtomicFileWriter::TemporaryPrefixFor(path), 0), 0u);
+  }
+}
+
+TEST_F(SavedDataTest, ALinkPlantedAtTheTemporaryNameCannotRedirectASave) {
+  const std::string path = folder / "game.sav";
+  const std::string victim = folder / "victim.txt";
+  testing_files::WriteText(victim, "precious");
+  std::filesystem::create_symlink(victim, AtomicFileWriter::TemporaryPrefixFor(path));
+  GameUtils::SaveGameData(path, {"saved"});
+  EXPECT_EQ(testing_files::ReadText(victim), "precious");
+  EXPECT_EQ(GameUtils::ReadGameData(path), (std::vector<std::string>{"1", "saved"}));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+}
+
+TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
+  using namespace std::string_literals;
+  const std::string cut = folder / "game.sav";
+  const std::string path = cut + "\0.bak"s;
+  const Bytes bytes = {1, 2, 3};
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"SaveGameData", [&] { GameUtils::SaveGameData(path, {"a"}); }},
+      {"SaveUserData", [&] { GameUtils::SaveUserData(path, std::string("{}")); }},
+      {"SaveFileBytes", [&] { GameUtils::SaveFileBytes(path, bytes); }},
+      {"SaveFileText", [&] { GameUtils::SaveFileText(path, std::string("x")); }},
+      {"SaveFileBytesModeForAppend",
+       [&] { GameUtils::SaveFileBytesModeForAppend(path, std::string("x")); }},
+      {"LoadFileBytes", [&] { GameUtils::LoadFileBytes(path); }},
+      {"LoadFileText", [&] { GameUtils::LoadFileText(path); }},
+      {"ReadGameData", [&] { GameUtils::ReadGameData(path); }},
+      {"FileExists", [&] { GameUtils::FileExists(path); }},
+      {"FileDelete", [&] { GameUtils::FileDelete(path); }},
+      {"CreateDirectory", [&] { GameUtils::CreateDirectory(path); }},
+      {"DeleteDirectory", [&] { GameUtils::DeleteDirectory(path); }},
+      {"AtomicFileWriter", [&] { AtomicFileWriter writer(path); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    try {
+      call();
+      ADD_FAILURE() << "not refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("NUL byte"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(FolderNames().empty());  // nothing written at the cut-off name
+  }
+  try {
+    GameUtils::MD5file(path);
+    ADD_FAILURE() << "MD5file: not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("NUL byte"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

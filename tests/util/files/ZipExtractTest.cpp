@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include "engine/LogCapture.h"
 #include "engine/World.h"
+#include "host/Settings.h"
 #include "util/GameUtilsFiles.h"
 
 namespace quill {
@@ -40,6 +41,23 @@ class ZipExtractTest : public ::testing::Test {
     RunTool("cd " + Quote(folder / "src") + " && zip -q -r " + Quote(folder / "infozip.zip") +
             " .");
     return folder / "infozip.zip";
+  }
+
+  // The compressed-size total that Info-ZIP's zipinfo reports for an archive: a source
+  // independent of the reader under test.
+  static std::int64_t ZipinfoCompressedTotal(const std::string& archive) {
+    const std::string command = "zipinfo -t " + Quote(archive);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    // "3 files, 3502 bytes uncompressed, 28 bytes compressed:  99.2%"
+    long long files = 0, uncompressed = 0, compressed = -1;
+    if (!read || std::sscanf(line, "%lld files, %lld bytes uncompressed, %lld bytes compressed",
+                             &files, &uncompressed, &compressed) != 3)
+      return -1;
+    return compressed;
   }
 
   engine::World world;
@@ -110,11 +128,8 @@ TEST_F(ZipExtractTest, StepwiseExtractionCountsCompressedSizes) {
   auto reader = GameUtils::GetZipInputStream(ReadAll(archive), folder / "out");
   ASSERT_TRUE(reader);
   EXPECT_EQ(GameUtils::GetCurrZipSize(), 0);
-  std::int64_t expectedSum = 0;
-  {
-    auto probe = ZipReader::FromFile(archive);
-    while (auto e = probe->Next()) expectedSum += static_cast<std::int64_t>(e->compressedSize);
-  }
+  const std::int64_t expectedSum = ZipinfoCompressedTotal(archive);
+  ASSERT_GT(expectedSum, 0);
   int steps = 0;
   while (auto next = GameUtils::UnzipOneFiles(reader, folder / "out")) {
     EXPECT_EQ(next, reader);
@@ -165,6 +180,66 @@ TEST_F(ZipExtractTest, ADamagedEntryIsLoggedAndTheRestStillExtracts) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "解压错误: ")) << log.Text();
   EXPECT_EQ(ReadText(folder / "out/good.txt"), "g");
   EXPECT_FALSE(fs::exists(folder / "out/bad.txt"));  // no half-written file left behind
+}
+
+TEST_F(ZipExtractTest, AnEntryLargerThanItsDeclaredSizeIsAnErrorAndLeavesNoFile) {
+  // Both records say 10 bytes; the data holds 100 000 (and its CRC is right for them).
+  const std::string archive = MakeZip("liar.zip", "understated",
+                                      {"big.txt=" + std::string(100000, 'b'), "ok.txt=0123456789"});
+  for (const char* how : {"whole", "stepwise"}) {
+    SCOPED_TRACE(how);
+    const std::string out = folder / (std::string("out-") + how);
+    log.Clear();
+    if (std::string(how) == "whole") {
+      GameUtils::UnzipFileByPath(archive, out);
+    } else {
+      auto reader = GameUtils::GetZipInputStream(ReadAll(archive), out);
+      while (GameUtils::UnzipOneFiles(reader, out)) {
+      }
+    }
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "declares")) << log.Text();
+    EXPECT_FALSE(fs::exists(out + "/big.txt"));
+    EXPECT_EQ(ReadText(out + "/ok.txt"), "0123456789");
+  }
+}
+
+TEST_F(ZipExtractTest, AnArchiveThatUnpacksPastTheLimitIsRefusedBeforeAnythingIsWritten) {
+  Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 4000}})", "test settings");
+  EXPECT_EQ(GameUtils::MaxExtractBytes(), 4000u);
+  const std::string archive = MakeZip(
+      "big.zip", "raw", {"a.txt=" + std::string(3000, 'a'), "b.txt=" + std::string(3000, 'b')});
+  const std::string out = folder / "out";
+  try {
+    GameUtils::UnzipFileByBytes(ReadAll(archive), out);
+    ADD_FAILURE() << "not refused";
+  } catch (const ZipError& e) {
+    EXPECT_NE(std::string(e.what()).find("6000 bytes, more than the extraction limit of 4000"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_THROW(GameUtils::UnzipFileByPath(archive, out), ZipError);
+  EXPECT_THROW(GameUtils::GetZipInputStream(ReadAll(archive), out), ZipError);
+  EXPECT_FALSE(fs::exists(out + "/a.txt"));
+
+  const std::string small = MakeZip("small.zip", "raw", {"a.txt=" + std::string(3000, 'a')});
+  GameUtils::UnzipFileByPath(small, out);
+  EXPECT_EQ(ReadText(out + "/a.txt"), std::string(3000, 'a'));
+}
+
+TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefused) {
+  // 300 entries that declare almost 4 GiB each: more than any test machine has free, and
+  // the limit is raised out of the way, so the free space must stop it.
+  Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 1e19}})", "test settings");
+  std::vector<std::string> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back("e" + std::to_string(i) + ".txt=x");
+  const std::string archive = MakeZip("huge.zip", "overstated", entries);
+  try {
+    GameUtils::UnzipFileByPath(archive, folder / "out");
+    ADD_FAILURE() << "not refused";
+  } catch (const ZipError& e) {
+    EXPECT_NE(std::string(e.what()).find("bytes free"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(folder / "out/e0.txt"));
 }
 
 }  // namespace
