@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "TestCa.h"
 #include "WebFixture.h"
+#include "transport/TransportSettings.h"
 #include "web/WebChannelCodec.h"
 
 namespace quill::web {
@@ -119,6 +121,29 @@ TEST_F(WebChannelServiceTest, BrokenMessagesFromTheServerAreLoggedAndDropped) {
     EXPECT_EQ(packets_.back().PacketBytes, (std::vector<std::uint8_t>{'o', 'k'}));
   }
   EXPECT_TRUE(web_->channel().IsOpen()) << "a bad message does not end the channel";
+}
+
+TEST_F(WebChannelTest, StateOneSpeaksTlsToAVerifiedServer) {
+  test::TestCa ca;
+  test::OperatorService service("", {"--cert", ca.certFile(), "--key", ca.keyFile()});
+  auto defaults = transport::GetTransportDefaults();
+  const auto saved = defaults;
+  defaults.extraCaFile = ca.caFile();
+  transport::SetTransportDefaults(defaults);
+  web_->InitWebSocket("127.0.0.1", service.port(), 1);
+  const bool opened = FramesUntil([&] { return Count(WebChannel::kOpenedEvent) == 1; });
+  if (opened) {
+    web_->SendMsg(0x0104, {1, 2, 3}, true);
+    EXPECT_TRUE(FramesUntil([&] { return packets_.size() == 1; }));
+  }
+  web_->CloseSocket();
+  transport::SetTransportDefaults(saved);
+  ASSERT_TRUE(opened) << log_.Text();
+  EXPECT_EQ(packets_[0].CmdID, 0x0104);
+  // Without the test CA the same server is refused: the check is real.
+  web_->InitWebSocket("127.0.0.1", service.port(), 1);
+  web_->set_relogin(true);
+  ASSERT_TRUE(FramesUntil([&] { return Count(WebChannel::kFailedEvent) == 1; }));
 }
 
 TEST_F(WebChannelTest, ReconnectsBackOffOnTheSteppedClockAndStopAtClose) {

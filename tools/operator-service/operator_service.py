@@ -9,6 +9,8 @@ carry the masked 14-byte header, with plain or AES bodies. Every channel message
 echoed with the same id and encryption.
 
 Usage: operator_service.py [--port N] [--settings settings.json] [--raw-echo]
+                           [--cert FILE --key FILE]
+--cert and --key serve HTTPS and wss instead of HTTP and ws.
 --raw-echo sends every channel message back byte for byte, unread (for benchmarks).
 The first output line is "port N". The service stops when its standard input closes.
 
@@ -26,6 +28,7 @@ import base64
 import hashlib
 import json
 import os
+import ssl
 import struct
 import sys
 import time
@@ -417,6 +420,8 @@ async def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--settings", help="the client's settings.json, for the shared keys")
     parser.add_argument("--raw-echo", action="store_true")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     args = parser.parse_args()
     settings = {}
     if args.settings:
@@ -424,7 +429,11 @@ async def main():
             settings = json.load(f)
     runner = web.AppRunner(build_app(Service(settings, args.raw_echo)), access_log=None)
     await runner.setup()
-    site = web.TCPSite(runner, "127.0.0.1", args.port)
+    tls = None
+    if args.cert and args.key:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(args.cert, args.key)
+    site = web.TCPSite(runner, "127.0.0.1", args.port, ssl_context=tls)
     await site.start()
     port = site._server.sockets[0].getsockname()[1]
     print("port %d" % port, flush=True)
