@@ -22,8 +22,9 @@ WebHttpSend TransportHttpSend() {
     if (call.post) request->SetBody(std::string_view(call.body));
     if (call.timeout.count() > 0) request->SetTimeout(call.timeout);
     std::weak_ptr<RequestSet> weakSet = running;
-    request->OnFinished = [weakSet, done = std::move(done)](transport::HttpRequest& r,
-                                                            transport::HttpResponse* response) mutable {
+    request->OnFinished = [weakSet, done = std::move(done)](
+                              transport::HttpRequest& r,
+                              transport::HttpResponse* response) mutable {
       WebHttpAnswer answer;
       if (response) {
         answer.arrived = true;
