@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/World.h"
+#include "web/SecretServiceStore.h"
 
 namespace quill::web {
 namespace {
@@ -40,8 +41,29 @@ bool EnsurePrivateFolder(const fs::path& folder) {
 
 }  // namespace
 
-RefreshTokenStore::RefreshTokenStore(fs::path folder)
-    : folder_(folder.empty() ? DefaultFolder() : std::move(folder)) {}
+RefreshTokenStore::RefreshTokenStore(fs::path folder, bool useKeyring)
+    : folder_(folder.empty() ? DefaultFolder() : std::move(folder)),
+      keyring_(useKeyring && SecretServiceStore::SessionOffered()) {}
+
+void RefreshTokenStore::KeyringFailed(const std::string& error) {
+  engine::LogWarning("RefreshTokenStore: the session's keyring cannot be used (" + error +
+                     "); the token is kept in " + FilePath().string());
+  keyring_ = false;
+}
+
+bool RefreshTokenStore::Persist(std::string_view token) {
+  if (keyring_) {
+    std::string error;
+    if (SecretServiceStore::Store(folder_.string(), token, error)) {
+      // No copy stays behind in the file once the keyring holds the token.
+      std::error_code ec;
+      fs::remove(FilePath(), ec);
+      return true;
+    }
+    KeyringFailed(error);
+  }
+  return WriteFile(token);
+}
 
 fs::path RefreshTokenStore::DefaultFolder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
@@ -52,7 +74,7 @@ fs::path RefreshTokenStore::DefaultFolder() {
 }
 
 bool RefreshTokenStore::Set(std::string_view token) {
-  if (!WriteFile(token)) return false;
+  if (!Persist(token)) return false;
   // An older plain copy must not come back over the new token on the next Get.
   DeletePlainPreference();
   return true;
@@ -80,6 +102,20 @@ bool RefreshTokenStore::WriteFile(std::string_view token) {
 std::string RefreshTokenStore::Get() {
   // When the private file cannot be written the plain copy stays and is still the answer.
   if (auto plain = MovePlainPreference()) return *plain;
+  if (keyring_) {
+    std::string error;
+    const auto stored = SecretServiceStore::Lookup(folder_.string(), error);
+    if (!stored) KeyringFailed(error);
+    if (stored && !stored->empty()) return *stored;
+    // A file written while the keyring was not at hand is moved into it.
+    const std::string fromFile = ReadFile();
+    if (keyring_ && !fromFile.empty()) Persist(fromFile);
+    return fromFile;
+  }
+  return ReadFile();
+}
+
+std::string RefreshTokenStore::ReadFile() const {
   std::ifstream in(FilePath(), std::ios::binary);
   if (!in) return {};
   std::string token(kMaxTokenBytes + 1, '\0');
@@ -98,7 +134,7 @@ std::optional<std::string> RefreshTokenStore::MovePlainPreference() {
   if (!prefs.HasKey(kKey)) return std::nullopt;
   const std::string plain = prefs.GetString(kKey);
   // Only removed from the plain store once it is safe in the private one.
-  if (!WriteFile(plain)) return plain;
+  if (!Persist(plain)) return plain;
   DeletePlainPreference();
   engine::LogInfo("RefreshTokenStore: moved the refresh token out of the plain preferences");
   return std::nullopt;

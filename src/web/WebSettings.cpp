@@ -25,6 +25,7 @@ WebSettings WebSettings::Current() {
     s.aesIv = settings.GetString("web.aesIv", s.aesIv);
     s.signKey = settings.GetString("web.signKey", s.signKey);
     s.tokenFolder = settings.GetString("web.tokenFolder", s.tokenFolder);
+    s.tokenKeyring = settings.GetBool("web.tokenKeyring", s.tokenKeyring);
   }
   if (!s.apiUrl.empty() && s.apiUrl.back() != '/') s.apiUrl += '/';
   return s;

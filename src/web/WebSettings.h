@@ -16,6 +16,8 @@ struct WebSettings {
   // "web.tokenFolder": where the refresh token file lives when no keyring is at hand. Empty
   // means the user's private state folder ($XDG_STATE_HOME or ~/.local/state) + "/quill".
   std::string tokenFolder;
+  // "web.tokenKeyring": keep the token in the session's keyring when one is offered.
+  bool tokenKeyring = true;
 
   static WebSettings Defaults();
   // From Settings when a World is current, the defaults otherwise. An API URL without a

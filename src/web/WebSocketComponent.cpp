@@ -17,7 +17,7 @@ WebSocketComponent::WebSocketComponent(const WebSettings& settings)
     : url(settings.apiUrl),
       crypt(settings.aesKey, settings.aesIv, settings.signKey),
       payReturnLink_(settings.payReturnLink),
-      tokens_(settings.tokenFolder),
+      tokens_(settings.tokenFolder, settings.tokenKeyring),
       send_(TransportHttpSend()),
       random_(std::random_device{}()),
       channel_(crypt, WebChannel::Events{

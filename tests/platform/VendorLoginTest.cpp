@@ -19,9 +19,9 @@ class VendorLoginTest : public test::WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
-    Settings::Instance().LoadText(R"({"web": {"tokenFolder": ")" + tokenDir_.string() +
-                                      R"("}, "wechat": {"openApiUrl": ")" + service_.base() +
-                                      R"("}})",
+    Settings::Instance().LoadText(R"({"web": {"tokenKeyring": false, "tokenFolder": ")" +
+                                      tokenDir_.string() + R"("}, "wechat": {"openApiUrl": ")" +
+                                      service_.base() + R"("}})",
                                   "test");
     DesktopActivity::Config config;
     config.clipboard = DesktopActivity::ClipboardKind::Memory;

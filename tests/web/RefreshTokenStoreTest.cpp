@@ -35,16 +35,16 @@ class RefreshTokenStoreTest : public ::testing::Test {
 };
 
 TEST_F(RefreshTokenStoreTest, KeepsTheTokenReadableOnlyByTheUser) {
-  RefreshTokenStore store(dir_ / "private");
+  RefreshTokenStore store(dir_ / "private", false);
   EXPECT_EQ(store.Get(), "");
   ASSERT_TRUE(store.Set("rt-1"));
   EXPECT_EQ(store.Get(), "rt-1");
   ASSERT_TRUE(store.Set("rt-2"));
-  EXPECT_EQ(RefreshTokenStore(dir_ / "private").Get(), "rt-2");
+  EXPECT_EQ(RefreshTokenStore(dir_ / "private", false).Get(), "rt-2");
   EXPECT_EQ(Mode(dir_ / "private"), 0700u);
   EXPECT_EQ(Mode(dir_ / "private" / "refresh_token"), 0600u);
   EXPECT_FALSE(fs::exists(dir_ / "private" / "refresh_token.~tmp"));
-  EXPECT_EQ(RefreshTokenStore(dir_ / "other").Get(), "") << "folders do not share a token";
+  EXPECT_EQ(RefreshTokenStore(dir_ / "other", false).Get(), "") << "folders do not share a token";
 }
 
 TEST_F(RefreshTokenStoreTest, APlainPreferenceIsMovedOnce) {
@@ -52,7 +52,7 @@ TEST_F(RefreshTokenStoreTest, APlainPreferenceIsMovedOnce) {
   prefs.SetString("refresh_token", "old-plain");
   prefs.Save();
   engine::LogCapture log;
-  RefreshTokenStore store(dir_ / "private");
+  RefreshTokenStore store(dir_ / "private", false);
   EXPECT_EQ(store.Get(), "old-plain");
   EXPECT_FALSE(prefs.HasKey("refresh_token"));
   EXPECT_EQ(log.Text().find("old-plain"), std::string::npos) << "the token is never logged";
@@ -70,7 +70,7 @@ TEST_F(RefreshTokenStoreTest, AnUnwritableFolderKeepsThePlainCopy) {
   auto& prefs = engine::PlayerPrefs::Instance();
   prefs.SetString("refresh_token", "keep-me");
   engine::LogCapture log;
-  RefreshTokenStore store(dir_ / "file" / "sub");
+  RefreshTokenStore store(dir_ / "file" / "sub", false);
   EXPECT_EQ(store.Get(), "keep-me");
   EXPECT_EQ(prefs.GetString("refresh_token"), "keep-me");
   EXPECT_FALSE(store.Set("t"));

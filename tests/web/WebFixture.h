@@ -35,8 +35,9 @@ class WebFixture : public ::testing::Test {
     tokenDir_ = std::filesystem::temp_directory_path() /
                 ("quill-web-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    Settings::Instance().LoadText(R"({"web": {"tokenFolder": ")" + tokenDir_.string() + R"("}})",
-                                  "test");
+    Settings::Instance().LoadText(
+        R"({"web": {"tokenKeyring": false, "tokenFolder": ")" + tokenDir_.string() + R"("}})",
+        "test");
     auto& hooks = web::WebHooks::Current();
     hooks.dispatchWeb = [this](int cmdId, const std::string& text) {
       delivered_.push_back({cmdId, text});
