@@ -1,16 +1,21 @@
 #include "Runner.h"
 
+#include "SignalEscape.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "engine/GameObject.h"
 #include "engine/ManualClock.h"
 #include "engine/RealClock.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
+#include "host/LuaManager.h"
 #include "host/Settings.h"
+#include "lua/CallGuard.h"
 #include "platform/AndroidClass.h"
 #include "platform/NativeMsgListener.h"
 #include "startup/GameMgr.h"
@@ -21,11 +26,28 @@ namespace fs = std::filesystem;
 
 namespace {
 engine::World* runningWorld = nullptr;
+SignalEscape* runningEscape = nullptr;
 
-extern "C" void OnSignal(int) {
-  // RequestQuit only stores an atomic flag: safe in a signal handler. The frame loop then
-  // ends after the current frame and the quit runs in its usual order.
+extern "C" void OnSignal(int signal) {
+  // Each step is async-signal-safe: RequestQuit stores an atomic flag (the frame loop ends
+  // after the current frame and the quit runs in its usual order), the interrupt sets a
+  // Lua hook that stops a script still running, the escape posts a semaphore.
   if (runningWorld) runningWorld->RequestQuit();
+  lua::InterruptFromSignal(signal);
+  if (runningEscape) runningEscape->Signalled(signal);
+}
+
+int ExitStatus(const RunOptions& options) {
+  LuaManager* manager = LuaManager::InstanceIfExists();
+  if (!manager) return 0;
+  if (std::optional<int> status = manager->RequestedExitStatus()) return *status;
+  const bool bounded = options.frames >= 0 || options.stopOnScriptError;
+  if (bounded && manager->ScriptErrorCount() > 0) {
+    engine::LogError("Quill host: " + std::to_string(manager->ScriptErrorCount()) +
+                     " script error(s) reached the host; exit status 1");
+    return 1;
+  }
+  return 0;
 }
 
 void Prepare(engine::World& world, const RunOptions& options, const fs::path& appDir,
@@ -78,6 +100,8 @@ int Run(const RunOptions& options) {
   }
   world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
 
+  SignalEscape escape;
+  runningEscape = &escape;
   runningWorld = &world;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -88,16 +112,22 @@ int Run(const RunOptions& options) {
   engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
       ->AddComponent<NativeMsgListener>();
   AndroidClass::ActivityJavaObject();
-  GameMgr::Instance();
+  GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
+  LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
   const std::int64_t frames = world.loop().Run(options.frames);
+  escape.LoopEnded();
+  // The quit order may call scripts again.
+  lua::ClearInterrupt();
   // A spent frame budget quits the same way as a quit request.
   world.DispatchApplicationQuit();
   world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
+  const int status = ExitStatus(options);
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   runningWorld = nullptr;
-  return 0;
+  runningEscape = nullptr;
+  return status;
 }
 
 }  // namespace quill::app

@@ -13,7 +13,7 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
-         "info|warning|error]\n"
+         "info|warning|error] [--stop-on-script-error]\n"
          "  quill api [--markdown]  every class and global scripts reach, with its members\n";
 }
 
@@ -36,6 +36,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
     };
     if (arg == "--data") {
       options.dataDir = value();
+      if (options.dataDir.empty())
+        throw std::invalid_argument("--data needs a folder, not an empty path");
     } else if (arg == "--frames") {
       options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
@@ -53,6 +55,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--stop-on-script-error") {
+      options.stopOnScriptError = true;
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::invalid_argument("unknown option " + arg);
     } else if (options.appDir.empty()) {

@@ -12,6 +12,8 @@ class LuaLoader : public lua::ScriptLoader {
   LuaLoader();
   bool beZip() const { return beZip_; }
   std::string PlatformFolder() const override;
+  // The folder the script `name` would be read from, or nothing when none has it.
+  std::optional<std::string> FolderOf(const std::string& name) const;
 
  protected:
   std::vector<std::string> Candidates(const std::string& file) const override;

@@ -1,11 +1,17 @@
 #include "host/LuaManager.h"
 
+#include <filesystem>
+
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
+#include "host/Settings.h"
+#include "lua/CallGuard.h"
 #include "lua/Convert.h"
 #include "lua/NativeModules.h"
+#include "lua/Sandbox.h"
+#include "lua/pb/StackGuard.h"
 
 namespace quill {
 
@@ -22,60 +28,87 @@ void LuaManager::NewLuaState() {
   loader = std::make_shared<LuaLoader>();
   lua = std::make_unique<lua::State>(loader);
   OpenLibs();
-  lua_settop(lua->L(), 0);  // also drops the "_LOADED" tables the steps above left
+  Guard();
   lua->BindAll();
   // Delegate converters need no registration: a Lua function becomes a callback wherever
   // a bound function takes a std::function.
   waits = std::make_unique<lua::ScriptWaits>(*lua, *this);
 }
 
-namespace {
-// The module table on top of the stack becomes require(name)'s answer; it stays on the stack.
-void KeepLoaded(lua_State* L, const char* name) {
-  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-  lua_pushvalue(L, -2);
-  lua_setfield(L, -2, name);
-  lua_pop(L, 1);
-}
-}  // namespace
-
 void LuaManager::OpenLibs() {
-  lua_State* L = lua->L();
-  const std::pair<lua_CFunction, const char*> modules[] = {
-      {lua::native::OpenPb, "pb"},
-      {lua::native::OpenLpeg, "lpeg"},
-      {lua::native::OpenBit, "bit"},
-      {lua::native::OpenSocketCore, "socket.core"}};
-  for (const auto& [open, name] : modules) {
-    lua->OpenModule(open, name);
-    KeepLoaded(L, name);
-    // Found again by require after a script clears package.loaded[name].
-    lua->Preload(name, open);
-  }
+  OpenNative("pb", lua::native::OpenPb);
+  OpenNative("lpeg", lua::native::OpenLpeg);
+  OpenNative("bit", lua::native::OpenBit);
+  OpenNative("socket.core", lua::native::OpenSocketCore);
   if (LuaConst::openLuaSocket) OpenLuaSocket();
   OpenCJson();
 }
 
+// socket.core is open already (above): opening it again would make a second table.
 void LuaManager::OpenLuaSocket() {
-  lua_State* L = lua->L();
-  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-  lua->OpenModule(lua::native::OpenSocketCore, "socket.core");
-  lua_setfield(L, -2, "socket.core");
-  lua->OpenModule(lua::native::OpenMimeCore, "mime.core");
-  lua_setfield(L, -2, "mime.core");
-  lua->Preload("socket.core", lua::native::OpenSocketCore);
-  lua->Preload("mime.core", lua::native::OpenMimeCore);
+  OpenNative("mime.core", lua::native::OpenMimeCore);
 }
 
 void LuaManager::OpenCJson() {
+  OpenNative("cjson", lua::native::OpenCJson);
+  OpenNative("cjson.safe", lua::native::OpenCJsonSafe);
+}
+
+// Opened now, so that require(name) answers with this table; preloaded too, so that it is
+// found again after a script clears package.loaded[name].
+void LuaManager::OpenNative(const char* name, lua_CFunction open) {
   lua_State* L = lua->L();
+  lua::StackGuard guard(L);
+  lua->OpenModule(open, name);
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-  lua->OpenModule(lua::native::OpenCJson, "cjson");
-  lua_setfield(L, -2, "cjson");
-  lua->OpenModule(lua::native::OpenCJsonSafe, "cjson.safe");
-  lua_setfield(L, -2, "cjson.safe");
-  lua->Preload("cjson", lua::native::OpenCJson);
-  lua->Preload("cjson.safe", lua::native::OpenCJsonSafe);
+  lua_insert(L, -2);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+  lua->Preload(name, open);
+}
+
+namespace {
+const char* kUnsafeSetting = "lua.unsafeLibraries";
+const char* kWatchdogSetting = "lua.watchdogSeconds";
+
+// os.exit([status]): the usual quit order instead of ending the process on the spot.
+int ExitThroughQuit(lua_State* L) {
+  auto* manager = static_cast<LuaManager*>(lua_touserdata(L, lua_upvalueindex(1)));
+  int status = 0;
+  if (lua_isboolean(L, 1))
+    status = lua_toboolean(L, 1) ? 0 : 1;
+  else if (!lua_isnoneornil(L, 1))
+    status = static_cast<int>(luaL_checkinteger(L, 1));
+  manager->RequestExit(status);
+  return 0;
+}
+}  // namespace
+
+void LuaManager::Guard() {
+  lua_State* L = lua->L();
+  lua::StackGuard guard(L);
+  const Settings& settings = Settings::Instance();
+  if (!settings.GetBool(kUnsafeSetting, false)) lua::TurnOffUnsafeLibraries(L, kUnsafeSetting);
+  lua_getglobal(L, "os");
+  lua_pushlightuserdata(L, this);
+  lua_pushcclosure(L, ExitThroughQuit, 1);
+  lua_setfield(L, -2, "exit");
+  lua_pop(L, 1);
+  lua::SetWatchdog(L, settings.GetDouble(kWatchdogSetting, 0));
+  lua->Core()->onUncaughtError = [this](const std::string&) { ScriptErrorReachedHost(); };
+  lua::SetInterruptTarget(L);
+}
+
+void LuaManager::ScriptErrorReachedHost() {
+  if (++scriptErrors_ == 1 && stopOnScriptError_) {
+    engine::LogError("Quill host: stopping at the first script error");
+    world().RequestQuit();
+  }
+}
+
+void LuaManager::RequestExit(int status) {
+  exitStatus_ = status;
+  world().RequestQuit();
 }
 
 void LuaManager::InitStart() {
@@ -85,8 +118,24 @@ void LuaManager::InitStart() {
   StartLooper();
 }
 
+namespace {
+// A script folder that is there but cannot be listed is skipped by the loader: say so, since
+// its scripts would otherwise be replaced silently by the app's own.
+void WarnIfUnreadable(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) return;
+  fs::directory_iterator listing(dir, ec);
+  if (ec)
+    engine::LogWarning("the script folder " + fs::path(dir).lexically_normal().string() +
+                       " cannot be read (" + ec.message() + "): its scripts are not used");
+}
+}  // namespace
+
 void LuaManager::InitLuaPath() {
   lua->AddSearchPath(AppPaths::DataPath() + "lua");
+  WarnIfUnreadable(LuaConst::luaResDir());
+  WarnIfUnreadable(AppPaths::DataPath() + "lua");
 }
 
 void LuaManager::StartLooper() {
@@ -128,16 +177,12 @@ void LuaManager::Close() {
   }
   loop.Reset();
   waits.reset();
-  if (lua) lua->Close();
+  if (lua) {
+    if (lua->IsOpen()) lua::ReleaseInterruptTarget(lua->L());
+    lua->Close();
+  }
   lua.reset();
   loader.reset();
-}
-
-void LuaManager::StartMain() {
-  DoFile("Main.lua");
-  lua::Function main = lua->GetFunction("Main");
-  if (!main.Valid()) throw lua::ScriptError("the global function Main is missing from Main.lua");
-  main.Call();
 }
 
 }  // namespace quill

@@ -24,8 +24,9 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   QUILL_COMPONENT(LuaManager)
 
  public:
-  // Step A: a new loader and state with the native modules, the host's classes, the
-  // delegate converters and the script waits (run on this component).
+  // Step A: a new loader and state with the native modules, the sandbox (settings
+  // lua.unsafeLibraries, lua.watchdogSeconds; see src/lua/README.md), the host's classes,
+  // the delegate converters and the script waits (run on this component).
   void NewLuaState();
   // Step B: the search path, the start of the state, the frame looper.
   void InitStart();
@@ -42,6 +43,15 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName,
                                                       const std::vector<lua::Value>& args);
   void LuaGC();
+  // Errors that left the scripts for the host since the client started (an outermost call
+  // that raised, a reported handler or coroutine error, a missing or broken entry script).
+  int ScriptErrorCount() const { return scriptErrors_; }
+  void ScriptErrorReachedHost();
+  // With this set, the first such error ends the client (after the current frame).
+  void SetStopOnScriptError(bool stop) { stopOnScriptError_ = stop; }
+  // os.exit from a script: the client quits in the usual order with this status.
+  void RequestExit(int status);
+  std::optional<int> RequestedExitStatus() const { return exitStatus_; }
   // Step C: the looper goes, then the state, then the loader.
   void Close();
 
@@ -52,14 +62,19 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   void OpenLibs();
   void OpenLuaSocket();
   void OpenCJson();
+  void OpenNative(const char* name, lua_CFunction open);
+  // The sandbox, os.exit, the watchdog, the error listener and the signal interrupt.
+  void Guard();
   void InitLuaPath();
   void StartLooper();
-  void StartMain();
 
   std::unique_ptr<lua::State> lua;
   std::shared_ptr<LuaLoader> loader;
   engine::Handle<lua::LuaLooper> loop;
   std::unique_ptr<lua::ScriptWaits> waits;
+  int scriptErrors_ = 0;
+  bool stopOnScriptError_ = false;
+  std::optional<int> exitStatus_;
 };
 
 }  // namespace quill

@@ -1,18 +1,55 @@
 #include "lua/BaseScripts.h"
 
+#include <string>
+
+#include "engine/Log.h"
+#include "lua/CallGuard.h"
+#include "lua/Ref.h"
+#include "lua/ScriptError.h"
+
 namespace quill::lua {
 
 namespace {
+
+const char kInternalsKey = 0;
+
+// Each base script receives the internals table as its argument: the host's entry points
+// (report, schedule, unschedule) and the scripts' own (resume, describe) live there, out
+// of the scripts' globals.
 
 // event(name): a list of handlers called in the order they were added. A handler added
 // while the event fires runs from the next firing on; a handler removed while it fires does
 // not run any more. A handler that raises is reported and the others still run.
 const char* kEvents = R"lua(
-local setmetatable, type, error, xpcall, traceback = setmetatable, type, error, xpcall, debug.traceback
-local report = __quill_report
+local internal = ...
+local setmetatable, getmetatable, type, error, xpcall, pcall, tostring, traceback =
+  setmetatable, getmetatable, type, error, xpcall, pcall, tostring, debug.traceback
+local report = internal.report
+
+-- Any error value as text: a table, or one whose __tostring raises, must not make the
+-- report itself fail.
+local function describe(err)
+  if type(err) == "string" then return err end
+  local ok, text = pcall(tostring, err)
+  if ok and type(text) == "string" then return text end
+  return "(error object is a " .. type(err) .. " value)"
+end
+internal.describe = describe
+
+-- In LuaJIT a message handler is not a level of its own: level 1 is where the error
+-- happened (the script line, or 'error').
+local function withTraceback(err) return traceback(describe(err), 1) end
+internal.withTraceback = withTraceback
 
 local Event = {}
 Event.__index = Event
+
+-- event.Add(f) instead of event:Add(f) hands the function over as the event.
+local function checkSelf(self, method)
+  if getmetatable(self) ~= Event then
+    error("call " .. method .. " with ':', as in UpdateBeat:" .. method .. "(...), not with '.'", 3)
+  end
+end
 
 local function copy(list)
   local out = {}
@@ -21,7 +58,10 @@ local function copy(list)
 end
 
 function Event:Add(func, obj)
-  if type(func) ~= "function" then error("Event:Add expects a function", 2) end
+  checkSelf(self, "Add")
+  if type(func) ~= "function" then
+    error("Event:Add expects a function, got " .. type(func), 2)
+  end
   local handlers = self.handlers
   for i = 1, #handlers do
     local h = handlers[i]
@@ -32,6 +72,7 @@ function Event:Add(func, obj)
 end
 
 function Event:Remove(func, obj)
+  checkSelf(self, "Remove")
   local handlers = self.handlers
   for i = 1, #handlers do
     local h = handlers[i]
@@ -45,9 +86,13 @@ function Event:Remove(func, obj)
   return false
 end
 
-function Event:Count() return #self.handlers end
+function Event:Count()
+  checkSelf(self, "Count")
+  return #self.handlers
+end
 
 function Event:Clear()
+  checkSelf(self, "Clear")
   for _, h in ipairs(self.handlers) do h.removed = true end
   self.handlers = {}
 end
@@ -60,11 +105,11 @@ function Event:__call(...)
     if not h.removed then
       local ok, err
       if h.obj ~= nil then
-        ok, err = xpcall(h.func, traceback, h.obj, ...)
+        ok, err = xpcall(h.func, withTraceback, h.obj, ...)
       else
-        ok, err = xpcall(h.func, traceback, ...)
+        ok, err = xpcall(h.func, withTraceback, ...)
       end
-      if not ok then report(self.name, err) end
+      if not ok then pcall(report, self.name, err) end
     end
   end
   self.firing = wasFiring
@@ -80,50 +125,114 @@ FixedUpdateBeat = event("FixedUpdateBeat")
 )lua";
 
 // Frame-stepped waits. The host's scheduler (on the script host's component) resumes a
-// waiting coroutine through __quill_resume when its wait is over.
+// waiting coroutine through internal.resume when its wait is over.
 const char* kCoroutines = R"lua(
-local create, running, resume, yield, status = coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.status
-local error, traceback, setmetatable = error, debug.traceback, setmetatable
-local report = __quill_report
+local internal = ...
+local create, running, resume, yield, status =
+  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.status
+local error, traceback, setmetatable, type, pcall = error, debug.traceback, setmetatable, type, pcall
+local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
+local xpcall = xpcall
 local stopped = setmetatable({}, { __mode = "k" })
 
 local function run(co, ...)
   local ok, err = resume(co, ...)
-  if not ok then report("coroutine", traceback(co, err)) end
+  if not ok then pcall(report, "coroutine", traceback(co, describe(err))) end
+end
+
+-- The traceback is taken where the error happens, inside the coroutine: taken afterwards
+-- from the dead coroutine, LuaJIT gives its failing frame no line number.
+local function body(f, ...)
+  local ok, err = xpcall(f, withTraceback, ...)
+  if not ok then pcall(report, "coroutine", err) end
 end
 
 function coroutine.start(f, ...)
-  local co = create(f)
-  run(co, ...)
+  if type(f) ~= "function" then
+    error("coroutine.start expects a function, got " .. type(f), 2)
+  end
+  local co = create(body)
+  run(co, f, ...)
   return co
 end
 
-local function waitFor(kind, amount, co)
+-- The coroutine that may wait, and the scheduler. Errors name the line that called the
+-- wait: level 3 is that line (this function, then the wait, then its caller), which is
+-- why none of these calls is a tail call.
+local function waiter(name, co)
   local current = running()
-  if current == nil or (co ~= nil and co ~= current) then
-    error("a coroutine can only wait from inside itself", 3)
+  if current == nil then
+    error(name .. " waits only inside a coroutine (see coroutine.start)", 3)
   end
-  if not __quill_schedule then error("frame-stepped waits are not available in this state", 3) end
-  __quill_schedule(current, kind, amount)
-  return yield()
+  if co ~= nil and co ~= current then
+    error(name .. " can only make its own coroutine wait", 3)
+  end
+  local schedule = internal.schedule
+  if not schedule then error("frame-stepped waits are not available in this state", 3) end
+  return current, schedule
 end
 
-function coroutine.wait(seconds, co) return waitFor("seconds", seconds or 0, co) end
-function coroutine.waitrealtime(seconds, co) return waitFor("realtime", seconds or 0, co) end
-function coroutine.step(frames, co) return waitFor("frames", frames or 1, co) end
-function coroutine.waitforendofframe(co) return waitFor("endofframe", 0, co) end
+function coroutine.wait(seconds, co)
+  local current, schedule = waiter("coroutine.wait", co)
+  schedule(current, "seconds", seconds or 0)
+  yield()
+end
+
+function coroutine.waitrealtime(seconds, co)
+  local current, schedule = waiter("coroutine.waitrealtime", co)
+  schedule(current, "realtime", seconds or 0)
+  yield()
+end
+
+function coroutine.step(frames, co)
+  local current, schedule = waiter("coroutine.step", co)
+  schedule(current, "frames", frames or 1)
+  yield()
+end
+
+function coroutine.waitforendofframe(co)
+  local current, schedule = waiter("coroutine.waitforendofframe", co)
+  schedule(current, "endofframe", 0)
+  yield()
+end
 
 function coroutine.stop(co)
   if co == nil then return end
+  if type(co) ~= "thread" then
+    error("coroutine.stop expects a coroutine, got " .. type(co), 2)
+  end
   stopped[co] = true
-  if __quill_unschedule then __quill_unschedule(co) end
+  if internal.unschedule then internal.unschedule(co) end
 end
 
-function __quill_resume(co)
+function internal.resume(co)
   if stopped[co] or status(co) ~= "suspended" then return end
   run(co)
 end
 )lua";
+
+// Any error value as text, without calling into Lua (no metamethods: this may run while
+// the state is short of memory or in the middle of an error).
+std::string RawText(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+    size_t len = 0;
+    const char* s = lua_tolstring(L, index, &len);
+    return std::string(s, len);
+  }
+  return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+// internal.report(where, message): an error inside a script callback that must not stop
+// its siblings (event handlers, coroutines) goes to the log.
+int Report(lua_State* L) {
+  {
+    std::string where = lua_isstring(L, 1) ? RawText(L, 1) : std::string("script");
+    std::string line = where + ": " + RawText(L, 2);
+    engine::LogError(line);
+    NoteUncaughtError(L, line);
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -131,6 +240,33 @@ const std::vector<BaseScript>& BaseScripts() {
   static const std::vector<BaseScript> scripts = {{"quill.events", kEvents},
                                                   {"quill.coroutine", kCoroutines}};
   return scripts;
+}
+
+void PushScriptInternals(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kInternalsKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushcfunction(L, Report);
+  lua_setfield(L, -2, "report");
+  lua_pushlightuserdata(L, const_cast<char*>(&kInternalsKey));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void RunBaseScripts(lua_State* L) {
+  for (const BaseScript& script : BaseScripts()) {
+    const std::string chunk = std::string("=") + script.name;
+    if (luaL_loadbuffer(L, script.code, std::char_traits<char>::length(script.code),
+                        chunk.c_str()) != 0) {
+      std::string message = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      throw ScriptError(message);
+    }
+    PushScriptInternals(L);
+    ProtectedCall(L, 1, 0);
+  }
 }
 
 }  // namespace quill::lua

@@ -1,7 +1,10 @@
 #pragma once
 // The binding layer's own scripts, run by State::Start: the event API (UpdateBeat and
-// friends), frame-stepped waits for coroutines and small helpers. Their script API is
-// documented in src/lua/README.md.
+// friends) and frame-stepped waits for coroutines. Their script API is documented in
+// src/lua/README.md. What they share with the host (the error report, the wait
+// scheduler's entry points) sits in an internals table out of the scripts' reach.
+
+#include <lua.hpp>
 
 #include <vector>
 
@@ -13,5 +16,12 @@ struct BaseScript {
 };
 
 const std::vector<BaseScript>& BaseScripts();
+
+// Pushes the internals table of L's state (made on first use): "report", "resume",
+// "schedule", "unschedule".
+void PushScriptInternals(lua_State* L);
+
+// Runs every base script with the internals table as its argument.
+void RunBaseScripts(lua_State* L);
 
 }  // namespace quill::lua

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "lua/Ref.h"
-#include "lua/StackGuard.h"
+#include "lua/pb/StackGuard.h"
 
 namespace quill::lua {
 

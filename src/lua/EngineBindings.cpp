@@ -1,5 +1,6 @@
 #include "lua/EngineBindings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -243,8 +244,12 @@ void BindFacts(Module& m) {
       .Doc("frames run so far")
       .Property(
           "timeScale", [time] { return time().timeScale; },
-          [time](double s) { time().timeScale = s < 0 ? 0 : s; })
-      .Doc("how fast game time runs (1 normal, 0 paused; below 0 reads as 0)");
+          [time](double s) {
+            if (std::isnan(s))
+              throw ArgumentError("Time.timeScale takes a number 0 or more, not NaN");
+            time().timeScale = s < 0 ? 0 : s;
+          })
+      .Doc("how fast game time runs (1 normal, 0 paused; below 0 reads as 0, NaN is refused)");
   m.StaticClass("Screen")
       .Doc("the screen the client draws to")
       .Property("width", [] { return engine::World::Current().screen().width; })

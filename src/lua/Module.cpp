@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "lua/StackGuard.h"
+#include "lua/pb/StackGuard.h"
 
 namespace quill::lua {
 

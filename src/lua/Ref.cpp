@@ -1,5 +1,6 @@
 #include "lua/Ref.h"
 
+#include "lua/CallGuard.h"
 #include "lua/ScriptError.h"
 
 namespace quill::lua {
@@ -165,11 +166,14 @@ int CallFieldThunk(lua_State* L) {
   return 0;
 }
 
-[[noreturn]] void ThrowPoppedError(lua_State* L) {
+[[noreturn]] void ThrowPoppedError(lua_State* L, const HostCallScope& scope) {
   size_t len = 0;
   const char* s = lua_tolstring(L, -1, &len);
   std::string message = s ? std::string(s, len) : std::string("unknown Lua error");
   lua_pop(L, 1);
+  // A nested call's error goes back into the script that called the host, which may catch
+  // it; only the outermost call's error has surely left the scripts.
+  if (scope.Outermost()) NoteUncaughtError(L, message);
   throw ScriptError(message);
 }
 }  // namespace
@@ -199,22 +203,32 @@ int PrepareCallField(lua_State* L, const Ref& table, std::string_view name) {
 }
 
 void FinishCallField(lua_State* L, int base, int nargs) {
+  HostCallScope scope(L);
+  if (scope.Refused()) {
+    lua_settop(L, base - 1);
+    HostCallScope::ThrowTooDeep();
+  }
   const int status = lua_pcall(L, nargs, 0, base + 1);
   if (status != 0) {
     lua_replace(L, base);  // the message, in place of the table
     lua_settop(L, base);
-    ThrowPoppedError(L);
+    ThrowPoppedError(L, scope);
   }
   lua_settop(L, base - 1);
 }
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
   int base = lua_gettop(L) - nargs;  // the function's slot
+  HostCallScope scope(L);
+  if (scope.Refused()) {
+    lua_settop(L, base - 1);
+    HostCallScope::ThrowTooDeep();
+  }
   PushCached(L, AddTraceback);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);
   lua_remove(L, base);
-  if (status != 0) ThrowPoppedError(L);
+  if (status != 0) ThrowPoppedError(L, scope);
 }
 
 std::vector<Value> Function::CallWith(const std::vector<Value>& args) const {

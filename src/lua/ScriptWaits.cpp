@@ -5,8 +5,9 @@
 
 #include "engine/Task.h"
 #include "engine/World.h"
+#include "lua/BaseScripts.h"
 #include "lua/Convert.h"
-#include "lua/StackGuard.h"
+#include "lua/pb/StackGuard.h"
 #include "lua/State.h"
 
 namespace quill::lua {
@@ -28,7 +29,9 @@ void ResumeCoroutine(const Ref& coroutine) {
   lua_State* L = coroutine.State();
   if (!L) return;
   StackGuard guard(L);
-  lua_getglobal(L, "__quill_resume");
+  PushScriptInternals(L);
+  lua_getfield(L, -1, "resume");
+  lua_remove(L, -2);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
@@ -51,8 +54,12 @@ ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner
   lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_register(L, "__quill_schedule", Schedule);
-  lua_register(L, "__quill_unschedule", Unschedule);
+  PushScriptInternals(L);
+  lua_pushcfunction(L, Schedule);
+  lua_setfield(L, -2, "schedule");
+  lua_pushcfunction(L, Unschedule);
+  lua_setfield(L, -2, "unschedule");
+  lua_pop(L, 1);
   core_ = state.Core();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "lua/BaseScripts.h"
+#include "lua/CallGuard.h"
 #include "lua/ClassRegistry.h"
 #include "lua/EngineBindings.h"
 #include "lua/Module.h"
@@ -44,18 +45,6 @@ int IsNil(lua_State* L) {
   lua_pushboolean(L, nil);
   return 1;
 }
-
-// __quill_report(where, message): an error inside a script callback that must not stop
-// its siblings (event handlers, coroutines) goes to the log.
-int Report(lua_State* L) {
-  const char* where = luaL_optstring(L, 1, "script");
-  const char* message = luaL_optstring(L, 2, "");
-  {
-    std::string line = std::string(where) + ": " + message;
-    engine::LogError(line);
-  }
-  return 0;
-}
 }  // namespace
 
 StateCore* StateCore::From(lua_State* L) {
@@ -84,7 +73,6 @@ State::State(std::shared_ptr<ScriptLoader> loader)
   core_->classes = classes_.get();
   InstallSearcher();
   lua_register(L, "IsNil", IsNil);
-  lua_register(L, "__quill_report", Report);
 }
 
 State::~State() {
@@ -160,8 +148,7 @@ void State::BindAll(const std::vector<std::string>& only) {
 void State::Start() {
   if (!IsOpen()) throw StateClosedError();
   if (started_) return;
-  for (const BaseScript& script : BaseScripts())
-    DoString(script.code, std::string("=") + script.name);
+  RunBaseScripts(core_->L);
   started_ = true;
 }
 
@@ -177,14 +164,18 @@ std::vector<Value> State::RunLoaded(int top) {
 std::vector<Value> State::DoFile(const std::string& name) {
   lua_State* L = this->L();
   std::optional<ScriptSource> source = loader_->Read(name);
-  if (!source)
-    throw ScriptError("cannot open " + ScriptLoader::FileName(name) +
-                      ": no such script in the script folders");
+  if (!source) {
+    std::string message =
+        "cannot open " + ScriptLoader::FileName(name) + ": no such script in the script folders";
+    if (HostCallDepth() == 0) NoteUncaughtError(L, message);
+    throw ScriptError(message);
+  }
   int top = lua_gettop(L);
   std::string chunk = "@" + source->path;
   if (luaL_loadbuffer(L, source->text.data(), source->text.size(), chunk.c_str()) != 0) {
     std::string message = lua_tostring(L, -1);
     lua_settop(L, top);
+    if (HostCallDepth() == 0) NoteUncaughtError(L, message);
     throw ScriptError(message);
   }
   return RunLoaded(top);

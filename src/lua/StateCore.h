@@ -4,7 +4,9 @@
 // inert instead of touching freed memory.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 
 struct lua_State;
 
@@ -19,6 +21,10 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
   // Registry slot of the traceback handler for calls into script tables (0 until first
   // used): an array read, cheaper than the keyed lookup on the hottest host-to-script path.
   int tracebackSlot = 0;
+  // Hears of every error that leaves the scripts for the host (see CallGuard.h).
+  std::function<void(const std::string&)> onUncaughtError;
+  // Longest single host call in seconds before the watchdog raises; 0: no watchdog.
+  double watchdogSeconds = 0;
 
   bool Open() const noexcept { return L != nullptr; }
 

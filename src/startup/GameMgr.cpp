@@ -1,6 +1,7 @@
 #include "startup/GameMgr.h"
 #include "startup/WebHookSetup.h"
 
+#include "engine/Log.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
@@ -13,6 +14,13 @@ namespace quill {
 
 namespace {
 const char* kGameModule = "Global/LGameMgr";
+
+// A script of the same name in another folder takes precedence silently otherwise (a
+// "Main.lua" left in the data folder replaces the app's).
+void LogScriptFolder(LuaManager& manager, const std::string& name) {
+  if (std::optional<std::string> folder = manager.GetLoader()->FolderOf(name))
+    engine::LogInfo(lua::ScriptLoader::FileName(name) + " loaded from " + *folder);
+}
 
 // The activity bridge reaches the start-up component through this, being below it.
 const bool kBridgeProviderSet = [] {
@@ -32,7 +40,7 @@ void GameMgr::Awake() {
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
-  // The timer service component joins this object here once it exists.
+  // No timer service component joins this object yet: this client has none.
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
@@ -45,14 +53,18 @@ void GameMgr::Start() {
 }
 
 void GameMgr::Update() {
-  // The socket manager's per-frame pump runs here, from the first frame on.
+  // Nothing per frame yet: this client has no socket manager to pump.
 }
 
 void GameMgr::StartLuaMain() {
   LuaManager* manager = LuaManager::Instance();
+  LogScriptFolder(*manager, "Main.lua");
   manager->DoFile("Main.lua");
   lua::Function main = manager->GetLuaState()->GetFunction("Main");
-  if (!main.Valid()) throw lua::ScriptError("Main.lua defines no global function Main");
+  if (!main.Valid()) {
+    manager->ScriptErrorReachedHost();
+    throw lua::ScriptError("Main.lua defines no global function Main");
+  }
   main.Call();
 }  // the reference to Main is released here
 
@@ -65,7 +77,11 @@ void GameMgr::StartGame(bool resetLua) {
 }
 
 void GameMgr::_ResetLuaAndStart() {
-  StartTask(ResetLuaAndStart([this] {
+  // Further requests in the same frame join the reset already on its way.
+  if (resetPending_ && world().tasks().IsRunning(resetTask_)) return;
+  resetPending_ = true;
+  resetTask_ = StartTask(ResetLuaAndStart([this] {
+    resetPending_ = false;
     LuaManager* manager = LuaManager::Instance();
     manager->Close();
     manager->NewLuaState();
@@ -80,6 +96,7 @@ void GameMgr::LuaStart() {
   if (!state) throw lua::StateClosedError();
   // Run the module afresh, so a second start in the same state gets a new table.
   state->DoString("package.loaded['" + std::string(kGameModule) + "'] = nil", "=GameMgr");
+  LogScriptFolder(*manager, kGameModule);
   lua::Value result = manager->Require(kGameModule);
   m_GameLuaMgr = result.Type() == LUA_TTABLE ? result.As<lua::Table>() : lua::Table();
   LuaUtil::CallLuaFunction(m_GameLuaMgr, "Start");
@@ -103,7 +120,6 @@ void GameMgr::OnApplicationFocus(bool hasFocus) {
 
 void GameMgr::OnApplicationQuit() {
   if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
-  // Then the socket manager drops its callbacks and closes every socket group.
 }
 
 }  // namespace quill

@@ -1,9 +1,8 @@
 #pragma once
 // The first component of the client: it fixes the screen and frame behaviour, lets the
-// script host start the Lua state, runs "Main.lua", pumps the socket manager once per
-// frame and, when the hot update has finished, rebuilds the Lua state and starts the game
-// scripts through "Global/LGameMgr". Afterwards it tells the game table about windows,
-// activity messages and focus changes.
+// script host start the Lua state, runs "Main.lua" and, when the hot update has finished,
+// rebuilds the Lua state and starts the game scripts through "Global/LGameMgr".
+// Afterwards it tells the game table about windows, activity messages and focus changes.
 
 #include <string>
 
@@ -24,7 +23,8 @@ class GameMgr : public engine::Behaviour,
   bool EditResource = true;
 
   // With resetLua the Lua state is replaced at the end of this frame before the game
-  // scripts start; without, they start at once in the current state.
+  // scripts start (one reset per frame, however often it is asked for); without, they
+  // start at once in the current state.
   void StartGame(bool resetLua);
   void OnUIOpen(engine::Component* ui);
   void OnUIClose(engine::Component* ui);
@@ -51,6 +51,8 @@ class GameMgr : public engine::Behaviour,
   void _ResetLuaAndStart();
 
   lua::Table m_GameLuaMgr;
+  bool resetPending_ = false;  // until the reset begins: a request then is for the next frame
+  engine::TaskHandle resetTask_;
   std::string imei = "EEEEEEEEE";
   std::string UUID;
 };

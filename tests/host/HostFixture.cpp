@@ -19,6 +19,12 @@ HostFixture::HostFixture() {
   dataDir = root / "data";
   fs::create_directories(appDir / "Resources" / "Lua");
   fs::create_directories(dataDir);
+  NewWorld();
+}
+
+void HostFixture::NewWorld() {
+  log.reset();
+  world.reset();
   world = std::make_unique<engine::World>(std::make_unique<engine::ManualClock>(1.0 / 30));
   world->log().SetStderrLevel(engine::LogLevel::Off);
   engine::Application& app = world->application();

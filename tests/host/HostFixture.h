@@ -23,6 +23,8 @@ class HostFixture : public ::testing::Test {
   // Writes a file below the data folder's resource folder (DataPath + relative).
   void WriteDataFile(const std::string& relative, const std::string& text);
   void Step(int frames = 1);
+  // A fresh World on the same folders (the old one and its log capture go first).
+  void NewWorld();
   bool Logged(engine::LogLevel level, const std::string& text) const {
     return log->Contains(level, text);
   }

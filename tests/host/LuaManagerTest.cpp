@@ -45,6 +45,27 @@ TEST_F(LuaManagerTest, ARebuiltStateHasEveryNativeModuleAndOneSearchPath) {
   EXPECT_EQ(manager->GetLoader()->SearchPaths()[0], AppPaths::DataPath() + "lua");
 }
 
+TEST_F(LuaManagerTest, EachNativeModuleIsOpenedOnceAndLeavesNothingOnTheStack) {
+  LuaManager* manager = LuaManager::Instance();
+  manager->NewLuaState();
+  EXPECT_EQ(lua_gettop(State().L()), 0);
+  manager->InitStart();
+  // What require answers is the table the loaded list holds, and the preload makes a new one
+  // only after the script dropped it.
+  EXPECT_EQ(Eval<std::string>(R"(
+    local out = {}
+    for _, name in ipairs({ "cjson", "cjson.safe", "socket.core", "mime.core", "pb", "lpeg", "bit" }) do
+      local first = package.loaded[name]
+      local same = first ~= nil and require(name) == first
+      package.loaded[name] = nil
+      local again = require(name)
+      out[#out + 1] = tostring(same) .. "/" .. tostring(again ~= nil and package.loaded[name] == again)
+    end
+    return table.concat(out, " ")
+  )"),
+            "true/true true/true true/true true/true true/true true/true true/true");
+}
+
 TEST_F(LuaManagerTest, ScriptsUnderTheResourceScriptFolderWinOverTheUpdateFolder) {
   WriteDataFile("lua/Pick.lua", "return 'update folder'");
   WriteBuiltinScript("Pick.lua", "return 'built in'");

@@ -55,8 +55,6 @@ TEST_F(ScriptSurfaceTest, EveryGlobalIsListedAClassOrPartOfLua) {
           .As<std::string>();
   std::istringstream words(globals);
   for (std::string name; words >> name;) {
-    // the host's own plumbing, not for scripts
-    if (name.starts_with("__quill_")) continue;
     EXPECT_TRUE(known.contains(name))
         << "the global " << name << " is neither listed by `quill api` nor a class";
   }

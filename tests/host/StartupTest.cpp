@@ -101,6 +101,60 @@ TEST_F(StartupTest, BrokenStartupScriptsAreLoggedAndTheLoopGoesOn) {
   }
 }
 
+TEST_F(StartupTest, ResetsAskedForInOneFrameAreOneReset) {
+  WriteBuiltinScript("Main.lua", R"(
+    function Main()
+      UpdateBeat:Add(function()
+        GameMgr.Instance:StartGame(true)
+        GameMgr.Instance:StartGame(true)
+      end)
+    end
+  )");
+  // The game asks for a reset again from its own start: that one is for the next frame.
+  WriteBuiltinScript("Global/LGameMgr.lua", R"(
+    return { Start = function()
+      Debug.Log("game start")
+      GameMgr.Instance:StartGame(true)
+      GameMgr.Instance:StartGame(true)
+    end }
+  )");
+  GameMgr::Instance();
+  Step(2);  // the frame looper joins in the first frame and fires from the second
+  EXPECT_EQ(log->Count(LogLevel::Info, "game start"), 1u) << log->Text();
+  Step(3);
+  EXPECT_EQ(log->Count(LogLevel::Info, "game start"), 4u) << log->Text();
+  EXPECT_FALSE(log->Contains(LogLevel::Error, "")) << log->Text();
+}
+
+TEST_F(StartupTest, TheFolderOfEachEntryScriptIsLogged) {
+  WriteBuiltinScript("Main.lua", "function Main() GameMgr.Instance:StartGame(false) end");
+  WriteBuiltinScript("Global/LGameMgr.lua", kGameModule);
+  GameMgr::Instance();
+  Step(1);
+  const std::string builtin = (appDir / "Resources" / "Lua").string();
+  EXPECT_TRUE(Logged(LogLevel::Info, "Main.lua loaded from " + builtin)) << log->Text();
+  EXPECT_TRUE(Logged(LogLevel::Info, "Global/LGameMgr.lua loaded from " + builtin)) << log->Text();
+  // A copy left in the data folder's script folder takes precedence: the log says so.
+  for (engine::GameObject* root : world->scene().GetRootGameObjects())
+    engine::DestroyImmediate(root);
+  WriteDataFile("Lua/Main.lua", "function Main() end");
+  log->Clear();
+  GameMgr::Instance();
+  Step(1);
+  const std::string data = dataDir.string() + "/Downloads/StreamingAssets/Lua";
+  EXPECT_TRUE(Logged(LogLevel::Info, "Main.lua loaded from " + data)) << log->Text();
+}
+
+TEST_F(StartupTest, AScriptFolderThatCannotBeReadIsAWarning) {
+  WriteBuiltinScript("Main.lua", "function Main() end");
+  WriteDataFile("Lua", "a file where the script folder should be");
+  GameMgr::Instance();
+  Step(1);
+  EXPECT_TRUE(Logged(LogLevel::Warning, "Downloads/StreamingAssets/Lua cannot be read"))
+      << log->Text();
+  EXPECT_EQ(log->Count(LogLevel::Warning, "cannot be read"), 1u) << log->Text();  // lua/ is absent
+}
+
 TEST_F(StartupTest, DeviceIdsHaveTheirDefaultsAndTheLaterSetterWins) {
   GameMgr* game = GameMgr::Instance();
   EXPECT_EQ(game->OnGetImei(), "EEEEEEEEE");

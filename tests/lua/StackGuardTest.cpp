@@ -1,7 +1,7 @@
 // The stack-effect guard stops at the function that left the stack wrong, whatever the
 // build type of this test.
 #define QUILL_LUA_STACK_CHECKS 1
-#include "lua/StackGuard.h"
+#include "lua/pb/StackGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 -- Entry script of the sample game. The host runs this file and then calls Main().
 -- A real game opens its hot-update screen here; the sample looks around, waits a little
 -- and then starts the game scripts in a fresh Lua state, as the update screen does when
--- it has finished.
+-- it has finished. docs/writing-a-game.md describes what the host expects of a game.
 
 local cjson = require "cjson"
 local pb = require "pb"
@@ -22,6 +22,8 @@ function Main()
   Debug.Log("Main: modules " .. describeModules())
   Debug.Log(string.format("Main: screen %dx%d, target %d fps", Screen.width, Screen.height,
     Application.targetFrameRate))
+  Debug.Log("Main: package " .. Application.dataPath .. ", saves under " ..
+    Application.persistentDataPath)
   local frames = 0
   local function count() frames = frames + 1 end
   UpdateBeat:Add(count)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/HexText.h"
+
 namespace quill::lua::pb {
 
 namespace {
@@ -51,13 +53,6 @@ bool ParseReal(std::string_view text, double& out) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool UnescapeBytes(std::string_view text, std::string& out) {
@@ -101,8 +96,8 @@ bool UnescapeBytes(std::string_view text, std::string& out) {
       case 'x': {
         int value = 0;
         int count = 0;
-        while (count < 2 && i + 1 < text.size() && HexDigit(text[i + 1]) >= 0) {
-          value = value * 16 + HexDigit(text[++i]);
+        while (count < 2 && i + 1 < text.size() && quill::HexDigitValue(text[i + 1]) >= 0) {
+          value = value * 16 + quill::HexDigitValue(text[++i]);
           ++count;
         }
         if (count == 0) return false;

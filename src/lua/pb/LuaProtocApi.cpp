@@ -7,6 +7,7 @@
 #include "lua/pb/LuaPbApi.h"
 #include "lua/pb/ModuleState.h"
 #include "lua/pb/ProtoCompiler.h"
+#include "lua/pb/StackGuard.h"
 
 #include <map>
 #include <string>
@@ -195,6 +196,7 @@ int Reset(lua_State* L) {
 
 // Makes a compiler table with the shared metatable; leaves it on the stack.
 void PushCompiler(lua_State* L) {
+  StackGuard guard(L, +1);
   lua_createtable(L, 0, 4);
   lua_newtable(L);
   lua_setfield(L, -2, "paths");
@@ -220,6 +222,7 @@ const luaL_Reg kMethods[] = {
 }  // namespace
 
 int OpenProtoc(lua_State* L) {
+  StackGuard guard(L, +1);
   if (luaL_newmetatable(L, kMetatable)) {
     lua_newtable(L);
     for (const luaL_Reg* m = kMethods; m->name != nullptr; ++m) {

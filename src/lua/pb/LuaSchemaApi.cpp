@@ -3,6 +3,7 @@
 #include "lua/pb/LuaPbApi.h"
 #include "lua/pb/LuaValues.h"
 #include "lua/pb/ModuleState.h"
+#include "lua/pb/StackGuard.h"
 
 #include <fstream>
 #include <iterator>
@@ -67,6 +68,8 @@ const char* LabelName(const Field& f) {
 
 // name, number, type, default, label[, oneof name]
 int PushFieldInfo(lua_State* L, const MessageType& owner, const Field& f) {
+  const int pushed = f.oneof < 0 ? 5 : 6;
+  StackGuard guard(L, pushed);
   lua_pushlstring(L, f.name.data(), f.name.size());
   lua_pushnumber(L, f.number);
   if (f.typeName.empty()) {
@@ -80,10 +83,11 @@ int PushFieldInfo(lua_State* L, const MessageType& owner, const Field& f) {
   else
     lua_pushnil(L);
   lua_pushstring(L, LabelName(f));
-  if (f.oneof < 0) return 5;
-  const std::string& oneof = owner.Oneofs()[static_cast<size_t>(f.oneof)];
-  lua_pushlstring(L, oneof.data(), oneof.size());
-  return 6;
+  if (f.oneof >= 0) {
+    const std::string& oneof = owner.Oneofs()[static_cast<size_t>(f.oneof)];
+    lua_pushlstring(L, oneof.data(), oneof.size());
+  }
+  return pushed;
 }
 
 const Field* FindField(lua_State* L, const MessageType& type, int index) {

@@ -2,18 +2,13 @@
 #include "lua/pb/LuaPbApi.h"
 #include "lua/pb/ModuleState.h"
 
+#include "base/HexText.h"
+
 #include <string>
 
 namespace quill::lua::pb::api {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -68,7 +63,7 @@ int FromHex(lua_State* L) {
   int high = -1;
   for (size_t i = 0; i < size; ++i) {
     if (IsSpace(text[i])) continue;
-    const int digit = HexValue(text[i]);
+    const int digit = quill::HexDigitValue(text[i]);
     if (digit < 0)
       return luaL_error(L, "pb.fromhex: invalid hex digit '%c' at position %d", text[i],
                         int(i + 1));

@@ -1,4 +1,5 @@
 #include "lua/pb/ModuleState.h"
+#include "lua/pb/StackGuard.h"
 
 #include <new>
 
@@ -67,10 +68,12 @@ void ModuleState::Use::ReleaseIfIdle(Handle& handle) {
 }
 
 void ModuleState::PushHandle(lua_State* L) {
+  StackGuard guard(L, +1);
   lua_getfield(L, LUA_REGISTRYINDEX, kRegistryKey);
 }
 
 void ModuleState::PushFunction(lua_State* L, lua_CFunction function) {
+  StackGuard guard(L, +1);
   PushHandle(L);
   lua_getfenv(L, -1);
   lua_rawgeti(L, -1, Names);
@@ -79,6 +82,7 @@ void ModuleState::PushFunction(lua_State* L, lua_CFunction function) {
 }
 
 void ModuleState::PushEnvSlot(lua_State* L, EnvSlot slot) {
+  StackGuard guard(L, +1);
   lua_getfenv(L, lua_upvalueindex(1));
   lua_rawgeti(L, -1, slot);
   lua_remove(L, -2);
@@ -87,6 +91,7 @@ void ModuleState::PushEnvSlot(lua_State* L, EnvSlot slot) {
 void ModuleState::SyncNames(lua_State* L) {
   const NameTable& names = registry_.Names();
   if (syncedNames_ == names.Size()) return;
+  StackGuard guard(L);
   lua_checkstack(L, 3);
   PushEnvSlot(L, Names);
   for (int slot = syncedNames_ + 1; slot <= names.Size(); ++slot) {

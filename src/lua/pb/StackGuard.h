@@ -1,5 +1,7 @@
 #pragma once
-// A check on the stack effect of hand-written Lua C API code. A push too many or a pop too
+// A check on the stack effect of hand-written Lua C API code. It lives with pb, the lowest
+// library that speaks the Lua C API, so that pb and everything above it can use it.
+// A push too many or a pop too
 // few goes unnoticed until some unrelated caller reads the wrong slot, so debug and
 // sanitizer builds stop at the function that got it wrong:
 //

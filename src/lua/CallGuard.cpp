@@ -1,0 +1,161 @@
+#include "lua/CallGuard.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "lua/ScriptError.h"
+#include "lua/StateCore.h"
+
+namespace quill::lua {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// The C stack is per thread, and so is the nesting it has to bound.
+thread_local int depth = 0;
+// Each outermost call gets a number; the watchdog's hook takes the time at its first tick
+// in a call it has not seen, so the host's calls never read the clock themselves.
+thread_local unsigned outermostCall = 0;
+thread_local unsigned timedCall = 0;
+thread_local Clock::time_point timedSince;
+// The first strike of the watchdog raises once and gives the call another period (the
+// script may catch the error and wrap up); at the second the call has shown that it goes
+// on regardless, and the hook raises at every instruction until the outermost call ends.
+thread_local int watchdogStrikes = 0;
+
+std::atomic<lua_State*> interruptTarget{nullptr};
+std::atomic<int> pendingSignal{0};
+std::atomic<bool> hookFired{false};
+static_assert(std::atomic<lua_State*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
+
+// Watchdog checks happen every this many instructions.
+constexpr int kWatchdogCount = 1000;
+// After the first interrupt error, scripts are interrupted again every this many.
+constexpr int kInterruptCount = 1000;
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "a signal";
+  }
+}
+
+// A hook runs without a frame of its own: level 0 is the script function that was running,
+// the line that the error should name (luaL_error would name its caller's).
+template <class... A>
+void RaiseWhereRunning(lua_State* L, const char* format, A... args) {
+  luaL_where(L, 0);
+  lua_pushfstring(L, format, args...);
+  lua_concat(L, 2);
+  lua_error(L);
+}
+
+void GuardHook(lua_State* L, lua_Debug*) {
+  if (const int signal = pendingSignal.load()) {
+    // The first error names the line that was running; then the hook leaves the error
+    // handlers room to report it and catches whatever still runs a little later.
+    if (!hookFired.exchange(true)) lua_sethook(L, GuardHook, LUA_MASKCOUNT, kInterruptCount);
+    RaiseWhereRunning(L, "interrupted by %s: the client is quitting", SignalName(signal));
+  }
+  const StateCore* core = StateCore::From(L);
+  if (!core || !(core->watchdogSeconds > 0) || depth == 0) return;
+  if (timedCall != outermostCall) {
+    timedCall = outermostCall;
+    timedSince = Clock::now();
+    return;
+  }
+  const std::chrono::duration<double> ran = Clock::now() - timedSince;
+  if (ran.count() <= core->watchdogSeconds) return;
+  if (++watchdogStrikes == 1)
+    timedSince = Clock::now();
+  else if (watchdogStrikes == 2)
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT, 1);
+  RaiseWhereRunning(L, "script call ran longer than %f s (setting lua.watchdogSeconds)",
+                    core->watchdogSeconds);
+}
+
+void InstallHook(lua_State* L) {
+  const StateCore* core = StateCore::From(L);
+  if (core && core->watchdogSeconds > 0)
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT, kWatchdogCount);
+  else
+    lua_sethook(L, nullptr, 0, 0);
+}
+}  // namespace
+
+HostCallScope::HostCallScope(lua_State* L) : L_(L) {
+  if (depth >= kMaxHostCallDepth) {
+    refused_ = true;
+    return;
+  }
+  outermost_ = depth == 0;
+  if (outermost_) ++outermostCall;
+  ++depth;
+}
+
+HostCallScope::~HostCallScope() {
+  if (refused_) return;
+  --depth;
+  if (outermost_ && watchdogStrikes > 0) {
+    if (watchdogStrikes >= 2 && !pendingSignal) InstallHook(L_);
+    watchdogStrikes = 0;
+  }
+}
+
+void HostCallScope::ThrowTooDeep() {
+  throw ScriptError("host and scripts call each other more than " +
+                    std::to_string(kMaxHostCallDepth) +
+                    " levels deep (a script that starts itself again, say): call refused");
+}
+
+int HostCallDepth() {
+  return depth;
+}
+
+void NoteUncaughtError(lua_State* L, const std::string& message) {
+  StateCore* core = StateCore::From(L);
+  if (core && core->onUncaughtError) core->onUncaughtError(message);
+}
+
+void SetWatchdog(lua_State* L, double seconds) {
+  if (StateCore* core = StateCore::From(L)) core->watchdogSeconds = seconds > 0 ? seconds : 0;
+  if (!pendingSignal) InstallHook(L);
+}
+
+void SetInterruptTarget(lua_State* L) {
+  interruptTarget = L;
+}
+
+void ReleaseInterruptTarget(lua_State* L) {
+  interruptTarget.compare_exchange_strong(L, nullptr);
+}
+
+void InterruptFromSignal(int signal) {
+  pendingSignal = signal;
+  // lua_sethook may be called from a signal handler: it only stores the hook and its mask.
+  if (lua_State* L = interruptTarget.load())
+    lua_sethook(L, GuardHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+int PendingInterrupt() {
+  return pendingSignal;
+}
+
+bool InterruptHookFired() {
+  return hookFired;
+}
+
+void ClearInterrupt() {
+  pendingSignal = 0;
+  hookFired = false;
+  if (lua_State* L = interruptTarget.load()) InstallHook(L);
+}
+
+}  // namespace quill::lua
