@@ -91,23 +91,22 @@ std::string WXHelper::EncodeShareLink(const std::string& url) {
   return url.substr(0, mark + 1) + web::FormEscape(url.substr(mark + 1));
 }
 
-std::string WXHelper::CopyShareImage() const {
+void WXHelper::CopyShareImage(const std::filesystem::path& target) const {
   namespace fs = std::filesystem;
   const fs::path source = fs::path(AppPaths::StreamingAssetsPath()) / kShareImage;
-  const fs::path target = fs::path(AppPaths::DataPath()) / kShareImage;
   std::error_code ec;
   const auto size = fs::file_size(source, ec);
   if (ec || size > kMaxShareImageBytes) {
     engine::LogWarning("SendWebUrlToWX: the share image " + source.string() +
                        (ec ? " cannot be read" : " is too large"));
-    return "";
+    return;
   }
   std::ifstream in(source, std::ios::binary);
   std::vector<std::uint8_t> bytes(size);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   if (!in) {
     engine::LogWarning("SendWebUrlToWX: the share image " + source.string() + " cannot be read");
-    return "";
+    return;
   }
   try {
     fs::create_directories(target.parent_path());
@@ -115,18 +114,17 @@ std::string WXHelper::CopyShareImage() const {
   } catch (const std::exception& e) {
     engine::LogError("SendWebUrlToWX: cannot write " + target.string() + ": " + e.what());
   }
-  return target.string();
 }
 
 void WXHelper::SendWebUrlToWX(const std::string& title, const std::string& body, int sceneType,
                               const std::string& url) {
   // The activity is called also when the image could not be copied, as before; it then
   // finds no file at the target path.
-  CopyShareImage();
-  const std::string target = (std::filesystem::path(AppPaths::DataPath()) / kShareImage).string();
+  const std::filesystem::path target = std::filesystem::path(AppPaths::DataPath()) / kShareImage;
+  CopyShareImage(target);
   AndroidClass::ActivityJavaObject().Call(
-      "SendWebUrlToWX", {encoding::SanitizeUtf8(title), encoding::SanitizeUtf8(body), target,
-                         EncodeShareLink(url), sceneType});
+      "SendWebUrlToWX", {encoding::SanitizeUtf8(title), encoding::SanitizeUtf8(body),
+                         target.string(), EncodeShareLink(url), sceneType});
 }
 
 std::string WXHelper::ReqHttps(const std::string& url) {

@@ -3,6 +3,7 @@
 // platform's OAuth exchange for activities that hand over the code by "GetAccessToken".
 // The activity sends its answers to the scene object "WXHelper".
 
+#include <filesystem>
 #include <string>
 
 #include "engine/Behaviour.h"
@@ -58,8 +59,8 @@ class WXHelper : public engine::Behaviour, public engine::ComponentSingletion<WX
 
  private:
   std::string OpenApi(const std::string& pathAndQuery) const;
-  // The target of the share image under the data folder, "" when the copy failed.
-  std::string CopyShareImage() const;
+  // Copies the package's share image to `target`; a failure is logged and leaves no file.
+  void CopyShareImage(const std::filesystem::path& target) const;
 
   std::string m_AppSecret;
   std::string openApiUrl_;
