@@ -51,72 +51,149 @@ local function checkSelf(self, method)
   end
 end
 
-local function copy(list)
-  local out = {}
-  for i = 1, #list do out[i] = list[i] end
-  return out
-end
+-- Handlers sit in an array in the order they were added, and in an index by function and
+-- object, so that Add and Remove take constant time whatever their number. Remove marks
+-- the entry and leaves it in the array; the next firing that is not inside another one
+-- packs the array (a firing walks it anyway).
+local NO_OBJECT = {}
 
 function Event:Add(func, obj)
   checkSelf(self, "Add")
   if type(func) ~= "function" then
     error("Event:Add expects a function, got " .. type(func), 2)
   end
-  local handlers = self.handlers
-  for i = 1, #handlers do
-    local h = handlers[i]
-    if h.func == func and h.obj == obj then return end
+  local byObject = self.index[func]
+  if byObject == nil then
+    byObject = {}
+    self.index[func] = byObject
   end
-  if self.firing then handlers = copy(handlers); self.handlers = handlers end
-  handlers[#handlers + 1] = { func = func, obj = obj }
+  local key = obj == nil and NO_OBJECT or obj
+  if byObject[key] ~= nil then return end
+  local entry = { func = func, obj = obj, removed = false }
+  byObject[key] = entry
+  local handlers = self.handlers
+  handlers[#handlers + 1] = entry
+  self.count = self.count + 1
 end
 
 function Event:Remove(func, obj)
   checkSelf(self, "Remove")
-  local handlers = self.handlers
-  for i = 1, #handlers do
-    local h = handlers[i]
-    if h.func == func and h.obj == obj then
-      h.removed = true
-      if self.firing then handlers = copy(handlers); self.handlers = handlers end
-      table.remove(handlers, i)
-      return true
-    end
-  end
-  return false
+  local byObject = self.index[func]
+  if byObject == nil then return false end
+  local key = obj == nil and NO_OBJECT or obj
+  local entry = byObject[key]
+  if entry == nil then return false end
+  entry.removed = true
+  byObject[key] = nil
+  if next(byObject) == nil then self.index[func] = nil end
+  self.count = self.count - 1
+  self.holes = true
+  return true
 end
 
 function Event:Count()
   checkSelf(self, "Count")
-  return #self.handlers
+  return self.count
 end
 
 function Event:Clear()
   checkSelf(self, "Clear")
-  for _, h in ipairs(self.handlers) do h.removed = true end
-  self.handlers = {}
+  local handlers = self.handlers
+  for i = 1, #handlers do handlers[i].removed = true end
+  self.handlers, self.index, self.count, self.holes = {}, {}, 0, false
 end
 
-function Event:__call(...)
-  local handlers, wasFiring = self.handlers, self.firing
-  self.firing = true
+local function pack(handlers)
+  local kept = 0
   for i = 1, #handlers do
+    local h = handlers[i]
+    if not h.removed then
+      kept = kept + 1
+      handlers[kept] = h
+    end
+  end
+  for i = #handlers, kept + 1, -1 do handlers[i] = nil end
+end
+
+-- A handler called with exactly `count` (0 to 4) fixed arguments, so that the call
+-- compiles: forwarding '...' into xpcall keeps LuaJIT in the interpreter.
+local function invoke(func, obj, count, a, b, c, d)
+  if obj ~= nil then
+    if count == 2 then return xpcall(func, withTraceback, obj, a, b) end
+    if count == 0 then return xpcall(func, withTraceback, obj) end
+    if count == 1 then return xpcall(func, withTraceback, obj, a) end
+    if count == 3 then return xpcall(func, withTraceback, obj, a, b, c) end
+    return xpcall(func, withTraceback, obj, a, b, c, d)
+  end
+  if count == 2 then return xpcall(func, withTraceback, a, b) end
+  if count == 0 then return xpcall(func, withTraceback) end
+  if count == 1 then return xpcall(func, withTraceback, a) end
+  if count == 3 then return xpcall(func, withTraceback, a, b, c) end
+  return xpcall(func, withTraceback, a, b, c, d)
+end
+
+-- One firing. Handlers added during it lie beyond n and run from the next one on.
+local function fire(self, count, a, b, c, d)
+  if self.holes and self.depth == 0 then
+    pack(self.handlers)
+    self.holes = false
+  end
+  local handlers = self.handlers
+  local n = #handlers
+  self.depth = self.depth + 1
+  self.firing = true
+  for i = 1, n do
+    local h = handlers[i]
+    if not h.removed then
+      local ok, err = invoke(h.func, h.obj, count, a, b, c, d)
+      if not ok then pcall(report, self.name, err) end
+    end
+  end
+  self.depth = self.depth - 1
+  self.firing = self.depth > 0
+end
+
+local select, unpack = select, unpack
+
+-- More than four arguments: the general form, interpreted.
+local function fireMany(self, ...)
+  local args, count = { ... }, select("#", ...)
+  local handlers = self.handlers
+  local n = #handlers
+  self.depth = self.depth + 1
+  self.firing = true
+  for i = 1, n do
     local h = handlers[i]
     if not h.removed then
       local ok, err
       if h.obj ~= nil then
-        ok, err = xpcall(h.func, withTraceback, h.obj, ...)
+        ok, err = xpcall(h.func, withTraceback, h.obj, unpack(args, 1, count))
       else
-        ok, err = xpcall(h.func, withTraceback, ...)
+        ok, err = xpcall(h.func, withTraceback, unpack(args, 1, count))
       end
       if not ok then pcall(report, self.name, err) end
     end
   end
-  self.firing = wasFiring
+  self.depth = self.depth - 1
+  self.firing = self.depth > 0
+end
+
+function Event:__call(...)
+  local count = select("#", ...)
+  if count > 4 then return fireMany(self, ...) end
+  local a, b, c, d = ...
+  fire(self, count, a, b, c, d)
+end
+
+-- The host fires the beats with (deltaTime, unscaledDeltaTime) through this, which skips
+-- the metamethod and the argument count.
+function internal.fireBeat(beat, deltaTime, unscaledDeltaTime)
+  fire(beat, 2, deltaTime, unscaledDeltaTime)
 end
 
 function event(name)
-  return setmetatable({ name = name or "event", handlers = {}, firing = false }, Event)
+  return setmetatable({ name = name or "event", handlers = {}, index = {}, count = 0,
+                        holes = false, depth = 0, firing = false }, Event)
 end
 
 UpdateBeat = event("UpdateBeat")

@@ -110,5 +110,45 @@ TEST(StateTest, EventsAddRemoveAndSurviveAFailingHandler) {
   EXPECT_EQ(capture.Count(engine::LogLevel::Error, "handler broke"), 3u) << capture.Text();
 }
 
+// The index that makes Add and Remove constant-time must agree with the order of calls:
+// duplicates ignored, an object making a pair of its own, removal and re-adding while the
+// event fires (nested too), Count and Clear, arguments passed exactly as given.
+TEST(StateTest, EventsKeepOrderAndPairsThroughRemovalsAndNestedFirings) {
+  engine::World world;
+  State state(std::make_shared<ScriptLoader>());
+  state.Start();
+  auto results = state.DoString(R"(
+    local seen = {}
+    local e = event("e")
+    local o1, o2 = {}, {}
+    local function f(self, ...) seen[#seen + 1] = (self == o1 and "f1:" or "f2:") .. select("#", ...) end
+    local function g(...) seen[#seen + 1] = "g:" .. select("#", ...) end
+    local nested = false
+    local function h()
+      seen[#seen + 1] = "h"
+      if nested then return end
+      nested = true
+      e:Remove(g)
+      e:Add(g)         -- at the end now: not called again in this firing
+      e:Remove(f, o2)  -- never called after this
+      e()              -- a nested firing is a next firing: it meets g at its new place
+    end
+    e:Add(f, o1) e:Add(f, o1) e:Add(g) e:Add(h) e:Add(f, o2)
+    assert(e:Count() == 4)
+    e(1, nil, 3)
+    local first = table.concat(seen, " ")
+    seen = {}
+    e(1, 2, 3, 4, 5, 6)
+    local second = table.concat(seen, " ")
+    e:Clear()
+    assert(e:Count() == 0 and e:Remove(g) == false)
+    e:Add(g) e()
+    return first, second .. " | " .. seen[#seen], e:Count()
+  )");
+  EXPECT_EQ(results[0].As<std::string>(), "f1:3 g:3 h f1:0 h g:0");
+  EXPECT_EQ(results[1].As<std::string>(), "f1:6 h g:6 | g:0");
+  EXPECT_EQ(results[2].As<int>(), 1);
+}
+
 }  // namespace
 }  // namespace quill::lua
