@@ -11,6 +11,9 @@
 #include "engine/GameObject.h"
 #include "engine/ManualClock.h"
 #include "engine/RealClock.h"
+#include "engine/Resources.h"
+#include "engine/SceneAsset.h"
+#include "engine/SceneManager.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
@@ -18,6 +21,7 @@
 #include "lua/CallGuard.h"
 #include "platform/AndroidClass.h"
 #include "platform/NativeMsgListener.h"
+#include "sockets/TCPClientMgr.h"
 #include "startup/GameMgr.h"
 
 namespace quill::app {
@@ -59,7 +63,23 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   app.temporaryCachePath = (dataDir / "cache").string();
   fs::create_directories(dataDir / "cache");
   world.log().SetStderrLevel(options.logLevel);
+  // The value is not logged: settings hold keys.
+  for (const auto& [key, value] : options.settings) {
+    Settings::Instance().Override(key, value);
+    world.log().Info("Setting " + key + " given on the command line");
+  }
   app.version = Settings::Instance().GetString("app.version", "1.0.0");
+}
+// The app's first scene holds what must exist before any script runs (the UI root with
+// its layers); an app without one starts with an empty scene.
+void OpenFirstScene(const std::string& name) {
+  engine::SceneManager::Instance().SetFirstSceneName(name);
+  auto* scene = engine::Resources::Instance().Load<engine::SceneAsset>("Scenes/" + name);
+  if (!scene) {
+    engine::LogInfo("Quill host: no first scene \"Scenes/" + name + "\" in the app package");
+    return;
+  }
+  engine::SceneManager::Instance().OpenScene(*scene, engine::LoadSceneMode::kSingle);
 }
 }  // namespace
 
@@ -100,17 +120,35 @@ int Run(const RunOptions& options) {
   }
   world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
 
+  InputScript input;
+  try {
+    if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+    if (!options.packetLog.empty()) TCPClientMgr::Instance().RecordTo(options.packetLog);
+    if (!options.packetReplay.empty()) TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
+  } catch (const std::exception& e) {
+    std::cerr << "quill: " << e.what() << "\n";
+    return 2;
+  }
+  for (const InputStep& click : options.clicks) input.Add(click);
+  world.loop().AddHook(engine::FramePhase::FrameStart, "Input",
+                       [&] { input.RunDue(world.time().frameCount); });
+
   SignalEscape escape;
   runningEscape = &escape;
   runningWorld = &world;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  // The first scene: the receiver of the activity's messages, then the start-up
+  // The first scene: the package's built-in "Scenes/Main" when it has one (what is needed
+  // before the first unpack), the receiver of the activity's messages, then the start-up
   // component, from which everything else comes up. The activity starts first so that
-  // its start-up messages and control socket are there before any script runs.
-  engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
-      ->AddComponent<NativeMsgListener>();
+  // its start-up messages and control socket are there before any script runs. The
+  // receiver and the start-up object stay when scripts open other scenes.
+  OpenFirstScene(options.firstScene);
+  engine::GameObject* listener =
+      engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
+  listener->AddComponent<NativeMsgListener>();
+  engine::SceneManager::DontDestroyOnLoad(listener);
   AndroidClass::ActivityJavaObject();
   GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
   LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);

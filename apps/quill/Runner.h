@@ -3,7 +3,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <vector>
+
+#include "InputScript.h"
 #include "engine/Log.h"
 
 namespace quill::app {
@@ -15,6 +20,14 @@ struct RunOptions {
   bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
   engine::LogLevel logLevel = engine::LogLevel::Info;
   bool stopOnScriptError = false;  // the first script error that reaches the host ends the run
+  // key=value pairs that override the app's settings for this run.
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::string packetLog;     // write every packet, connect result and loss here
+  std::string packetReplay;  // play such a log into the scripts instead of connecting
+  std::vector<InputStep> clicks;   // from --click
+  std::string inputFile;           // --input
+  // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
+  std::string firstScene = "Main";
 };
 
 // The per-user data folder of an app: $XDG_DATA_HOME (or ~/.local/share) + "/quill/" + name.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ApiPrinter.h"
+#include "InputScript.h"
 #include "Runner.h"
 
 namespace {
@@ -14,6 +15,12 @@ void Usage(std::ostream& out) {
   out << "usage:\n"
          "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
          "info|warning|error] [--stop-on-script-error]\n"
+         "            [--set KEY=VALUE]... [--packet-log FILE | --packet-replay FILE]\n"
+         "            [--click X,Y@FRAME]... [--input FILE]\n"
+         "      --click: a click at screen pixel X,Y (from the lower left) at that frame\n"
+         "      --input: a file of steps, one a line: \"at FRAME click X,Y\",\n"
+         "               \"after WINDOW FRAMES drag X,Y X,Y\", \"at FRAME type TEXT\", \"at FRAME "
+         "finish\"\n"
          "  quill api [--markdown]  every class and global scripts reach, with its members\n";
 }
 
@@ -55,8 +62,29 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
         options.logLevel = quill::engine::LogLevel::Error;
       else
         throw std::invalid_argument("--log is info, warning or error");
+    } else if (arg == "--set") {
+      const std::string pair = value();
+      const std::size_t equals = pair.find('=');
+      if (equals == 0 || equals == std::string::npos)
+        throw std::invalid_argument("--set needs KEY=VALUE, not \"" + pair + "\"");
+      options.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+    } else if (arg == "--packet-log") {
+      options.packetLog = value();
+    } else if (arg == "--packet-replay") {
+      options.packetReplay = value();
     } else if (arg == "--stop-on-script-error") {
       options.stopOnScriptError = true;
+    } else if (arg == "--click") {
+      std::string click = value();
+      std::size_t at = click.find('@');
+      if (at == std::string::npos)
+        throw std::invalid_argument("--click is X,Y@FRAME, not \"" + click + "\"");
+      quill::app::InputStep step;
+      step.point = quill::app::InputScript::ParsePoint(click.substr(0, at));
+      step.frame = ParseFrames(click.substr(at + 1));
+      options.clicks.push_back(step);
+    } else if (arg == "--input") {
+      options.inputFile = value();
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::invalid_argument("unknown option " + arg);
     } else if (options.appDir.empty()) {
@@ -65,6 +93,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       throw std::invalid_argument("one app folder only");
     }
   }
+  if (!options.packetLog.empty() && !options.packetReplay.empty())
+    throw std::invalid_argument("--packet-log and --packet-replay exclude each other");
   return !options.appDir.empty();
 }
 

@@ -89,6 +89,7 @@ std::unique_ptr<GameObject> GameObject::Unlink() {
       siblings.erase(it);
       parent_ = nullptr;
       linked_ = false;
+      world_->scene().NoteChange();
       return owned;
     }
   }
@@ -98,6 +99,7 @@ std::unique_ptr<GameObject> GameObject::Unlink() {
 void GameObject::Link(GameObject* parent, std::unique_ptr<GameObject> self, std::size_t index) {
   parent_ = parent;
   linked_ = true;
+  world_->scene().NoteChange();
   auto& siblings = Siblings();
   index = std::min(index, siblings.size());
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
@@ -121,6 +123,7 @@ void GameObject::CollectActivationChanges(bool parentActive,
 // All flags first, then the hooks, parents before children, so a hook sees the whole
 // subtree in its new state.
 void GameObject::RefreshActivation() {
+  world_->scene().NoteChange();
   bool parentActive = parent_ ? parent_->activeInHierarchy_ : linked_;
   std::vector<Handle<GameObject>> changed;
   CollectActivationChanges(parentActive, changed);
@@ -217,6 +220,13 @@ void DestroyImmediate(Object* object) {
       delete c;  // never attached, so owned by no one else
     }
   }
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31)
+    throw std::out_of_range("layer " + std::to_string(layer) + " of \"" + name_ +
+                            "\" is refused; layers are 0 to 31");
+  layer_ = layer;
 }
 
 }  // namespace quill::engine

@@ -26,6 +26,11 @@ class GameObject final : public Object {
   const std::string& name() const noexcept { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
+  // The layer (0..31) cameras and physics filter by; another value is refused
+  // (std::out_of_range).
+  int layer() const noexcept { return layer_; }
+  void SetLayer(int layer);
+
   bool activeSelf() const noexcept { return activeSelf_; }
   bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
   // Runs Awake/OnEnable or OnDisable on every object of the subtree whose state changes.
@@ -131,6 +136,7 @@ class GameObject final : public Object {
 
   World* world_;
   std::string name_;
+  int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroying_ = false;

@@ -32,6 +32,47 @@ Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
          AngleAxis(zDeg, Vector3::forward());
 }
 
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+  Vector3 z = forward.normalized();
+  if (z.sqrMagnitude() == 0) return Identity();
+  Vector3 x = Vector3::Cross(up, z).normalized();
+  if (x.sqrMagnitude() == 0) {
+    // Up along forward: any perpendicular axis serves as right.
+    x = Vector3::Cross(std::fabs(z.y) < 0.99f ? Vector3::up() : Vector3::right(), z).normalized();
+  }
+  Vector3 y = Vector3::Cross(z, x);
+  // The matrix with columns x, y, z, as a quaternion.
+  float trace = x.x + y.y + z.z;
+  Quaternion q;
+  if (trace > 0) {
+    float s = std::sqrt(trace + 1.0f) * 2;
+    q = {(y.z - z.y) / s, (z.x - x.z) / s, (x.y - y.x) / s, 0.25f * s};
+  } else if (x.x > y.y && x.x > z.z) {
+    float s = std::sqrt(1.0f + x.x - y.y - z.z) * 2;
+    q = {0.25f * s, (y.x + x.y) / s, (z.x + x.z) / s, (y.z - z.y) / s};
+  } else if (y.y > z.z) {
+    float s = std::sqrt(1.0f + y.y - x.x - z.z) * 2;
+    q = {(y.x + x.y) / s, 0.25f * s, (z.y + y.z) / s, (z.x - x.z) / s};
+  } else {
+    float s = std::sqrt(1.0f + z.z - x.x - y.y) * 2;
+    q = {(z.x + x.z) / s, (z.y + y.z) / s, 0.25f * s, (x.y - y.x) / s};
+  }
+  return q.normalized();
+}
+
+Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
+  Vector3 a = from.normalized(), b = to.normalized();
+  if (a.sqrMagnitude() == 0 || b.sqrMagnitude() == 0) return Identity();
+  float d = Vector3::Dot(a, b);
+  if (d < -0.999999f) {
+    Vector3 axis = Vector3::Cross(Vector3::right(), a);
+    if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
+    return AngleAxis(180, axis);
+  }
+  Vector3 c = Vector3::Cross(a, b);
+  return Quaternion{c.x, c.y, c.z, 1 + d}.normalized();
+}
+
 Quaternion Quaternion::Inverse(const Quaternion& q) {
   float n = Dot(q, q);
   if (n <= 0) return Identity();

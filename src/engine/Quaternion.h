@@ -23,6 +23,11 @@ struct Quaternion {
   static Quaternion Euler(float xDeg, float yDeg, float zDeg);
   static Quaternion Euler(Vector3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
   static Quaternion Inverse(const Quaternion& q);
+  // The rotation whose forward axis points along `forward` and whose up axis lies as near
+  // `up` as the forward axis allows (identity for a zero forward).
+  static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
+  // The shortest rotation taking direction `from` to direction `to`.
+  static Quaternion FromToRotation(Vector3 from, Vector3 to);
   static float Dot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   }

@@ -2,6 +2,7 @@
 // The loaded scene: the root objects in order. Objects below them are reached through
 // their parents; scene order is depth-first, parents before children.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ class Scene {
   std::vector<Handle<GameObject>> AllObjects(bool activeOnly) const;
 
   GameObject* FindActive(std::string_view nameOrPath) const;
+
+  // Grows with every change of the hierarchy, of activity or of a transform, so that
+  // caches built from the scene (the UI's drawing order and hit areas) know when to
+  // rebuild.
+  std::uint64_t changeVersion() const noexcept { return changeVersion_; }
+  void NoteChange() noexcept { ++changeVersion_; }
 
   // The first component of type T on an active object, scene order.
   template <class T>
@@ -63,6 +70,7 @@ class Scene {
   }
 
   std::vector<std::unique_ptr<GameObject>> roots_;
+  std::uint64_t changeVersion_ = 0;
 };
 
 }  // namespace quill::engine

@@ -12,6 +12,11 @@ void Services::BeginMaking(std::type_index type) {
   making_.push_back(type);
 }
 
+void Services::AbandonMaking(std::type_index type) {
+  auto it = std::find(making_.begin(), making_.end(), type);
+  if (it != making_.end()) making_.erase(it);
+}
+
 void Services::EndMaking(std::type_index type, std::unique_ptr<Erased> box, void* object) {
   making_.pop_back();
   order_.push_back({type, std::move(box)});

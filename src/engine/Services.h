@@ -25,7 +25,13 @@ class Services {
     if (T* existing = Find<T>()) return *existing;
     std::type_index type(typeid(T));
     BeginMaking(type);
-    auto box = std::make_unique<Box<T>>();  // may Get<> other services; they go first
+    std::unique_ptr<Box<T>> box;
+    try {
+      box = std::make_unique<Box<T>>();  // may Get<> other services; they go first
+    } catch (...) {
+      AbandonMaking(type);  // a service whose making failed may be tried again
+      throw;
+    }
     T& made = box->value;
     EndMaking(type, std::move(box), &made);
     return made;
@@ -56,6 +62,7 @@ class Services {
   };
 
   void BeginMaking(std::type_index type);
+  void AbandonMaking(std::type_index type);
   void EndMaking(std::type_index type, std::unique_ptr<Erased> box, void* object);
 
   std::vector<Made> order_;

@@ -30,6 +30,7 @@ void Transform::SetLocalScale(Vector3 value) {
 }
 
 void Transform::MarkDirty() {
+  if (GameObject* owner = gameObject()) owner->world().scene().NoteChange();
   inverseDirty_ = true;
   if (dirty_) return;
   dirty_ = true;
@@ -183,6 +184,7 @@ void Transform::SetSiblingIndex(std::size_t index) {
   } else if (to < from) {
     std::rotate(siblings.begin() + to, siblings.begin() + from, siblings.begin() + from + 1);
   }
+  gameObject()->world().scene().NoteChange();
 }
 
 void Transform::SetAsLastSibling() {

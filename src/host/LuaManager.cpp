@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "host/Settings.h"
@@ -16,6 +17,8 @@
 namespace quill {
 
 void LuaManager::Awake() {
+  // The state outlives scene changes: scripts open scenes, and run on after them.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   NewLuaState();
 }
 

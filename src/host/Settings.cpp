@@ -55,6 +55,23 @@ const nlohmann::json* Settings::Find(const std::string& key) const {
   return nullptr;
 }
 
+void Settings::Override(const std::string& key, const std::string& value) {
+  nlohmann::json parsed = nlohmann::json::parse(value, nullptr, false);
+  if (parsed.is_discarded()) parsed = value;
+  nlohmann::json* node = root_.get();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = key.find('.', start);
+    const std::string part =
+        key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (!node->is_object()) *node = nlohmann::json::object();
+    node = &(*node)[part];
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  *node = std::move(parsed);
+}
+
 bool Settings::Has(const std::string& key) const {
   return Find(key) != nullptr;
 }

@@ -23,6 +23,10 @@ class Settings : public engine::Singletion<Settings> {
   // For tests and tools: settings from a JSON text.
   void LoadText(const std::string& text, const std::string& nameForErrors);
 
+  // Sets one key for this run (the runner's --set): the value is read as JSON when it
+  // parses (numbers, true, false, quoted text, objects), as plain text otherwise.
+  void Override(const std::string& key, const std::string& value);
+
   std::string GetString(const std::string& key, const std::string& fallback) const;
   int GetInt(const std::string& key, int fallback) const;
   double GetDouble(const std::string& key, double fallback) const;

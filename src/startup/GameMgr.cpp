@@ -2,12 +2,16 @@
 #include "startup/WebHookSetup.h"
 
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
+#include "resources/GameTimerTask.h"
+#include "sockets/TCPClientMgr.h"
 #include "transport/HttpCache.h"
+#include "ui/WindowMgr.h"
 #include "util/LuaUtil.h"
 
 namespace quill {
@@ -40,11 +44,38 @@ void GameMgr::Awake() {
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
-  // No timer service component joins this object yet: this client has none.
+  gameObject()->AddComponent<GameTimerTask>();
+  // The start-up object and its services stay when scripts replace the scene.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
   InstallWebHooks();
+  // The window manager, below this component, tells it of every window it opens or closes.
+  engine::Handle<GameMgr> self(this);
+  WindowEvents& windows = WindowEvents::Instance();
+  // A script's fault in hearing of a window must not undo the opening or closing itself:
+  // the window manager is in the middle of its registry when it tells.
+  windows.opened = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) {
+      try {
+        game->OnUIOpen(ui);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("LGameMgr.OnUIOpen: ") + e.what());
+        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      }
+    }
+  };
+  windows.closed = [self](engine::Component* ui) {
+    if (GameMgr* game = self.Get()) {
+      try {
+        game->OnUIClose(ui);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("LGameMgr.OnUIClose: ") + e.what());
+        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      }
+    }
+  };
 }
 
 void GameMgr::Start() {
@@ -53,7 +84,8 @@ void GameMgr::Start() {
 }
 
 void GameMgr::Update() {
-  // Nothing per frame yet: this client has no socket manager to pump.
+  // The game-server connections: results, losses and time-outs reach scripts from here.
+  TCPClientMgr::Instance().Update();
 }
 
 void GameMgr::StartLuaMain() {
@@ -120,6 +152,8 @@ void GameMgr::OnApplicationFocus(bool hasFocus) {
 
 void GameMgr::OnApplicationQuit() {
   if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
+  // After the scripts: the socket manager drops their callbacks and closes every group.
+  if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
 }
 
 }  // namespace quill

@@ -3,6 +3,8 @@
 // a message and exit status 2; SIGTERM ends the client after the frame in progress.
 #include <gtest/gtest.h>
 
+#include "RunQuill.h"
+
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,82 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;  // exit status, or 128 + signal
-  std::string output;
-};
-
-// When a runaway client gets SIGTERM: once its output holds `marker`, and then either 300 ms
-// later (it is busy in Lua by then) or, with `inSleep`, once its main thread sleeps in the
-// kernel (inside a long call into C).
-struct TermWhen {
-  std::string marker;
-  bool inSleep = false;
-};
-
-// True when the process's main thread is in nanosleep or clock_nanosleep.
-bool MainThreadSleeps(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return (syscall >> number) && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
-}
-
-void TerminateWhen(pid_t pid, const TermWhen& when) {
-  if (!when.inSleep) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  } else {
-    for (int i = 0; i < 1000 && !MainThreadSleeps(pid); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGTERM);
-}
-
-// Runs the program with `args` (no shell: each one argument), output and errors together.
-// SIGTERM goes to it after `termAfterMs`, or as `termWhen` says.
-Outcome RunQuill(const std::vector<std::string>& args, int termAfterMs = -1,
-                 const TermWhen& termWhen = {}) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    dup2(pipeFds[1], STDERR_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<char*> argv{const_cast<char*>(QUILL_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QUILL_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::thread terminator;
-  if (termAfterMs >= 0) {
-    terminator = std::thread([pid, termAfterMs] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(termAfterMs));
-      kill(pid, SIGTERM);
-    });
-  }
-  Outcome out;
-  std::array<char, 4096> chunk;
-  ssize_t n = 0;
-  bool termSent = false;
-  while ((n = read(pipeFds[0], chunk.data(), chunk.size())) > 0) {
-    out.output.append(chunk.data(), n);
-    if (!termWhen.marker.empty() && !termSent &&
-        out.output.find(termWhen.marker) != std::string::npos) {
-      TerminateWhen(pid, termWhen);
-      termSent = true;
-    }
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (terminator.joinable()) terminator.join();
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return out;
-}
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -130,6 +56,32 @@ TEST_F(RunnerTest, TheSampleGameStartsItsGameAndQuitsWhenItsFramesAreSpent) {
       << run.output;
   EXPECT_NE(run.output.find("Quill host: quit after 120 frames"), std::string::npos) << run.output;
   EXPECT_TRUE(fs::is_directory(Data())) << run.output;
+}
+
+TEST_F(RunnerTest, TheSampleOpensItsLobbyFromTheBundlesTheBuildPacked) {
+  fs::copy(QUILL_SAMPLE_DATA, Data(), fs::copy_options::recursive);
+  const Outcome run =
+      RunQuill({"run", QUILL_SAMPLE_DIR, "--data", Data(), "--frames", "60", "--clock", "fixed"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("LGameMgr: scene Lobby, music on"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("[E]"), std::string::npos) << run.output;
+}
+
+// A game script that fails to hear of a window does not stop the window from opening, and
+// counts as a script error of the run.
+TEST_F(RunnerTest, AFailingOnUIOpenLeavesTheWindowOpenAndFailsTheRun) {
+  fs::copy(QUILL_SAMPLE_DIR, App(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(QUILL_SAMPLE_DATA, Data(), fs::copy_options::recursive);
+  std::ifstream in(App() / "Resources/Lua/Global/LGameMgr.lua");
+  std::string script((std::istreambuf_iterator<char>(in)), {});
+  script.insert(script.rfind("return LGameMgr"),
+                "function LGameMgr.OnUIOpen(ui) error('no ears') end\n");
+  Write("Resources/Lua/Global/LGameMgr.lua", script);
+  const Outcome run = RunApp(60);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("LGameMgr.OnUIOpen: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("UILobby: ready"), std::string::npos) << run.output;
 }
 
 TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndABoundedRunFails) {

@@ -161,3 +161,21 @@ TEST(Transform, SiblingOrderAndPaths) {
 
 }  // namespace
 }  // namespace quill::engine
+
+namespace quill::engine {
+namespace {
+
+TEST(Quaternion, LookAndFromToRotationsPointTheirAxes) {
+  const Vector3 directions[] = {{1, 0, 0}, {0, 0, -1}, {1, 2, 3}, {0, 1, 0}, {-2, -1, 0.5f}};
+  for (Vector3 d : directions) {
+    Quaternion look = Quaternion::LookRotation(d);
+    ExpectNear(look * Vector3::forward(), d.normalized());
+    EXPECT_GE((look * Vector3::up()).y, -1e-4f);  // up stays as near world up as it can
+    ExpectNear(Quaternion::FromToRotation(Vector3::up(), d) * Vector3::up(), d.normalized());
+  }
+  ExpectNear(Quaternion::FromToRotation({0, 1, 0}, {0, -1, 0}) * Vector3::up(), {0, -1, 0});
+  ExpectNear(Quaternion::LookRotation({0, 0, 1}, {1, 0, 0}) * Vector3::up(), {1, 0, 0});
+}
+
+}  // namespace
+}  // namespace quill::engine

@@ -1,6 +1,8 @@
 // The client comes up: Main.lua, the reset into the game scripts, the notifications.
 #include "HostFixture.h"
+#include "engine/SceneManager.h"
 #include "host/LuaManager.h"
+#include "resources/GameTimerTask.h"
 #include "startup/GameMgr.h"
 
 namespace quill::testing {
@@ -164,6 +166,16 @@ TEST_F(StartupTest, DeviceIdsHaveTheirDefaultsAndTheLaterSetterWins) {
   EXPECT_EQ(game->OnGetImei(), "oaid-2");
   game->SetUUID("u");
   EXPECT_EQ(game->GetUUID(), "u");
+}
+
+TEST_F(StartupTest, TheStartUpObjectCarriesTheTimerServiceAndSurvivesSceneChanges) {
+  WriteBuiltinScript("Main.lua", "function Main() end");
+  GameMgr* mgr = GameMgr::Instance();
+  EXPECT_EQ(GameTimerTask::TimerTask(), mgr->gameObject()->GetComponent<GameTimerTask>());
+  ASSERT_NE(GameTimerTask::TimerTask(), nullptr);
+  auto& scenes = engine::SceneManager::Instance();
+  EXPECT_TRUE(scenes.SurvivesSceneChange(*mgr->gameObject()));
+  EXPECT_TRUE(scenes.SurvivesSceneChange(*LuaManager::Instance()->gameObject()));
 }
 
 TEST_F(StartupTest, QuitDisposesTheLuaState) {

@@ -1,0 +1,164 @@
+#include "InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/TouchScreenKeyboard.h"
+#include "ui/UIWindowBehaviour.h"
+#include "ui/WindowMgr.h"
+
+namespace quill::app {
+
+namespace {
+constexpr const char* kForms =
+    "\"at FRAME ACTION\" or \"after WINDOW FRAMES ACTION\", ACTION being \"click X,Y\", "
+    "\"drag X,Y X,Y\", \"type TEXT\" or \"finish\"";
+
+std::int64_t Whole(const std::string& text, const std::string& what) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0)
+    throw std::invalid_argument(what + " must be a whole number of frames, not \"" + text + "\"");
+  return value;
+}
+}  // namespace
+
+engine::Vector2 InputScript::ParsePoint(const std::string& text) {
+  std::size_t comma = text.find(',');
+  if (comma == std::string::npos)
+    throw std::invalid_argument("a screen point is X,Y in pixels, not \"" + text + "\"");
+  try {
+    std::size_t used = 0;
+    float x = std::stof(text.substr(0, comma), &used);
+    if (used != comma) throw std::invalid_argument("x");
+    std::string rest = text.substr(comma + 1);
+    float y = std::stof(rest, &used);
+    if (used != rest.size()) throw std::invalid_argument("y");
+    return {x, y};
+  } catch (const std::exception&) {
+    throw std::invalid_argument("a screen point is X,Y in pixels, not \"" + text + "\"");
+  }
+}
+
+InputScript InputScript::Parse(const std::string& text) {
+  InputScript script;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string when;
+    if (!(words >> when)) continue;
+    try {
+      InputStep step;
+      std::string a, b;
+      if (when == "at") {
+        words >> a;
+        step.frame = Whole(a, "the frame");
+      } else if (when == "after") {
+        words >> step.afterWindow >> b;
+        if (step.afterWindow.empty()) throw std::invalid_argument("a window name is missing");
+        step.delay = Whole(b, "the delay");
+      } else {
+        throw std::invalid_argument("a step starts with \"at\" or \"after\"");
+      }
+      std::string action;
+      words >> action;
+      if (action == "click") {
+        words >> a;
+        step.point = ParsePoint(a);
+      } else if (action == "drag") {
+        words >> a >> b;
+        step.action = InputStep::Action::Drag;
+        step.point = ParsePoint(a);
+        step.to = ParsePoint(b);
+      } else if (action == "type") {
+        step.action = InputStep::Action::Type;
+        std::getline(words >> std::ws, step.text);
+      } else if (action == "finish") {
+        step.action = InputStep::Action::Finish;
+      } else {
+        throw std::invalid_argument("unknown action \"" + action + "\"");
+      }
+      script.steps_.push_back(std::move(step));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument("input line " + std::to_string(number) + ": " + e.what() +
+                                  "; accepted: " + kForms);
+    }
+  }
+  return script;
+}
+
+InputScript InputScript::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::invalid_argument("the input file \"" + path + "\" cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str());
+}
+
+std::size_t InputScript::pending() const {
+  std::size_t n = 0;
+  for (const InputStep& s : steps_) n += s.done ? 0 : 1;
+  return n;
+}
+
+void InputScript::RunDue(std::int64_t frame) {
+  WindowMgr* windows = WindowMgr::InstanceIfMade();
+  for (InputStep& step : steps_) {
+    if (step.done) continue;
+    if (step.frame) {
+      if (*step.frame > frame) continue;
+    } else {
+      UIWindowBehaviour* w = windows ? windows->GetUIByName(step.afterWindow) : nullptr;
+      auto seen = std::find_if(seenOpen_.begin(), seenOpen_.end(),
+                               [&](const auto& s) { return s.first == step.afterWindow; });
+      if (!w) continue;
+      if (seen == seenOpen_.end()) {
+        seenOpen_.emplace_back(step.afterWindow, frame);
+        seen = seenOpen_.end() - 1;
+      }
+      if (seen->second + step.delay > frame) continue;
+    }
+    step.done = true;
+    Perform(step);
+  }
+}
+
+void InputScript::Perform(InputStep& step) {
+  engine::EventSystem& events = engine::EventSystem::Instance();
+  switch (step.action) {
+    case InputStep::Action::Click: {
+      engine::GameObject* hit = events.RaycastObject(step.point);
+      engine::LogInfo("Input: click at " + std::to_string(static_cast<int>(step.point.x)) + "," +
+                      std::to_string(static_cast<int>(step.point.y)) + " on " +
+                      (hit ? "\"" + hit->name() + "\"" : std::string("nothing")));
+      events.Click(step.point);
+      break;
+    }
+    case InputStep::Action::Drag:
+      engine::LogInfo("Input: drag");
+      events.Drag(step.point, step.to);
+      break;
+    case InputStep::Action::Type:
+      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+        keyboard->Type(step.text);
+        engine::LogInfo("Input: typed \"" + step.text + "\"");
+      } else {
+        engine::LogWarning("Input: no keyboard is open to type \"" + step.text + "\" into");
+      }
+      break;
+    case InputStep::Action::Finish:
+      if (auto keyboard = engine::TouchScreenKeyboard::Current()) keyboard->Finish();
+      break;
+  }
+}
+
+}  // namespace quill::app

@@ -1,0 +1,51 @@
+#pragma once
+// What a tester makes the user do: clicks, drags and typing at frames, or a number of
+// frames after a window opened. One step a line:
+//   at 30 click 640,360
+//   at 40 drag 100,100 400,100
+//   at 50 type 你好            (into the open on-screen keyboard)
+//   at 60 finish              (confirms the keyboard)
+//   after UIMessageBox 12 click 520,240
+// Screen points are pixels from the lower-left corner. "#" starts a comment.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Vector2.h"
+
+namespace quill::app {
+
+struct InputStep {
+  enum class Action { Click, Drag, Type, Finish };
+  std::optional<std::int64_t> frame;  // a frame number, or
+  std::string afterWindow;            // frames after this window opened
+  std::int64_t delay = 0;
+  Action action = Action::Click;
+  engine::Vector2 point;
+  engine::Vector2 to;
+  std::string text;
+  bool done = false;
+};
+
+class InputScript {
+ public:
+  // Throws std::invalid_argument naming the line and what would have been accepted.
+  static InputScript Parse(const std::string& text);
+  static InputScript Load(const std::string& path);
+  // "X,Y" (the --click option's point).
+  static engine::Vector2 ParsePoint(const std::string& text);
+
+  void Add(InputStep step) { steps_.push_back(std::move(step)); }
+  // Runs the steps due at this frame (the runner calls it at the start of each frame).
+  void RunDue(std::int64_t frame);
+  std::size_t pending() const;
+
+ private:
+  void Perform(InputStep& step);
+  std::vector<InputStep> steps_;
+  std::vector<std::pair<std::string, std::int64_t>> seenOpen_;
+};
+
+}  // namespace quill::app

@@ -1,0 +1,21 @@
+#include "engine/BoxCollider.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/ui/UIFields.h"
+
+namespace quill::engine {
+
+QUILL_REGISTER_COMPONENT(BoxCollider);
+
+void BoxCollider::ReadFields(const nlohmann::json& f) {
+  fields::Read(f, "center", center);
+  fields::Read(f, "size", size);
+}
+
+nlohmann::json BoxCollider::WriteFields() const {
+  return {{"center", fields::Write(center)}, {"size", fields::Write(size)}};
+}
+
+}  // namespace quill::engine

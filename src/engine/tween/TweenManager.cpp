@@ -1,0 +1,116 @@
+#include "engine/tween/TweenManager.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace quill::engine {
+
+TweenManager::TweenManager() {
+  hook_ = World::Current().loop().AddHook(FramePhase::BeforeLateUpdate, "Tweens", [this] {
+    const Time& time = World::Current().time();
+    Step(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+  });
+}
+
+TweenManager::~TweenManager() {
+  if (World* world = World::CurrentOrNull()) world->loop().RemoveHook(hook_);
+  // Later callbacks must not run into a World that is going away.
+  tweens_.clear();
+}
+
+Tween& TweenManager::Add(std::shared_ptr<Tween> tween) {
+  tweens_.push_back(std::move(tween));
+  return *tweens_.back();
+}
+
+std::shared_ptr<Tween> TweenManager::Release(Tween& tween) {
+  for (auto it = tweens_.begin(); it != tweens_.end(); ++it) {
+    if (it->get() == &tween) {
+      // The slot is emptied, not erased: Step may be walking the list by index.
+      std::shared_ptr<Tween> released = std::move(*it);
+      *it = nullptr;
+      return released;
+    }
+  }
+  return nullptr;
+}
+
+template <class Match, class Action>
+int TweenManager::ForEach(Match match, Action action) {
+  auto snapshot = tweens_;
+  int reached = 0;
+  for (const auto& tween : snapshot) {
+    if (tween && tween->active() && match(*tween)) {
+      ++reached;
+      action(*tween);
+    }
+  }
+  return reached;
+}
+
+int TweenManager::Kill(ObjectId target, bool complete) {
+  return ForEach([target](const Tween& t) { return target != kNoObject && t.target() == target; },
+                 [complete](Tween& t) { t.Kill(complete); });
+}
+
+int TweenManager::KillById(std::string_view id, bool complete) {
+  return ForEach([id](const Tween& t) { return !id.empty() && t.id() == id; },
+                 [complete](Tween& t) { t.Kill(complete); });
+}
+
+int TweenManager::KillAll(bool complete) {
+  return ForEach([](const Tween&) { return true; }, [complete](Tween& t) { t.Kill(complete); });
+}
+
+int TweenManager::Pause(ObjectId target) {
+  return ForEach([target](const Tween& t) { return t.target() == target; },
+                 [](Tween& t) { t.Pause(); });
+}
+
+int TweenManager::Play(ObjectId target) {
+  return ForEach([target](const Tween& t) { return t.target() == target; },
+                 [](Tween& t) { t.Play(); });
+}
+
+int TweenManager::PauseById(std::string_view id) {
+  return ForEach([id](const Tween& t) { return t.id() == id; }, [](Tween& t) { t.Pause(); });
+}
+
+int TweenManager::PlayById(std::string_view id) {
+  return ForEach([id](const Tween& t) { return t.id() == id; }, [](Tween& t) { t.Play(); });
+}
+
+bool TweenManager::IsTweening(ObjectId target) const {
+  for (const auto& t : tweens_) {
+    if (t && t->active() && t->target() == target) return true;
+  }
+  return false;
+}
+
+std::size_t TweenManager::activeCount() const {
+  std::size_t n = 0;
+  for (const auto& t : tweens_) n += t && t->active() ? 1 : 0;
+  return n;
+}
+
+void TweenManager::Step(float deltaTime, float unscaledDeltaTime) {
+  const std::size_t count = tweens_.size();
+  for (std::size_t i = 0; i < count && i < tweens_.size(); ++i) {
+    // The list keeps its owners until the sweep below, so a plain pointer is safe here.
+    Tween* tween = tweens_[i].get();
+    if (!tween || !tween->active()) continue;
+    if (tween->target() != kNoObject && !Object::Find(tween->target())) {
+      tween->Kill();
+      continue;
+    }
+    try {
+      tween->Advance(tween->unscaled() ? unscaledDeltaTime : deltaTime);
+    } catch (const std::exception& e) {
+      LogError(std::string("A tween's callback failed: ") + e.what() + "; the tween is killed");
+      tween->Kill();
+    }
+  }
+  std::erase_if(tweens_, [](const auto& t) { return !t || !t->active(); });
+}
+
+}  // namespace quill::engine

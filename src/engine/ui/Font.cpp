@@ -1,0 +1,87 @@
+#include "engine/ui/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+
+namespace quill::engine {
+
+namespace {
+// Sizes beyond this are refused by clamping: a script asking for a font size of a
+// million would otherwise make FreeType allocate for it.
+constexpr int kMaxPixelSize = 1024;
+float Pixels(FT_Pos value) {
+  return static_cast<float>(value) / 64.0f;
+}
+}  // namespace
+
+std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {
+  std::shared_ptr<Font> font(new Font());
+  font->path_ = path;
+  FT_Library library = nullptr;
+  if (FT_Error e = FT_Init_FreeType(&library)) {
+    error = "FreeType did not start (error " + std::to_string(e) + ")";
+    return nullptr;
+  }
+  font->library_ = library;
+  FT_Face face = nullptr;
+  if (FT_Error e = FT_New_Face(library, path.c_str(), 0, &face)) {
+    error = "FreeType cannot read \"" + path + "\" (error " + std::to_string(e) + ")";
+    return nullptr;
+  }
+  font->face_ = face;
+  if (!FT_IS_SCALABLE(face)) {
+    error = "\"" + path + "\" is not a scalable font";
+    return nullptr;
+  }
+  font->family_ = face->family_name ? face->family_name : "";
+  return font;
+}
+
+Font::~Font() {
+  if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+  if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+}
+
+bool Font::SetSize(int pixelSize) {
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  if (pixelSize == currentSize_) return true;
+  if (FT_Set_Pixel_Sizes(static_cast<FT_Face>(face_), 0, static_cast<FT_UInt>(pixelSize)))
+    return false;
+  currentSize_ = pixelSize;
+  return true;
+}
+
+bool Font::HasGlyph(char32_t character) const {
+  return FT_Get_Char_Index(static_cast<FT_Face>(face_), character) != 0;
+}
+
+const GlyphMetrics& Font::Glyph(char32_t character, int pixelSize) {
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  auto key = std::make_pair(pixelSize, character);
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+  GlyphMetrics metrics;
+  FT_Face face = static_cast<FT_Face>(face_);
+  if (SetSize(pixelSize) && FT_Load_Char(face, character, FT_LOAD_DEFAULT) == 0) {
+    const FT_GlyphSlot g = face->glyph;
+    metrics.advance = Pixels(g->advance.x);
+    metrics.bearingX = Pixels(g->metrics.horiBearingX);
+    metrics.bearingY = Pixels(g->metrics.horiBearingY);
+    metrics.width = Pixels(g->metrics.width);
+    metrics.height = Pixels(g->metrics.height);
+  }
+  return glyphs_.emplace(key, metrics).first->second;
+}
+
+LineMetrics Font::Lines(int pixelSize) {
+  LineMetrics lines;
+  if (!SetSize(pixelSize)) return lines;
+  const FT_Size_Metrics& m = static_cast<FT_Face>(face_)->size->metrics;
+  lines.ascender = Pixels(m.ascender);
+  lines.descender = Pixels(m.descender);
+  lines.height = Pixels(m.height);
+  return lines;
+}
+
+}  // namespace quill::engine

@@ -1,0 +1,54 @@
+#pragma once
+// A font face read by FreeType, with the metrics text layout needs: each character's
+// advance and box at a pixel size, and the line metrics. Glyph metrics are cached per
+// size and character; outlines are never rasterised here (the renderer does that).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace quill::engine {
+
+struct GlyphMetrics {
+  float advance = 0;  // pen movement in pixels
+  float bearingX = 0;
+  float bearingY = 0;  // top of the box above the baseline
+  float width = 0;
+  float height = 0;
+};
+
+struct LineMetrics {
+  float ascender = 0;
+  float descender = 0;  // negative: below the baseline
+  float height = 0;     // baseline to baseline
+};
+
+class Font {
+ public:
+  // Null, with the reason in `error`, when FreeType cannot read the file.
+  static std::shared_ptr<Font> Load(const std::string& path, std::string& error);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  const std::string& familyName() const noexcept { return family_; }
+  bool HasGlyph(char32_t character) const;
+  const GlyphMetrics& Glyph(char32_t character, int pixelSize);
+  LineMetrics Lines(int pixelSize);
+
+ private:
+  Font() = default;
+  bool SetSize(int pixelSize);
+
+  std::string path_;
+  std::string family_;
+  void* library_ = nullptr;  // FT_Library
+  void* face_ = nullptr;     // FT_Face
+  int currentSize_ = 0;
+  std::map<std::pair<int, char32_t>, GlyphMetrics> glyphs_;
+};
+
+}  // namespace quill::engine

@@ -1,0 +1,124 @@
+#include "engine/ui/Selectable.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Transform.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UIFields.h"
+
+namespace quill::engine {
+
+void Selectable::SetInteractable(bool value) {
+  interactable_ = value;
+  ApplyState();
+}
+
+bool Selectable::IsInteractable() const {
+  return interactable_ && isActiveAndEnabled();
+}
+
+void Selectable::SetColors(const ColorBlock& value) {
+  colors_ = value;
+  ApplyState();
+}
+
+Graphic* Selectable::targetGraphic() const {
+  return static_cast<Graphic*>(target_.Get());
+}
+
+void Selectable::SetTargetGraphic(Graphic* graphic) {
+  target_ = graphic;
+  ApplyState();
+}
+
+Selectable::State Selectable::state() const {
+  if (!interactable_) return State::Disabled;
+  if (pressed_) return State::Pressed;
+  if (hovered_) return State::Highlighted;
+  return State::Normal;
+}
+
+void Selectable::ApplyState() {
+  Graphic* graphic = targetGraphic();
+  if (!graphic) return;
+  switch (state()) {
+    case State::Normal:
+      graphic->SetTint(colors_.normal);
+      break;
+    case State::Highlighted:
+      graphic->SetTint(colors_.highlighted);
+      break;
+    case State::Pressed:
+      graphic->SetTint(colors_.pressed);
+      break;
+    case State::Disabled:
+      graphic->SetTint(colors_.disabled);
+      break;
+  }
+}
+
+void Selectable::OnPointerDown(PointerEventData& event) {
+  (void)event;
+  pressed_ = true;
+  ApplyState();
+}
+
+void Selectable::OnPointerUp(PointerEventData& event) {
+  (void)event;
+  pressed_ = false;
+  ApplyState();
+}
+
+void Selectable::OnPointerEnter(PointerEventData& event) {
+  (void)event;
+  hovered_ = true;
+  ApplyState();
+}
+
+void Selectable::OnPointerExit(PointerEventData& event) {
+  (void)event;
+  hovered_ = false;
+  ApplyState();
+}
+
+void Selectable::OnDisable() {
+  pressed_ = false;
+  hovered_ = false;
+  ApplyState();
+}
+
+void Selectable::Awake() {
+  if (target_) return;
+  GameObject* holder = gameObject();
+  if (!targetPath_.empty()) {
+    Transform* found = transform()->Find(targetPath_);
+    if (!found) {
+      LogWarning(TypeName() + " on \"" + name() + "\": no child \"" + targetPath_ +
+                 "\" for its target graphic");
+      return;
+    }
+    holder = found->gameObject();
+  }
+  target_ = holder->GetComponent<Graphic>();
+  ApplyState();
+}
+
+void Selectable::ReadFields(const nlohmann::json& f) {
+  fields::Read(f, "interactable", interactable_);
+  fields::Read(f, "targetGraphic", targetPath_);
+  fields::Read(f, "normalColor", colors_.normal);
+  fields::Read(f, "highlightedColor", colors_.highlighted);
+  fields::Read(f, "pressedColor", colors_.pressed);
+  fields::Read(f, "disabledColor", colors_.disabled);
+}
+
+nlohmann::json Selectable::WriteFields() const {
+  return {{"interactable", interactable_},
+          {"targetGraphic", targetPath_},
+          {"normalColor", fields::Write(colors_.normal)},
+          {"highlightedColor", fields::Write(colors_.highlighted)},
+          {"pressedColor", fields::Write(colors_.pressed)},
+          {"disabledColor", fields::Write(colors_.disabled)}};
+}
+
+}  // namespace quill::engine

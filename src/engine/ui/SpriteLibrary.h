@@ -1,0 +1,27 @@
+#pragma once
+// Where templates' sprite and texture names are looked up. The resource layer adds what
+// its bundles and built-in resources hold; tests add their own.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Singletion.h"
+#include "engine/ui/Sprite.h"
+
+namespace quill::engine {
+
+class SpriteLibrary : public Singletion<SpriteLibrary> {
+ public:
+  void AddSprite(std::shared_ptr<const Sprite> sprite);
+  void AddTexture(std::shared_ptr<const Texture> texture);
+  std::shared_ptr<const Sprite> FindSprite(std::string_view name) const;
+  std::shared_ptr<const Texture> FindTexture(std::string_view name) const;
+
+ private:
+  std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
+  std::map<std::string, std::shared_ptr<const Texture>, std::less<>> textures_;
+};
+
+}  // namespace quill::engine

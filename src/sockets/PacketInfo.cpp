@@ -1,0 +1,9 @@
+#include "sockets/PacketInfo.h"
+
+namespace quill {
+
+std::string PacketInfo::ToString() const {
+  return "Cmd:" + std::to_string(CmdID) + ".Socket:" + std::to_string(SocketType);
+}
+
+}  // namespace quill

@@ -1,0 +1,44 @@
+#include "ui/ContentSizeFitterMax.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "engine/ui/UIFields.h"
+
+namespace quill {
+
+void ContentSizeFitterMax::SetMaxWidth(float value) {
+  m_maxWidth = value;
+  SetLayoutDirty();
+}
+
+void ContentSizeFitterMax::SetMaxHeight(float value) {
+  m_maxHeight = value;
+  SetLayoutDirty();
+}
+
+// Every mode but the minimum one sizes to the preferred size, the unconstrained one too,
+// so that a fitter left unconstrained in the template still follows its text.
+float ContentSizeFitterMax::SizeFor(int axis, FitMode mode) const {
+  if (mode == FitMode::MinSize) return MinSize(axis);
+  float preferred = PreferredSize(axis);
+  float maximum = axis == 0 ? m_maxWidth : m_maxHeight;
+  if (mode == FitMode::PreferredSize && maximum > 0) return std::min(maximum, preferred);
+  return preferred;
+}
+
+void ContentSizeFitterMax::ReadFields(const nlohmann::json& f) {
+  ContentSizeFitter::ReadFields(f);
+  engine::fields::Read(f, "maxWidth", m_maxWidth);
+  engine::fields::Read(f, "maxHeight", m_maxHeight);
+}
+
+nlohmann::json ContentSizeFitterMax::WriteFields() const {
+  nlohmann::json f = ContentSizeFitter::WriteFields();
+  f["maxWidth"] = m_maxWidth;
+  f["maxHeight"] = m_maxHeight;
+  return f;
+}
+
+}  // namespace quill

@@ -1,0 +1,19 @@
+#pragma once
+// An invisible graphic: it builds an empty mesh but is still hit by the pointer over its
+// rectangle, so it blocks (or receives) clicks there.
+
+#include "engine/ui/Graphic.h"
+
+namespace quill {
+
+class EmptyRaycast : public engine::Graphic {
+  QUILL_COMPONENT(EmptyRaycast)
+
+ protected:
+  void OnPopulateMesh(engine::MeshBuilder& builder, const engine::Rect& rect) override {
+    (void)rect;
+    builder.Clear();
+  }
+};
+
+}  // namespace quill

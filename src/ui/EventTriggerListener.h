@@ -1,0 +1,57 @@
+#pragma once
+// Turns the pointer and selection events of any UI object into script callbacks. Each
+// event calls its callback, when set, with the event record, and does nothing else.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/Behaviour.h"
+#include "engine/ui/EventHandlers.h"
+#include "lua/Ref.h"
+
+namespace quill {
+
+class EventTriggerListener : public engine::Behaviour,
+                             public engine::IPointerClickHandler,
+                             public engine::IPointerDownHandler,
+                             public engine::IPointerEnterHandler,
+                             public engine::IPointerExitHandler,
+                             public engine::IPointerUpHandler,
+                             public engine::IDragHandler,
+                             public engine::IBeginDragHandler,
+                             public engine::IEndDragHandler,
+                             public engine::ISelectHandler,
+                             public engine::IUpdateSelectedHandler {
+  QUILL_COMPONENT(EventTriggerListener)
+
+  using PointerCallback = std::function<void(engine::PointerEventData*)>;
+  using BaseCallback = std::function<void(engine::BaseEventData*)>;
+
+  PointerCallback onClick, onDown, onEnter, onExit, onUp, onDrag, onBeginDrag, onEndDrag;
+  BaseCallback onSelect, onUpdateSelect;
+  // The script functions behind the callbacks, so that scripts read back what they set.
+  std::map<std::string, lua::Function> scriptCallbacks;
+
+  // The object's listener, added when it has none.
+  static EventTriggerListener* Get(engine::GameObject* obj);
+
+  void OnPointerClick(engine::PointerEventData& e) override { Fire(onClick, e); }
+  void OnPointerDown(engine::PointerEventData& e) override { Fire(onDown, e); }
+  void OnPointerEnter(engine::PointerEventData& e) override { Fire(onEnter, e); }
+  void OnPointerExit(engine::PointerEventData& e) override { Fire(onExit, e); }
+  void OnPointerUp(engine::PointerEventData& e) override { Fire(onUp, e); }
+  void OnDrag(engine::PointerEventData& e) override { Fire(onDrag, e); }
+  void OnBeginDrag(engine::PointerEventData& e) override { Fire(onBeginDrag, e); }
+  void OnEndDrag(engine::PointerEventData& e) override { Fire(onEndDrag, e); }
+  void OnSelect(engine::BaseEventData& e) override { Fire(onSelect, e); }
+  void OnUpdateSelected(engine::BaseEventData& e) override { Fire(onUpdateSelect, e); }
+
+ private:
+  template <class F, class E>
+  static void Fire(const F& callback, E& event) {
+    if (F call = callback) call(&event);
+  }
+};
+
+}  // namespace quill

@@ -1,0 +1,30 @@
+#include "ui/SortOrderSet.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIFields.h"
+
+namespace quill {
+
+SortOrderSet::SortOrderSet() {
+  RegisterMessageHandler("Set", [this](const std::string&) { Set(); });
+}
+
+void SortOrderSet::Set() {
+  if (auto* canvas = gameObject()->GetComponent<engine::Canvas>()) {
+    canvas->SetOverrideSorting(true);
+    canvas->SetSortingOrder(Order);
+  }
+}
+
+void SortOrderSet::ReadFields(const nlohmann::json& f) {
+  engine::fields::Read(f, "Order", Order);
+}
+
+nlohmann::json SortOrderSet::WriteFields() const {
+  return {{"Order", Order}};
+}
+
+}  // namespace quill

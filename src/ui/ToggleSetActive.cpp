@@ -1,0 +1,27 @@
+#include "ui/ToggleSetActive.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/ui/UIFields.h"
+
+namespace quill {
+
+ToggleSetActive::ToggleSetActive() {
+  RegisterMessageHandler("OnToggleChange",
+                         [this](const std::string& value) { OnToggleChange(value == "true"); });
+}
+
+void ToggleSetActive::OnToggleChange(bool isOn) {
+  gameObject()->SetActive(isOn != InvertValue);
+}
+
+void ToggleSetActive::ReadFields(const nlohmann::json& f) {
+  engine::fields::Read(f, "InvertValue", InvertValue);
+}
+
+nlohmann::json ToggleSetActive::WriteFields() const {
+  return {{"InvertValue", InvertValue}};
+}
+
+}  // namespace quill

@@ -1,0 +1,53 @@
+#include "ui/UIBackGroundSet.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIFields.h"
+#include "ui/ScreenRatioInfo.h"
+
+namespace quill {
+
+void UIBackGroundSet::Awake() {
+  engine::Image* image = gameObject()->GetComponent<engine::Image>();
+  if (!image) {
+    engine::Destroy(this);
+    return;
+  }
+  engine::RectTransform& rect = image->rectTransform();
+  rect.SetAnchorMin({0.5f, 0.5f});
+  rect.SetAnchorMax({0.5f, 0.5f});
+  rect.SetAnchoredPosition({0, 0});
+  const ScreenRatioInfo& info = ScreenRatioInfo::Instance();
+  const auto& sprite = image->sprite();
+  if (JustFullScreen || !sprite) {
+    rect.SetSizeDelta({info.CanvasRealWidth, info.CanvasRealHeight});
+    return;
+  }
+  float r = UseRatio;
+  if (UseImageRatio && sprite->texture && sprite->texture->height > 0) {
+    r = static_cast<float>(sprite->texture->width) / static_cast<float>(sprite->texture->height);
+    UseRatio = r;
+  }
+  if (!(r > 0)) r = info.ScreenRatio > 0 ? info.ScreenRatio : 1;  // a ratio of 0 would divide by 0
+  if (r < info.ScreenRatio) {
+    rect.SetSizeDelta({info.CanvasRealWidth, info.CanvasRealWidth / r});
+  } else {
+    rect.SetSizeDelta({info.CanvasRealHeight * r, info.CanvasRealHeight});
+  }
+}
+
+void UIBackGroundSet::ReadFields(const nlohmann::json& f) {
+  engine::fields::Read(f, "JustFullScreen", JustFullScreen);
+  engine::fields::Read(f, "UseImageRatio", UseImageRatio);
+  engine::fields::Read(f, "UseRatio", UseRatio);
+}
+
+nlohmann::json UIBackGroundSet::WriteFields() const {
+  return {
+      {"JustFullScreen", JustFullScreen}, {"UseImageRatio", UseImageRatio}, {"UseRatio", UseRatio}};
+}
+
+}  // namespace quill

@@ -1,0 +1,22 @@
+#include "ui/UICompatibility.h"
+
+#include "engine/GameObject.h"
+#include "engine/ui/Gestures.h"
+#include "engine/ui/RectTransform.h"
+
+namespace quill {
+
+UICompatibility::UICompatibility() {
+  RegisterMessageHandler("SetCompatibility",
+                         [this](const std::string& value) { SetCompatibility(value == "true"); });
+}
+
+void UICompatibility::SetCompatibility(bool value) {
+  engine::Gestures::Instance().uiCompatibility = value;
+}
+
+void SivSafeAreaView::Awake() {
+  target = gameObject()->GetComponent<engine::RectTransform>();
+}
+
+}  // namespace quill

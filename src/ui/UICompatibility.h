@@ -1,0 +1,22 @@
+#pragma once
+// Switches whether touch gestures that start over UI are recognised (templates bind
+// SetCompatibility; its value arrives as "true" or "false").
+
+#include "engine/Behaviour.h"
+
+namespace quill {
+
+class UICompatibility : public engine::Behaviour {
+  QUILL_COMPONENT(UICompatibility)
+  UICompatibility();
+  void SetCompatibility(bool value);
+};
+
+// Keeps its own rectangle for a later safe-area fitting; adapts nothing.
+class SivSafeAreaView : public engine::Behaviour {
+  QUILL_COMPONENT(SivSafeAreaView)
+  engine::Component* target = nullptr;
+  void Awake() override;
+};
+
+}  // namespace quill

@@ -1,0 +1,98 @@
+// GameUtils' transform and tween helpers and LuaExtensions, called as scripts call them.
+#include "UiHost.h"
+#include "engine/BoxCollider.h"
+#include "engine/Transform.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace quill::testing {
+namespace {
+
+using engine::GameObject;
+
+class TransformHelpersTest : public UiHost {
+ protected:
+  TransformHelpersTest() {
+    GameObject* layer = GameObject::Find("Canvas/Main/WindowUI");
+    GameObject* label = GameObject::Create("Label", layer);
+    label->AddComponent<engine::RectTransform>()->SetSizeDelta({200, 40});
+    label->AddComponent<engine::Text>();
+    GameObject::Create("Plain");
+  }
+};
+
+TEST_F(TransformHelpersTest, SettersSkipNaNAndObjectsWithoutRectangles) {
+  EXPECT_EQ(Lua(R"(
+    local plain = GameObject.Find("Plain")
+    LuaExtensions.SetPos(plain, 0/0, 2, 3)
+    LuaExtensions.SetAnchPos(plain, 5, 5)     -- no rectangle: nothing
+    local x, y, z = GameUtils.GetLocalPosition(plain)
+    local ok, err = pcall(GameUtils.SetAnchoredPosition, plain, 1, 1)
+    return x .. "," .. y .. "," .. z .. " " .. tostring(ok) .. " " .. tostring(err):match("no UI rectangle"))"),
+            "0,2,3 false no UI rectangle");
+  EXPECT_EQ(Lua(R"(
+    local label = GameObject.Find("Label")
+    LuaExtensions.SetAnchPos(label, 0/0, 7)
+    LuaExtensions.SetSize(label, 300, 50)
+    local rect = label:GetComponent("RectTransform")
+    return rect.anchoredPosition.x .. "," .. rect.anchoredPosition.y .. " " .. rect.sizeDelta.x)"),
+            "0,7 300");
+}
+
+TEST_F(TransformHelpersTest, DoNumberCountsUpToTheEndAndCopiesGetUnitScale) {
+  Lua(R"(
+    local label = GameObject.Find("Label"):GetComponent("Text")
+    Counter = GameUtils.DoNumber(label, 0, 100, 1)
+    Counter:SetEase("Linear")
+    local tpl = GameObject.Find("Plain")
+    GameUtils.SetLocalScale(tpl, 2, 2, 2)
+    Copy = GameUtils.CopyUITemplate(tpl, GameObject.Find("Label"))
+  )");
+  Step(15);
+  int half = std::stoi(Lua("return GameObject.Find('Label'):GetComponent('Text').text"));
+  EXPECT_NEAR(half, 50, 2);
+  Step(20);
+  EXPECT_EQ(Lua("return GameObject.Find('Label'):GetComponent('Text').text"), "100");
+  EXPECT_EQ(Lua("local x, y, z = GameUtils.GetLocalScale(Copy) return x .. y .. z"), "111");
+}
+
+TEST_F(TransformHelpersTest, DelayedCallsUseRealTimeAndTouchOverUiFollowsThePointer) {
+  Lua("Time.timeScale = 0 GameUtils.DelayedCall(0.5, function() Fired = true end)");
+  Step(16);
+  EXPECT_EQ(Lua("return tostring(Fired)"), "true");
+  EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "false");
+  GameObject::Find("Label")->AddComponent<engine::Image>();
+  events().PointerMove({640, 360});
+  EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "true");
+  events().PointerMove({10, 10});
+  EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "false");
+}
+
+TEST_F(TransformHelpersTest, RotationsCollidersAndLayers) {
+  GameObject* plain = GameObject::Find("Plain");
+  plain->AddComponent<engine::BoxCollider>()->size = {1, 2, 3};
+  GameObject* child = GameObject::Create("Child", plain);
+  EXPECT_EQ(Lua(R"(
+    local go = GameObject.Find("Plain")
+    GameUtils.SetLocalPosition(go, 0, 0, 0)
+    GameUtils.SetRotation(go, 0, 0, -10, -1, 30, -1)   -- faces +z, away from the point
+    local x, y, z = GameUtils.GetEulerAngle(go)
+    GameUtils.SetBoxColliderSize(go, 2)
+    GameUtils.SetBoxColliderSize(go, 2)
+    GameUtils.SetLayer(go, "UI", true)
+    local ok, err = pcall(GameUtils.SetLayer, go, "NoSuchLayer", false)
+    local function round(v) return math.floor(v + 0.5) end
+    return string.format("%d %d %d %s %s", round(x), round(y), round(z), tostring(ok),
+      tostring(err):match("layer %-1") or tostring(err)))"),
+            "0 30 270 false layer -1");  // up towards world right: rolled a quarter turn
+  EXPECT_EQ(plain->GetComponent<engine::BoxCollider>()->size, engine::Vector3(4, 8, 12));
+  EXPECT_EQ(plain->layer(), 5);
+  EXPECT_EQ(child->layer(), 5);
+  Lua(R"(GameUtils.SetTransformUp(GameObject.Find("Child"), Vector3.New(1, 0, 0)))");
+  engine::Vector3 up = child->transform()->up();
+  EXPECT_NEAR(up.x, 1, 1e-4f);
+}
+
+}  // namespace
+}  // namespace quill::testing
