@@ -1,4 +1,5 @@
 #include "startup/GameMgr.h"
+#include "startup/WebHookSetup.h"
 
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -49,6 +50,7 @@ void GameMgr::Awake() {
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
   LuaManager::Instance();
+  InstallWebHooks();
   // The window manager, below this component, tells it of every window it opens or closes.
   engine::Handle<GameMgr> self(this);
   WindowEvents& windows = WindowEvents::Instance();

@@ -35,6 +35,7 @@ function LGameMgr.Start()
   WindowMgr.Instance:SetScreenRatio()
   WindowMgr.Instance:CreateUIByName("UILobby")
   LoginClient.Start()
+  require("Global/WebLogin").Start()
 end
 
 function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. ui.UIPath) end

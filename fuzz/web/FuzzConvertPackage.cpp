@@ -1,0 +1,33 @@
+// Any received channel message through ConvertPackage: a refusal names one of its two
+// reasons, an accepted packet's body is exactly the header's BufferSize bytes of the
+// message, and encoding that body again gives a message that converts to the same packet.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "web/WebChannelCodec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quill;
+  using namespace quill::web;
+  static const CryptoHelper crypt("0123456789abcdef", "fedcba9876543210", "signsalt123");
+  const auto& keys = HeaderKeys::Defaults();
+  const std::vector<std::uint8_t> message(data, data + size);
+  std::string error;
+  const auto packet = WebChannelCodec::ConvertPackage(message, error, keys);
+  if (!packet) {
+    if (error != "ProtocolHeader Error" && error != "ConvertPackage Error") __builtin_trap();
+    return 0;
+  }
+  if (packet->PacketBytes.size() + 14 > size) __builtin_trap();
+  if (!std::equal(packet->PacketBytes.begin(), packet->PacketBytes.end(), data + 14))
+    __builtin_trap();
+  const auto again = WebChannelCodec::Encode(static_cast<std::uint16_t>(packet->CmdID),
+                                             packet->PacketBytes, false, crypt, keys);
+  if (!again) __builtin_trap();
+  const auto back = WebChannelCodec::ConvertPackage(*again, error, keys);
+  if (!back || back->CmdID != packet->CmdID || back->PacketBytes != packet->PacketBytes)
+    __builtin_trap();
+  return 0;
+}
