@@ -5,6 +5,9 @@
 
 #include "engine/Log.h"
 #include "platform/AndroidClass.h"
+#include "sockets/NetPacketCenter.h"
+#include "sockets/UINetLoading.h"
+#include "ui/UIMessageBox.h"
 #include "util/GameUtilsDevice.h"
 #include "util/NetworkProbe.h"
 #include "web/WebHooks.h"
@@ -13,6 +16,22 @@ namespace quill {
 
 void InstallWebHooks() {
   web::WebHooks& hooks = web::WebHooks::Current();
+  // The web results and the channel's packets reach the scripts as the game sockets' do.
+  hooks.dispatchWeb = [](int cmdId, const std::string& text) {
+    NetPacketCenter::MessageDispatchWeb(cmdId, text);
+  };
+  hooks.dispatchPacket = [](web::PacketInfo& packet) {
+    NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(
+        packet.CmdID, packet.TimeStamp, std::move(packet.PacketBytes), packet.SocketType));
+  };
+  hooks.showMessageBox = [](const std::string& text) {
+    try {
+      UIMessageBox::Show(text, "", {}, {}, {});
+    } catch (const std::exception& e) {
+      engine::LogWarning(std::string("message box not shown: ") + e.what() + ": " + text);
+    }
+  };
+  hooks.closeWaitOverlay = [] { UINetLoading::EndLoading(); };
   hooks.machineCode = [] {
     try {
       return GameUtils::GetOAID();

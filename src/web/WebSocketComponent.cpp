@@ -4,6 +4,7 @@
 
 #include "base/TextEncoding.h"
 #include "engine/Log.h"
+#include "engine/SceneManager.h"
 #include "engine/World.h"
 #include "web/WebAnswer.h"
 #include "web/WebChannelCodec.h"
@@ -164,6 +165,11 @@ void WebSocketComponent::Update() {
   due.swap(waiting_);
   for (const Waiting& request : due) StartGet(request);
   channel_.Update();
+}
+
+void WebSocketComponent::Awake() {
+  // The web session and its channel outlive the scenes the game opens and closes.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
 }
 
 void WebSocketComponent::StartGet(const Waiting& request) {

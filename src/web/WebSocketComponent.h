@@ -83,6 +83,7 @@ class WebSocketComponent : public engine::Behaviour,
   // GET requests started and not yet answered.
   int pendingRequests() const { return static_cast<int>(waiting_.size()) + inFlight_; }
 
+  void Awake() override;
   void Update() override;
   void OnDestroy() override;
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +65,14 @@ TEST_F(RunnerTest, TheSampleOpensItsLobbyFromTheBundlesTheBuildPacked) {
       RunQuill({"run", QUILL_SAMPLE_DIR, "--data", Data(), "--frames", "60", "--clock", "fixed"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("LGameMgr: scene Lobby, music on"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("[E]"), std::string::npos) << run.output;
+  // No error but the network's: no game or operator server runs for this test.
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("[E]") == std::string::npos) continue;
+    EXPECT_TRUE(line.find("WebSocket onError: ") != std::string::npos ||
+                line.find("web request ") != std::string::npos)
+        << line;
+  }
 }
 
 // A game script that fails to hear of a window does not stop the window from opening, and

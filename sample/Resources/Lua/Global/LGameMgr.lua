@@ -34,8 +34,19 @@ function LGameMgr.Start()
   end)
   WindowMgr.Instance:SetScreenRatio()
   WindowMgr.Instance:CreateUIByName("UILobby")
+  -- One receive function for every packet: the log-in socket's to the log-in client, the
+  -- operator channel's (socket type 1 there) to the web walk-through.
+  local WebLogin = require "Global/WebLogin"
+  NetPacketCenter.RegistLuaReceiveFunc(function(cmd, socket, body)
+    if socket == enSocketType.SocketType_Login then
+      LoginClient.OnPacket(cmd, socket, body)
+    else
+      WebLogin.OnPacket(cmd, socket, body)
+    end
+  end)
+  NetPacketCenter.RegistLuaReceiveFuncWeb(WebLogin.OnWeb)
   LoginClient.Start()
-  require("Global/WebLogin").Start()
+  WebLogin.Start()
 end
 
 function LGameMgr.OnUIOpen(ui) Debug.Log("LGameMgr: window opened " .. ui.UIPath) end

@@ -21,11 +21,12 @@ local function onPacket(cmdId, socketType, body)
   Debug.Log(string.format("WebLogin: channel packet %d on %d, %d bytes", cmdId, socketType, #body))
 end
 
+-- The game's receive functions hand the web answers and the channel's packets here
+-- (LGameMgr).
+WebLogin.OnWeb = onWeb
+WebLogin.OnPacket = onPacket
+
 function WebLogin.Start()
-  if NetPacketCenter and NetPacketCenter.RegistLuaReceiveFuncWeb then
-    NetPacketCenter.RegistLuaReceiveFuncWeb(onWeb)
-    NetPacketCenter.RegistLuaReceiveFunc(onPacket)
-  end
   local web = WebSocketComponent.Instance
   coroutine.start(function()
     web:GetNotice(CMD_NOTICE)

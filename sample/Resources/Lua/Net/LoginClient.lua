@@ -47,9 +47,11 @@ local function onError(group)
   Debug.LogWarning("LoginClient: lost the connection of socket type " .. group.socketType)
 end
 
+-- The game's one receive function hands the log-in socket's packets here (LGameMgr).
+LoginClient.OnPacket = onPacket
+
 function LoginClient.Start()
   assert(protoc:load(require "Net/GameProto"))
-  NetPacketCenter.RegistLuaReceiveFunc(onPacket)
   local manager = TCPClientMgr.Instance
   manager.OnSocketConnectResult = onConnect
   manager.OnSocketHasError = onError
