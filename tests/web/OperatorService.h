@@ -1,24 +1,29 @@
 #pragma once
 // The local operator service (tools/operator-service) as a child process for one test, on
-// an ephemeral port of 127.0.0.1; stopped (stdin closed, then SIGTERM) and reaped with the
-// object. Plus a small blocking libcurl GET/POST for checking requests against it.
+// an ephemeral port of 127.0.0.1 (a ServerProcess: stopped and reaped with the object). Plus a
+// small blocking libcurl GET/POST for checking requests against it.
 
 #include <curl/curl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "ServerProcess.h"
 
 namespace quill::test {
 
 class OperatorService {
  public:
   explicit OperatorService(const std::string& settingsFile = "",
-                           const std::vector<std::string>& extraArguments = {}) {
+                           const std::vector<std::string>& extraArguments = {})
+      : process_(Arguments(settingsFile, extraArguments)) {}
+
+  int port() const { return process_.port(); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port()) + "/"; }
+
+ private:
+  static std::vector<std::string> Arguments(const std::string& settingsFile,
+                                            const std::vector<std::string>& extraArguments) {
     std::vector<std::string> argv{"/usr/bin/python3",
                                   QUILL_SOURCE_DIR "/tools/operator-service/operator_service.py"};
     if (!settingsFile.empty()) {
@@ -26,53 +31,10 @@ class OperatorService {
       argv.push_back(settingsFile);
     }
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      std::vector<char*> args;
-      for (auto& arg : argv) args.push_back(arg.data());
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    output_ = fdopen(out[0], "r");
-    char line[256];
-    while (fgets(line, sizeof line, output_) != nullptr)
-      if (std::sscanf(line, "port %d", &port_) == 1) return;
-    Stop();
-    throw std::runtime_error("the operator service did not name its port");
-  }
-  ~OperatorService() { Stop(); }
-  OperatorService(const OperatorService&) = delete;
-  OperatorService& operator=(const OperatorService&) = delete;
-
-  int port() const { return port_; }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    close(stdin_);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    if (output_ != nullptr) fclose(output_);
-    pid_ = 0;
+    return argv;
   }
 
-  pid_t pid_ = 0;
-  int stdin_ = -1;
-  FILE* output_ = nullptr;
-  int port_ = 0;
+  ServerProcess process_;
 };
 
 struct Fetched {
