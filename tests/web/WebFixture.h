@@ -69,8 +69,13 @@ class WebFixture : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
+  // Network results arrive in real time, frames in game time: each frame also waits a
+  // little, so that a loaded machine's I/O thread keeps up with the frames.
   bool FramesUntil(const std::function<bool()>& done, int bound = 20000) {
-    for (int i = 0; i < bound && !done(); ++i) Frames(1);
+    for (int i = 0; i < bound && !done(); ++i) {
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     return done();
   }
 
