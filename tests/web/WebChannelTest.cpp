@@ -181,8 +181,11 @@ TEST_F(WebChannelTest, ReconnectsBackOffOnTheSteppedClockAndStopAtClose) {
 TEST_F(WebChannelTest, ReloginReportsTheErrorOnceAndEmptiesTheQueue) {
   web_->InitWebSocket("127.0.0.1", DeadPort(), 0);
   web_->set_relogin(true);
+  // Paused, so that no pump hands the waiting packet on before the error empties the queue.
+  web_->SetEnabled(false);
   web_->channel().pump().Push(PacketInfo{1, 9, {}, 1});
   ASSERT_TRUE(FramesUntil([&] { return Count(WebChannel::kFailedEvent) == 1; })) << log_.Text();
+  web_->SetEnabled(true);
   EXPECT_FALSE(web_->relogin());
   EXPECT_EQ(web_->channel().pump().Count(), 0);
   const int attempts = web_->channel().connectAttempts();
