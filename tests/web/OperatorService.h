@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "../transport/ServerProcess.h"
 
 namespace quill::test {
 

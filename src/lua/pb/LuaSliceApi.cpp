@@ -176,19 +176,7 @@ const luaL_Reg kMethods[] = {
 };
 
 void MakeMetatable(lua_State* L) {
-  if (!luaL_newmetatable(L, kMetatable)) return;
-  lua_pushcfunction(L, Collect);
-  lua_setfield(L, -2, "__gc");
-  ModuleState::PushFunction(L, Entry<Length>);
-  lua_setfield(L, -2, "__len");
-  lua_pushcfunction(L, ToString);
-  lua_setfield(L, -2, "__tostring");
-  lua_newtable(L);
-  for (const luaL_Reg* m = kMethods; m->name != nullptr; ++m) {
-    ModuleState::PushFunction(L, m->func);
-    lua_setfield(L, -2, m->name);
-  }
-  lua_setfield(L, -2, "__index");
+  ModuleState::PushObjectMetatable(L, kMetatable, Collect, Entry<Length>, ToString, kMethods);
 }
 
 }  // namespace

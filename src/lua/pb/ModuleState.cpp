@@ -81,6 +81,25 @@ void ModuleState::PushFunction(lua_State* L, lua_CFunction function) {
   lua_pushcclosure(L, function, 2);
 }
 
+void ModuleState::PushObjectMetatable(lua_State* L, const char* name, lua_CFunction collect,
+                                      lua_CFunction length, lua_CFunction describe,
+                                      const luaL_Reg* methods) {
+  StackGuard guard(L, +1);
+  if (!luaL_newmetatable(L, name)) return;
+  lua_pushcfunction(L, collect);
+  lua_setfield(L, -2, "__gc");
+  PushFunction(L, length);
+  lua_setfield(L, -2, "__len");
+  lua_pushcfunction(L, describe);
+  lua_setfield(L, -2, "__tostring");
+  lua_newtable(L);
+  for (const luaL_Reg* m = methods; m->name != nullptr; ++m) {
+    PushFunction(L, m->func);
+    lua_setfield(L, -2, m->name);
+  }
+  lua_setfield(L, -2, "__index");
+}
+
 void ModuleState::PushEnvSlot(lua_State* L, EnvSlot slot) {
   StackGuard guard(L, +1);
   lua_getfenv(L, lua_upvalueindex(1));

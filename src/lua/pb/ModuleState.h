@@ -38,6 +38,12 @@ class ModuleState {
   static void PushHandle(lua_State* L);
   // Pushes a module function: a closure over the instance's userdata and the name table.
   static void PushFunction(lua_State* L, lua_CFunction function);
+  // Leaves the registry metatable `name` on the stack, making it on first use: `collect`
+  // as __gc, `length` (through PushFunction) as __len, `describe` as __tostring, and
+  // `methods` (through PushFunction) as the __index table.
+  static void PushObjectMetatable(lua_State* L, const char* name, lua_CFunction collect,
+                                  lua_CFunction length, lua_CFunction describe,
+                                  const luaL_Reg* methods);
   // The instance behind the first upvalue of a module function (inside Entry<>).
   static ModuleState& FromUpvalue(lua_State* L) {
     return *static_cast<Handle*>(lua_touserdata(L, lua_upvalueindex(1)))->state;
