@@ -1,22 +1,116 @@
-// quill-pack bundles <src> <out> [manifest name]: builds the resource bundles and the
-// bundle manifest of a folder tree (src/engine/BUNDLES.md describes both).
+// quill-pack: the developer's packing tool.
+//   quill-pack bundles <src> <out> [manifest name]   resource bundles and their manifest
+//                                                     (src/engine/BUNDLES.md)
+//   quill-pack update <src> <out> --version V [--gbk] [--sign KEY]
+//                                                     an update-server tree: md5files.txt
+//                                                     and one archive per file
+//   quill-pack respack <src> <Res.zip> --version V [--gbk]
+//                                                     the package's resource pack
+//   quill-pack unzip <archive> <folder> [--durability fs|file|none]
+//                                                     unpacks as the client does (benches)
+//   quill-pack keygen <private key file>             an Ed25519 key pair for signed
+//                                                     updates; prints the public key
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "UpdatePacker.h"
+#include "base/ZipExtractor.h"
 #include "engine/BundlePacker.h"
 
-int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5 || std::string(argv[1]) != "bundles") {
-    std::cerr << "usage: quill-pack bundles <source folder> <output folder> [manifest name]\n";
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quill-pack bundles <source folder> <output folder> [manifest name]\n"
+    "       quill-pack update <source folder> <output folder> --version V [--gbk] [--sign KEY]\n"
+    "       quill-pack respack <source folder> <Res.zip> --version V [--gbk]\n"
+    "       quill-pack unzip <archive> <folder> [--durability fs|file|none]\n"
+    "       quill-pack keygen <private key file>\n";
+
+int Bundles(const std::vector<std::string>& args) {
+  if (args.size() < 2 || args.size() > 3) {
+    std::cerr << kUsage;
     return 2;
   }
+  auto result = quill::engine::BundlePacker::Pack(args[0], args[1],
+                                                  args.size() == 3 ? args[2] : "StreamingAssets");
+  for (const std::string& w : result.warnings) std::cerr << "quill-pack: warning: " << w << "\n";
+  std::cout << "quill-pack: " << result.bundles.size() << " bundles and the manifest in "
+            << args[1] << "\n";
+  return 0;
+}
+
+int Pack(const std::string& command, const std::vector<std::string>& args) {
+  std::vector<std::string> places;
+  quill::pack::PackOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--gbk") {
+      options.gbkNames = true;
+    } else if (args[i] == "--version" && i + 1 < args.size()) {
+      options.version = args[++i];
+    } else if (args[i] == "--sign" && i + 1 < args.size() && command == "update") {
+      options.signKeyFile = args[++i];
+    } else if (args[i].starts_with("--")) {
+      std::cerr << "quill-pack: unknown option " << args[i] << "\n" << kUsage;
+      return 2;
+    } else {
+      places.push_back(args[i]);
+    }
+  }
+  if (places.size() != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const quill::pack::PackResult result =
+      command == "update" ? quill::pack::BuildUpdateTree(places[0], places[1], options)
+                          : quill::pack::BuildResourcePack(places[0], places[1], options);
+  for (const std::string& w : result.warnings) std::cerr << "quill-pack: warning: " << w << "\n";
+  std::cout << "quill-pack: " << result.files << " files in " << places[1] << "\n";
+  return 0;
+}
+
+int Unzip(const std::vector<std::string>& args) {
+  quill::ZipExtractOptions options;
+  if (args.size() == 4 && args[2] == "--durability") {
+    if (args[3] == "file") {
+      options.durability = quill::ZipDurability::SyncEachFile;
+    } else if (args[3] == "none") {
+      options.durability = quill::ZipDurability::None;
+    } else if (args[3] != "fs") {
+      std::cerr << kUsage;
+      return 2;
+    }
+  } else if (args.size() != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::filesystem::create_directories(args[1]);
+  auto reader = quill::ZipReader::FromFile(args[0]);
+  const quill::ZipExtractResult result = quill::ZipExtractor(options).ExtractAll(*reader, args[1]);
+  for (const std::string& e : result.errors) std::cerr << "quill-pack: " << e << "\n";
+  return result.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
   try {
-    auto result = quill::engine::BundlePacker::Pack(argv[2], argv[3],
-                                                    argc == 5 ? argv[4] : "StreamingAssets");
-    for (const std::string& w : result.warnings) std::cerr << "quill-pack: warning: " << w << "\n";
-    std::cout << "quill-pack: " << result.bundles.size() << " bundles and the manifest in "
-              << argv[3] << "\n";
-    return 0;
+    if (command == "bundles") return Bundles(args);
+    if (command == "update" || command == "respack") return Pack(command, args);
+    if (command == "unzip") return Unzip(args);
+    if (command == "keygen" && args.size() == 1) {
+      std::cout << quill::pack::GenerateKey(args[0]) << "\n";
+      return 0;
+    }
+    std::cerr << kUsage;
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "quill-pack: " << e.what() << "\n";
     return 1;

@@ -12,6 +12,7 @@
 #include "sockets/TCPClientMgr.h"
 #include "transport/HttpCache.h"
 #include "ui/WindowMgr.h"
+#include "update/UpdateHooks.h"
 #include "util/LuaUtil.h"
 
 namespace quill {
@@ -53,6 +54,10 @@ void GameMgr::Awake() {
   InstallWebHooks();
   // The window manager, below this component, tells it of every window it opens or closes.
   engine::Handle<GameMgr> self(this);
+  // The update screen, below this component, starts the game scripts through this.
+  UpdateHooks::Instance().startGame = [self](bool resetLua) {
+    if (GameMgr* game = self.Get()) game->StartGame(resetLua);
+  };
   WindowEvents& windows = WindowEvents::Instance();
   // A script's fault in hearing of a window must not undo the opening or closing itself:
   // the window manager is in the middle of its registry when it tells.

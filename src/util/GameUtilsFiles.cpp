@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "base/AtomicFileWriter.h"
+#include "base/ZipExtractor.h"
 #include "base/FilesLog.h"
 #include "base/PathCheck.h"
 #include "base/TextEncoding.h"
@@ -35,90 +36,20 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string Describe(const std::exception& e) {
-  return DemangledTypeName(typeid(e)) + ": " + e.what();
-}
 
 std::string ForwardSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
-bool IsAbsoluteName(std::string_view name) {
-  if (!name.empty() && name.front() == '/') return true;
-  // A drive letter ("C:...") names a root on the systems such archives are made on.
-  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-}
-
-// Where an entry goes, or nothing when its name is absolute or climbs out of the folder.
-std::optional<fs::path> TargetPath(const fs::path& outputFolder, const std::string& name) {
-  if (IsAbsoluteName(name) || name.find('\0') != std::string::npos) return std::nullopt;
-  const fs::path base = outputFolder.lexically_normal();
-  const fs::path target = (outputFolder / name).lexically_normal();
-  const fs::path relative = target.lexically_relative(base);
-  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-  return target;
-}
-
-void LogUnsafeEntry(const std::string& name) {
-  fileslog::Warning("解压跳过越出目标目录的条目: " + name);
-}
-
-void WriteEntryFile(ZipReader& reader, const ZipReader::Entry& entry, const fs::path& target) {
-  fs::create_directories(target.parent_path());
-  AtomicFileWriter writer(target.string());
-  reader.ReadEntry(entry, [&](std::span<const std::uint8_t> block) { writer.Append(block); });
-  writer.Commit(false);
-}
-
-enum class EntryOutcome { Written, Skipped };
-
-// Writes one non-empty-named entry under the output folder.
-EntryOutcome ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
-                          const fs::path& outputFolder, bool countCompressedSize) {
-  const auto target = TargetPath(outputFolder, entry.name);
-  if (!target) {
-    LogUnsafeEntry(entry.name);
-    return EntryOutcome::Skipped;
-  }
-  try {
-    if (entry.isDirectory) {
-      fs::create_directories(*target);
-    } else {
-      if (countCompressedSize)
-        g_currZipSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_currZipSize) +
-                                                  static_cast<std::uint32_t>(entry.compressedSize));
-      WriteEntryFile(reader, entry, *target);
-    }
-  } catch (const std::exception& e) {
-    fileslog::Error("解压错误: " + Describe(e));
-  }
-  return EntryOutcome::Written;
-}
-
-// Refuses an archive that could write more than the limit or than the target holds,
-// before anything is written.
-void CheckExtractionFits(const ZipReader& reader, const fs::path& outputFolder) {
-  const std::uint64_t declared = reader.DeclaredTotalSize();
-  const std::uint64_t limit = MaxExtractBytes();
-  if (declared > limit)
-    throw ZipError("the archive unpacks to " + std::to_string(declared) +
-                   " bytes, more than the extraction limit of " + std::to_string(limit) +
-                   " bytes (setting files.maxExtractBytes)");
-  std::error_code ec;
-  const fs::space_info space = fs::space(outputFolder, ec);
-  if (!ec && declared > space.available)
-    throw ZipError("the archive unpacks to " + std::to_string(declared) + " bytes, but " +
-                   outputFolder.string() + " has only " + std::to_string(space.available) +
-                   " bytes free");
+ZipExtractor Extractor() {
+  ZipExtractOptions options;
+  options.maxBytes = MaxExtractBytes();
+  return ZipExtractor(std::move(options));
 }
 
 void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
-  CheckExtractionFits(reader, outputFolder);
-  while (auto entry = reader.Next()) {
-    if (entry->name.empty()) continue;
-    ExtractEntry(reader, *entry, outputFolder, false);
-  }
+  Extractor().ExtractAll(reader, outputFolder.string());
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
@@ -347,7 +278,7 @@ std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
   g_currZipSize = 0;
   fileslog::Info("zip length: " + std::to_string(bytes.size()));
   std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
-  CheckExtractionFits(*reader, _outputPat);
+  Extractor().CheckFits(*reader, _outputPat);
   return reader;
 }
 
@@ -358,7 +289,11 @@ std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipIn
   RequireNulFreePath(_outputPath, "cannot unzip");
   const auto entry = zipInputStream->Next();
   if (!entry || entry->name.empty()) return nullptr;
-  ExtractEntry(*zipInputStream, *entry, ForwardSlashes(std::move(_outputPath)), true);
+  const std::string folder = ForwardSlashes(std::move(_outputPath));
+  if (!entry->isDirectory && ZipExtractor::TargetOf(folder, entry->name))
+    g_currZipSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_currZipSize) +
+                                              static_cast<std::uint32_t>(entry->compressedSize));
+  Extractor().ExtractOne(*zipInputStream, *entry, folder);
   return zipInputStream;
 }
 

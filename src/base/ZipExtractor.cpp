@@ -1,0 +1,300 @@
+#include "base/ZipExtractor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <system_error>
+
+#include "base/AtomicFileWriter.h"
+#include "base/FilesLog.h"
+#include "base/Md5Digest.h"
+
+namespace fs = std::filesystem;
+
+namespace quill {
+namespace {
+
+bool IsAbsoluteName(std::string_view name) {
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
+  // A drive letter ("C:...") names a root on the systems such archives are made on.
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+std::string LowerHex(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Suffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+  static thread_local std::mt19937 random(std::random_device{}());
+  std::string suffix;
+  for (std::uint32_t bits = random(), i = 0; i < 6; ++i, bits >>= 5)
+    suffix.push_back(kAlphabet[bits & 31]);
+  return suffix;
+}
+
+// A fresh temporary file beside `target`, created exclusively without following links.
+int CreateTemporary(const std::string& target, std::string& temporary) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+    temporary = AtomicFileWriter::TemporaryPrefixFor(target) + Suffix();
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    error = errno;
+  }
+  throw std::system_error(error, std::generic_category(), "cannot create " + temporary);
+}
+
+void WriteAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "cannot write " + path);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Closes and (unless kept) removes the temporary file when the entry fails half way.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& target) : fd_(CreateTemporary(target, path_)) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void Append(std::span<const std::uint8_t> bytes) { WriteAllTo(fd_, bytes, path_); }
+  void SyncData() {
+    if (::fdatasync(fd_) != 0)
+      throw std::system_error(errno, std::generic_category(), "cannot flush " + path_);
+  }
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+      throw std::system_error(errno, std::generic_category(), "cannot close " + path_);
+  }
+  const std::string& path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+std::string Describe(const std::exception& e) {
+  if (dynamic_cast<const std::system_error*>(&e)) return std::string("std::system_error: ") + e.what();
+  if (dynamic_cast<const ZipError*>(&e)) return std::string("quill::ZipError: ") + e.what();
+  return std::string("std::exception: ") + e.what();
+}
+
+}  // namespace
+
+ZipExtractor::ZipExtractor(ZipExtractOptions options) : options_(std::move(options)) {
+  std::map<std::string, std::string> normal;
+  for (auto& [target, md5] : options_.expectedMd5)
+    normal[fs::path(target).lexically_normal().string()] = LowerHex(md5);
+  options_.expectedMd5.swap(normal);
+}
+
+std::optional<fs::path> ZipExtractor::TargetOf(const fs::path& outputFolder,
+                                               const std::string& name) {
+  if (name.empty() || IsAbsoluteName(name) || name.find('\0') != std::string::npos)
+    return std::nullopt;
+  const fs::path base = outputFolder.lexically_normal();
+  const fs::path target = (outputFolder / name).lexically_normal();
+  const fs::path relative = target.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == ".." || relative == ".") return std::nullopt;
+  return target;
+}
+
+void ZipExtractor::CheckFits(const ZipReader& reader, const std::string& outputFolder) const {
+  const std::uint64_t declared = reader.DeclaredTotalSize();
+  if (declared > options_.maxBytes)
+    throw ZipError("the archive unpacks to " + std::to_string(declared) +
+                   " bytes, more than the extraction limit of " +
+                   std::to_string(options_.maxBytes) + " bytes (setting files.maxExtractBytes)");
+  std::error_code ec;
+  const fs::space_info space = fs::space(outputFolder, ec);
+  if (!ec && declared > space.available)
+    throw ZipError("the archive unpacks to " + std::to_string(declared) + " bytes, but " +
+                   outputFolder + " has only " + std::to_string(space.available) +
+                   " bytes free");
+}
+
+void ZipExtractor::Fail(ZipExtractResult& result, const std::string& text) {
+  fileslog::Error("解压错误: " + text);
+  result.errors.push_back(text);
+}
+
+std::optional<ZipExtractor::Staged> ZipExtractor::Stage(ZipReader& reader,
+                                                        const ZipReader::Entry& entry,
+                                                        const fs::path& outputFolder,
+                                                        ZipExtractResult& result,
+                                                        std::set<std::string>* seen) {
+  if (entry.name.empty()) {
+    ++result.entriesSkipped;
+    return std::nullopt;
+  }
+  const auto target = TargetOf(outputFolder, entry.name);
+  if (!target) {
+    fileslog::Warning("解压跳过越出目标目录的条目: " + entry.name);
+    ++result.entriesSkipped;
+    return std::nullopt;
+  }
+  try {
+    if (entry.isDirectory) {
+      fs::create_directories(*target);
+      return std::nullopt;
+    }
+    fs::create_directories(target->parent_path());
+    const std::string targetText = target->string();
+    if (seen) seen->insert(targetText);
+    const auto expected = options_.expectedMd5.find(targetText);
+    const bool check = expected != options_.expectedMd5.end();
+    TemporaryFile file(targetText);
+    std::optional<Md5Digest> md5;
+    if (check) md5.emplace();
+    reader.ReadEntry(entry, [&](std::span<const std::uint8_t> block) {
+      file.Append(block);
+      if (md5) md5->Update(block.data(), block.size());
+    });
+    if (options_.durability == ZipDurability::SyncEachFile) file.SyncData();
+    file.Close();
+    if (check) {
+      const std::string got = md5->FinishHex();
+      if (got != expected->second)
+        throw ZipError(entry.name + " has the MD5 " + got + ", but its manifest line says " +
+                       expected->second);
+    }
+    file.Keep();
+    const bool last = std::find(options_.lastEntries.begin(), options_.lastEntries.end(),
+                                entry.name) != options_.lastEntries.end();
+    return Staged{file.path(), targetText, entry.name, last};
+  } catch (const std::exception& e) {
+    Fail(result, Describe(e));
+    return std::nullopt;
+  }
+}
+
+void ZipExtractor::Replace(const std::string& temporary, const std::string& target) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode))
+      throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + target);
+    // The exchange keeps the old file until the new one is in place, and, unlike a rename
+    // over it, does not make ext4 write the new file's data out right away.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
+        0) {
+      ::unlink(temporary.c_str());  // now the old file
+      return;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+      throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
+}
+
+void ZipExtractor::SyncFileSystem(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    ::sync();
+    return;
+  }
+  if (::syncfs(fd) != 0) ::sync();
+  ::close(fd);
+}
+
+void ZipExtractor::SyncFolders(const std::set<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void ZipExtractor::PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result) {
+  for (Staged& s : staged) {
+    if (s.last != last || s.temporary.empty()) continue;
+    try {
+      Replace(s.temporary, s.target);
+      ++result.filesPlaced;
+    } catch (const std::exception& e) {
+      ::unlink(s.temporary.c_str());
+      Fail(result, Describe(e));
+    }
+    s.temporary.clear();
+  }
+}
+
+ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& outputFolder) {
+  CheckFits(reader, outputFolder);
+  ZipExtractResult result;
+  std::vector<Staged> staged;
+  std::set<std::string> seen;
+  bool anyLast = false;
+  try {
+    while (auto entry = reader.Next()) {
+      if (auto s = Stage(reader, *entry, outputFolder, result, &seen)) {
+        anyLast = anyLast || s->last;
+        staged.push_back(std::move(*s));
+      }
+    }
+  } catch (...) {
+    for (Staged& s : staged) ::unlink(s.temporary.c_str());
+    throw;
+  }
+  for (const auto& [target, md5] : options_.expectedMd5)
+    if (!seen.count(target)) Fail(result, "the archive holds no file for " + target);
+  if (staged.empty()) return result;
+  const ZipDurability durability = options_.durability;
+  if (durability == ZipDurability::SyncFileSystem) SyncFileSystem(outputFolder);
+  PlaceAll(staged, false, result);
+  // The swaps themselves are on the disk before anything that counts on them (a manifest
+  // in the archive, or one the caller writes next).
+  const auto syncSwaps = [&] {
+    if (durability == ZipDurability::SyncFileSystem) {
+      SyncFileSystem(outputFolder);
+    } else if (durability == ZipDurability::SyncEachFile) {
+      std::set<std::string> folders;
+      for (const Staged& s : staged) folders.insert(fs::path(s.target).parent_path().string());
+      SyncFolders(folders);
+    }
+  };
+  syncSwaps();
+  if (anyLast) {
+    PlaceAll(staged, true, result);
+    syncSwaps();
+  }
+  return result;
+}
+
+ZipExtractResult ZipExtractor::ExtractOne(ZipReader& reader, const ZipReader::Entry& entry,
+                                          const std::string& outputFolder) {
+  ZipExtractResult result;
+  if (auto s = Stage(reader, entry, outputFolder, result, nullptr)) {
+    std::vector<Staged> one{std::move(*s)};
+    one.front().last = false;
+    PlaceAll(one, false, result);
+  }
+  return result;
+}
+
+}  // namespace quill

@@ -1,0 +1,96 @@
+#pragma once
+// Unpacks a zip archive into a folder so that a crash of the process or a power cut never
+// leaves a file half written: every file entry goes to a temporary file beside its target
+// first; once the archive is read, one sync of the file system makes all those temporary
+// files durable, and only then is each swapped into place (an atomic exchange with the old
+// file, which is then removed; a plain rename where there was none). A target is therefore
+// always the old file or the new one, whole.
+//
+// Renaming over an existing file makes ext4 start writing that file's data at once (its
+// guard against empty files after a crash), which costs a flush per replaced file; the
+// exchange does not, and the one sync per archive pays for all of them together.
+//
+// Entries with an empty name are skipped; so are entries whose name is absolute or climbs
+// out of the output folder (with a log line). An entry that cannot be written, is damaged,
+// runs past its declared size or whose MD5 differs from the one expected for its target is
+// logged ("解压错误: ...") and not put in place; the other entries go on.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/ZipReader.h"
+
+namespace quill {
+
+enum class ZipDurability { SyncFileSystem, SyncEachFile, None };
+
+struct ZipExtractOptions {
+  // More declared bytes than this, or than the folder has free, refuse the whole archive.
+  std::uint64_t maxBytes = 4ull << 30;
+  // The MD5 (hex, either case) that the file unpacked to a target path must have; the key
+  // is the target as ZipExtractor::TargetOf gives it. A target listed here that the archive
+  // does not hold counts as a failed entry.
+  std::map<std::string, std::string> expectedMd5;
+  // Entry names put in place only after every other file is in place and on the disk (a
+  // manifest that the archive carries, which must never list files that are not there).
+  std::vector<std::string> lastEntries;
+  // How the new files are made durable before they are swapped in (what makes a power cut
+  // harmless): one sync of the file system for the whole archive, a data sync of each file,
+  // or none (scratch folders only).
+  ZipDurability durability = ZipDurability::SyncFileSystem;
+};
+
+struct ZipExtractResult {
+  std::size_t filesPlaced = 0;
+  std::size_t entriesSkipped = 0;
+  // One line per entry that failed, as logged.
+  std::vector<std::string> errors;
+  bool ok() const noexcept { return errors.empty(); }
+};
+
+class ZipExtractor {
+ public:
+  explicit ZipExtractor(ZipExtractOptions options = {});
+
+  // Throws ZipError when the archive's declared sizes exceed the limit or the free space
+  // (nothing is written), or when the archive cannot be read at all.
+  ZipExtractResult ExtractAll(ZipReader& reader, const std::string& outputFolder);
+  // One entry, put in place at once without the sync (the scripts' stepwise unpacking).
+  ZipExtractResult ExtractOne(ZipReader& reader, const ZipReader::Entry& entry,
+                              const std::string& outputFolder);
+  void CheckFits(const ZipReader& reader, const std::string& outputFolder) const;
+
+  // Where an entry of that name goes below `outputFolder`, or nothing when the name is
+  // absolute, holds a NUL byte or climbs out of the folder.
+  static std::optional<std::filesystem::path> TargetOf(const std::filesystem::path& outputFolder,
+                                                       const std::string& name);
+  // Moves `temporary` over `target`; the old target stays until the new one is in place.
+  // Throws std::system_error.
+  static void Replace(const std::string& temporary, const std::string& target);
+  // Makes everything written so far on the file system of `folder` durable.
+  static void SyncFileSystem(const std::string& folder);
+  // Makes the entries of these folders durable.
+  static void SyncFolders(const std::set<std::string>& folders);
+
+ private:
+  struct Staged {
+    std::string temporary;
+    std::string target;
+    std::string entryName;
+    bool last = false;
+  };
+  std::optional<Staged> Stage(ZipReader& reader, const ZipReader::Entry& entry,
+                              const std::filesystem::path& outputFolder,
+                              ZipExtractResult& result, std::set<std::string>* seen);
+  void PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result);
+  void Fail(ZipExtractResult& result, const std::string& text);
+
+  ZipExtractOptions options_;
+};
+
+}  // namespace quill

@@ -1,0 +1,147 @@
+#include "update/FileManifest.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace quill {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> VersionNumber(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  float v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+    return std::nullopt;
+  // Each step rounded to float, as the original arithmetic is.
+  volatile float shifted = v + 0.00001f;
+  volatile float scaled = shifted * 100.0f;
+  const float whole = std::trunc(static_cast<float>(scaled));
+  if (!(whole > -2147483648.0f && whole < 2147483648.0f)) return std::nullopt;
+  return static_cast<std::int32_t>(whole);
+}
+
+std::vector<std::string_view> SplitManifestLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find('\n', start)) != std::string_view::npos; start = at + 1)
+    lines.push_back(text.substr(start, at - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::optional<ManifestLine> SplitManifestLine(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.find(' ', space + 1) != std::string_view::npos)
+    return std::nullopt;
+  return ManifestLine{line.substr(0, space), line.substr(space + 1)};
+}
+
+void FileMd5Map::Set(std::string path, std::string md5) {
+  const auto [at, added] = index_.try_emplace(path, entries_.size());
+  if (added) {
+    entries_.emplace_back(std::move(path), std::move(md5));
+  } else {
+    entries_[at->second].second = std::move(md5);
+  }
+}
+
+const std::string* FileMd5Map::Find(const std::string& path) const {
+  const auto at = index_.find(path);
+  return at == index_.end() ? nullptr : &entries_[at->second].second;
+}
+
+void FileMd5Map::Clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+void AddLocalManifestLines(const std::vector<std::string_view>& lines, FileMd5Map& files) {
+  for (std::string_view line : lines) {
+    if (line.empty()) continue;
+    const auto fields = SplitManifestLine(line);
+    if (!fields) continue;
+    std::string path;
+    path.reserve(fields->path.size());
+    for (char c : fields->path)
+      if (c != '\r') path.push_back(c);
+    files.Set(std::move(path), std::string(fields->md5));
+  }
+}
+
+std::string FormatLocalManifest(const std::string& version, const FileMd5Map& files) {
+  std::size_t size = version.size() + 1;
+  for (const auto& [path, md5] : files.entries()) size += md5.size() + path.size() + 2;
+  std::string text;
+  text.reserve(size);
+  text.append(version).push_back('\n');
+  for (const auto& [path, md5] : files.entries()) {
+    text.append(md5).push_back(' ');
+    text.append(path).push_back('\n');
+  }
+  return text;
+}
+
+bool IsSafeManifestPath(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  if (path.front() == '/' || path.front() == '\\') return false;
+  if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
+  if (path.back() == '/') return false;                    // a folder, not a file
+  const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  if (normal.empty() || normal == ".") return false;
+  return *normal.begin() != "..";
+}
+
+std::string ArchivePathOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  const std::string_view stem =
+      dot != std::string_view::npos && dot >= nameStart ? path.substr(0, dot) : path;
+  std::string out = "StreamingAssets/";
+  out.append(stem).append(".zip");
+  return out;
+}
+
+UpdatePlan PlanUpdate(std::string_view serverText, const FileMd5Map& local,
+                      std::int32_t clientVersion) {
+  UpdatePlan plan;
+  const std::vector<std::string_view> lines = SplitManifestLines(serverText);
+  const std::int32_t serverVersion = VersionNumber(lines.front()).value_or(0);
+  if (serverVersion < clientVersion) {
+    plan.serverOlder = true;
+    return plan;
+  }
+  std::string path;
+  for (std::string_view line : lines) {
+    if (line.empty()) continue;
+    const auto fields = SplitManifestLine(line);
+    if (!fields) continue;
+    path.assign(fields->path);
+    if (const std::string* have = local.Find(path); have && *have == fields->md5) continue;
+    if (path.empty()) continue;
+    if (!IsSafeManifestPath(path)) {
+      ++plan.unsafePaths;
+      continue;
+    }
+    plan.queue.push_back(path);
+    plan.serverMd5[path] = std::string(fields->md5);
+  }
+  return plan;
+}
+
+}  // namespace quill

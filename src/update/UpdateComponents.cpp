@@ -1,0 +1,9 @@
+// The hot update's components, by the names templates use.
+#include "engine/ComponentRegistry.h"
+#include "update/UICheckUpdate.h"
+
+namespace quill {
+
+QUILL_REGISTER_COMPONENT(UICheckUpdate);
+
+}  // namespace quill
