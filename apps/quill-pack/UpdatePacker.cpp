@@ -55,7 +55,8 @@ std::vector<SourceFile> Walk(const fs::path& source, PackResult& result) {
     std::string relative = entry.path().lexically_relative(source).generic_string();
     if (relative == kManifest) continue;  // made here
     if (relative.find(' ') != std::string::npos) {
-      result.warnings.push_back("\"" + relative + "\" has a space, which a manifest line cannot hold");
+      result.warnings.push_back("\"" + relative +
+                                "\" has a space, which a manifest line cannot hold");
       continue;
     }
     files.push_back({std::move(relative), entry.path()});
@@ -93,7 +94,8 @@ class ZipWriter {
     const zip_flags_t flags = ZIP_FL_OVERWRITE | (gbk_ ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
     if (!source || zip_file_add(zip_, name.c_str(), source, flags) < 0) {
       if (source) zip_source_free(source);
-      throw std::runtime_error("cannot add " + utf8Name + " to " + path_ + ": " + zip_strerror(zip_));
+      throw std::runtime_error("cannot add " + utf8Name + " to " + path_ + ": " +
+                               zip_strerror(zip_));
     }
   }
   void Close() {
@@ -136,9 +138,9 @@ PackResult BuildUpdateTree(const std::string& source, const std::string& out,
     ++result.files;
   }
   if (!options.signKeyFile.empty()) {
-    const std::vector<std::uint8_t> signature = ed25519::Sign(
-        ReadAll(options.signKeyFile),
-        {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
+    const std::vector<std::uint8_t> signature =
+        ed25519::Sign(ReadAll(options.signKeyFile),
+                      {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
     WriteAll(fs::path(out) / "md5files.txt.sig", std::string(signature.begin(), signature.end()));
   }
   // Last, so that a server tree being rebuilt never names archives that are not there yet.

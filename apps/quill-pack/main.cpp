@@ -36,8 +36,8 @@ int Bundles(const std::vector<std::string>& args) {
   auto result = quill::engine::BundlePacker::Pack(args[0], args[1],
                                                   args.size() == 3 ? args[2] : "StreamingAssets");
   for (const std::string& w : result.warnings) std::cerr << "quill-pack: warning: " << w << "\n";
-  std::cout << "quill-pack: " << result.bundles.size() << " bundles and the manifest in "
-            << args[1] << "\n";
+  std::cout << "quill-pack: " << result.bundles.size() << " bundles and the manifest in " << args[1]
+            << "\n";
   return 0;
 }
 

@@ -46,8 +46,8 @@ std::string GeneratePrivateKeyPem() {
   KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
   if (!key) throw std::runtime_error("cannot generate an Ed25519 key");
   BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
-  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                       nullptr) != 1)
+  if (!bio ||
+      PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
     throw std::runtime_error("cannot write the Ed25519 key");
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
@@ -69,8 +69,7 @@ std::vector<std::uint8_t> Sign(const std::string& privateKeyPem,
   ContextPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::vector<std::uint8_t> signature(kSignatureSize);
   std::size_t size = signature.size();
-  if (!context ||
-      EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+  if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
       EVP_DigestSign(context.get(), signature.data(), &size, message.data(), message.size()) != 1)
     throw std::runtime_error("cannot sign with the Ed25519 key");
   signature.resize(size);

@@ -98,7 +98,8 @@ class TemporaryFile {
 };
 
 std::string Describe(const std::exception& e) {
-  if (dynamic_cast<const std::system_error*>(&e)) return std::string("std::system_error: ") + e.what();
+  if (dynamic_cast<const std::system_error*>(&e))
+    return std::string("std::system_error: ") + e.what();
   if (dynamic_cast<const ZipError*>(&e)) return std::string("quill::ZipError: ") + e.what();
   return std::string("std::exception: ") + e.what();
 }
@@ -133,8 +134,7 @@ void ZipExtractor::CheckFits(const ZipReader& reader, const std::string& outputF
   const fs::space_info space = fs::space(outputFolder, ec);
   if (!ec && declared > space.available)
     throw ZipError("the archive unpacks to " + std::to_string(declared) + " bytes, but " +
-                   outputFolder + " has only " + std::to_string(space.available) +
-                   " bytes free");
+                   outputFolder + " has only " + std::to_string(space.available) + " bytes free");
 }
 
 void ZipExtractor::Fail(ZipExtractResult& result, const std::string& text) {
@@ -199,8 +199,7 @@ void ZipExtractor::Replace(const std::string& temporary, const std::string& targ
       throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + target);
     // The exchange keeps the old file until the new one is in place, and, unlike a rename
     // over it, does not make ext4 write the new file's data out right away.
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
       ::unlink(temporary.c_str());  // now the old file
       return;
     }

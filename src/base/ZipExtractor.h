@@ -85,8 +85,8 @@ class ZipExtractor {
     bool last = false;
   };
   std::optional<Staged> Stage(ZipReader& reader, const ZipReader::Entry& entry,
-                              const std::filesystem::path& outputFolder,
-                              ZipExtractResult& result, std::set<std::string>* seen);
+                              const std::filesystem::path& outputFolder, ZipExtractResult& result,
+                              std::set<std::string>* seen);
   void PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result);
   void Fail(ZipExtractResult& result, const std::string& text);
 

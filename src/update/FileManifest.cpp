@@ -100,7 +100,7 @@ bool IsSafeManifestPath(std::string_view path) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   if (path.front() == '/' || path.front() == '\\') return false;
   if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
-  if (path.back() == '/') return false;                    // a folder, not a file
+  if (path.back() == '/') return false;                  // a folder, not a file
   const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
   if (normal.empty() || normal == ".") return false;
   return *normal.begin() != "..";

@@ -58,7 +58,7 @@ bool IsSafeManifestPath(std::string_view path);
 std::string ArchivePathOf(std::string_view path);
 
 struct UpdatePlan {
-  bool serverOlder = false;  // the server's version is below the app's: nothing to do
+  bool serverOlder = false;        // the server's version is below the app's: nothing to do
   std::vector<std::string> queue;  // in manifest order; a path listed twice is queued twice
   std::unordered_map<std::string, std::string> serverMd5;
   std::size_t unsafePaths = 0;

@@ -215,8 +215,10 @@ void UICheckUpdate::DownLoadServerMD5File() {
   try {
     LuaManager* manager = LuaManager::Instance();
     manager->DoFile("Net/HttpConfig.lua");
-    std::vector<lua::Value> got = manager->GetLuaState()->DoString("return UpdateUrl", "=UICheckUpdate");
-    if (!got.empty() && got.front().Type() == LUA_TSTRING) updateUrl = got.front().As<std::string>();
+    std::vector<lua::Value> got =
+        manager->GetLuaState()->DoString("return UpdateUrl", "=UICheckUpdate");
+    if (!got.empty() && got.front().Type() == LUA_TSTRING)
+      updateUrl = got.front().As<std::string>();
   } catch (const std::exception& e) {
     engine::LogError(std::string("UICheckUpdate: Net/HttpConfig.lua: ") + e.what());
     return;
@@ -462,8 +464,8 @@ void UICheckUpdate::SaveLocalMd5File() {
   const std::string text = FormatLocalManifest(AppPaths::Version(), m_localFiles);
   try {
     // Durable: the files it lists were made durable by their unpacking, before it.
-    AtomicFileWriter::WriteAll(
-        m_md5InfoDir, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    AtomicFileWriter::WriteAll(m_md5InfoDir,
+                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   } catch (const std::exception& e) {
     engine::LogError(std::string("UICheckUpdate: cannot write the manifest: ") + e.what());
   }

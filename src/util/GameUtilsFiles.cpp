@@ -15,10 +15,10 @@
 #include <typeinfo>
 
 #include "base/AtomicFileWriter.h"
-#include "base/ZipExtractor.h"
 #include "base/FilesLog.h"
 #include "base/PathCheck.h"
 #include "base/TextEncoding.h"
+#include "base/ZipExtractor.h"
 #include "engine/World.h"
 #include "host/Settings.h"
 #include "net/PacketTypeName.h"
@@ -35,7 +35,6 @@ std::int32_t g_currZipSize = 0;
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
-
 
 std::string ForwardSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');

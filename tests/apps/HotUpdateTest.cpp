@@ -93,7 +93,8 @@ std::string RunAndKill(const std::vector<std::string>& args, const std::string& 
 }
 
 // "MD5 path" of every entry line of a manifest file, and its first line.
-std::map<std::string, std::string> ManifestEntries(const fs::path& file, std::string* first = nullptr) {
+std::map<std::string, std::string> ManifestEntries(const fs::path& file,
+                                                   std::string* first = nullptr) {
   std::map<std::string, std::string> entries;
   std::istringstream in(Slurp(file));
   std::string line;
@@ -184,8 +185,8 @@ class HotUpdateTest : public ::testing::Test {
     Put(ServerRoot() / "Android/md5files.txt", text);
   }
   std::vector<std::string> RunArgs(int frames, bool clickBoxes) {
-    std::vector<std::string> args = {"run", App().string(), "--data", Data().string(),
-                                     "--frames", std::to_string(frames)};
+    std::vector<std::string> args = {"run",           App().string(), "--data",
+                                     Data().string(), "--frames",     std::to_string(frames)};
     if (clickBoxes) {
       Put(work_.path() / "clicks.txt", "after UIMessageBox 12 click 520,240\n");
       args.insert(args.end(), {"--input", (work_.path() / "clicks.txt").string()});
@@ -195,7 +196,8 @@ class HotUpdateTest : public ::testing::Test {
   Outcome Run(int frames, bool clickBoxes) { return RunQuill(RunArgs(frames, clickBoxes)); }
   // The installed files hold `tree` (where the data folder has them).
   void ExpectInstalled(const Tree& tree, const std::string& output) {
-    for (const auto& [path, text] : tree) EXPECT_EQ(Slurp(DataPath() / path), text) << path << "\n" << output;
+    for (const auto& [path, text] : tree)
+      EXPECT_EQ(Slurp(DataPath() / path), text) << path << "\n" << output;
   }
   // First run against an unchanged server: the pack is unpacked and the game starts.
   void Install(int port) {
@@ -257,10 +259,11 @@ TEST_F(HotUpdateTest, FaultsEndInTheirBoxAndLoseNothingInstalled) {
       {"manifest 500", "/Android/md5files.txt=500", false,
        "下载错误:Internal Server Error (Code:500)", false},
       {"dropped mid-body", versionArchive + "=drop", false, "UICheckUpdate: 下载错误:", false},
-      {"truncated archive", versionArchive + "=truncate", false, "UICheckUpdate: 解压错误: ", false},
+      {"truncated archive", versionArchive + "=truncate", false,
+       "UICheckUpdate: 解压错误: ", false},
       {"body differs from its MD5", "", true, "but its manifest line says", false},
-      {"stall past the time-out", versionArchive + "=stall", false, "UICheckUpdate: 下载错误:",
-       false},
+      {"stall past the time-out", versionArchive + "=stall", false,
+       "UICheckUpdate: 下载错误:", false},
   };
   {
     NginxServer nginx(ServerRoot().string());
@@ -288,9 +291,8 @@ TEST_F(HotUpdateTest, FaultsEndInTheirBoxAndLoseNothingInstalled) {
     if (!c.gameStarts) {
       // The count box and then the retry box.
       std::size_t boxes = 0;
-      for (std::size_t at = 0; (at = run.output.find("Window opened: UI/UIMessageBox", at)) !=
-                               std::string::npos;
-           ++at)
+      for (std::size_t at = 0;
+           (at = run.output.find("Window opened: UI/UIMessageBox", at)) != std::string::npos; ++at)
         ++boxes;
       EXPECT_GE(boxes, c.fault.find("md5files") != std::string::npos ? 1u : 2u) << run.output;
     }
@@ -313,10 +315,9 @@ TEST_F(HotUpdateTest, AKillInTheThirdOfFiveDownloadsKeepsTheManifestWholeAndTheN
   }
   Serve(five);
   {
-    ServerProcess stalling({"/usr/bin/python3",
-                            quill::test::TestServerScript("update_fault_server.py"),
-                            ServerRoot().string(), "--fault",
-                            "/Android/StreamingAssets/Lua/b.zip=stall"});
+    ServerProcess stalling(
+        {"/usr/bin/python3", quill::test::TestServerScript("update_fault_server.py"),
+         ServerRoot().string(), "--fault", "/Android/StreamingAssets/Lua/b.zip=stall"});
     SetPort(stalling.port());
     const std::string output = RunAndKill(RunArgs(600, true), "下载文件: Lua/b.lua");
     ASSERT_EQ(output.find("not killed"), std::string::npos) << output;

@@ -61,7 +61,9 @@ class ZipExtractorTest : public ::testing::Test {
     return ZipExtractor(std::move(options)).ExtractAll(*reader, Out().string());
   }
   fs::path Out() const { return folder_.path() / "out"; }
-  std::string Read(const std::string& name) const { return test::TempFolder::Read((Out() / name).string()); }
+  std::string Read(const std::string& name) const {
+    return test::TempFolder::Read((Out() / name).string());
+  }
   void Put(const std::string& name, const std::string& text) const {
     fs::create_directories((Out() / name).parent_path());
     std::ofstream(Out() / name, std::ios::binary) << text;
@@ -98,11 +100,13 @@ TEST_F(ZipExtractorTest, NamesThatLeaveTheFolderWriteNothingOutsideIt) {
 TEST_F(ZipExtractorTest, ReplacedFilesAreWholeAndNoTemporaryFileStays) {
   Put("lua/a.lua", "old a");
   Put("lua/b.lua", "old b");
-  const ZipExtractResult result = Extract({{"lua/a.lua", std::string(100000, 'n')}, {"lua/c.lua", "c"}});
+  const ZipExtractResult result =
+      Extract({{"lua/a.lua", std::string(100000, 'n')}, {"lua/c.lua", "c"}});
   EXPECT_TRUE(result.ok());
   EXPECT_EQ(Read("lua/a.lua"), std::string(100000, 'n'));
   EXPECT_EQ(Read("lua/b.lua"), "old b");
-  EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"lua", "lua/a.lua", "lua/b.lua", "lua/c.lua"}));
+  EXPECT_EQ(Listing(Out()),
+            (std::vector<std::string>{"lua", "lua/a.lua", "lua/b.lua", "lua/c.lua"}));
 }
 
 TEST_F(ZipExtractorTest, AnMd5ThatDiffersKeepsTheOldFileAndFailsTheEntry) {
@@ -133,9 +137,9 @@ TEST_F(ZipExtractorTest, AnExpectedFileTheArchiveLacksFails) {
 
 TEST_F(ZipExtractorTest, ADamagedEntryKeepsItsOldFileWhileTheOthersArePlaced) {
   Put("bad.txt", "old");
-  std::vector<std::uint8_t> bytes = MakeZip(folder_.path() / "d.zip",
-                                            {{"bad.txt", "0123456789abcdef", true, true},
-                                             {"good.txt", "fine", true, true}});
+  std::vector<std::uint8_t> bytes =
+      MakeZip(folder_.path() / "d.zip",
+              {{"bad.txt", "0123456789abcdef", true, true}, {"good.txt", "fine", true, true}});
   const std::string text(bytes.begin(), bytes.end());
   bytes[text.find("0123456789")] ^= 0x20;  // the stored data no longer matches its CRC
   auto reader = ZipReader::FromBytes(std::move(bytes));

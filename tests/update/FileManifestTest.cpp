@@ -11,9 +11,13 @@ TEST(FileManifestTest, VersionsFollowTheFloatRule) {
     const char* text;
     std::optional<std::int32_t> number;
   } cases[] = {
-      {"1.05", 105}, {"2", 200},    {"1.10", 110},  {"0", 0},          {" 1.05\r", 105},
-      {"0.29", 29},  {"1.1", 110},  {"+3.5", 350},  {"4.99", 499},     {"1.0.0", std::nullopt},
-      {"", std::nullopt}, {"v1", std::nullopt}, {"1,05", std::nullopt}, {"nan", std::nullopt},
+      {"1.05", 105},          {"2", 200},
+      {"1.10", 110},          {"0", 0},
+      {" 1.05\r", 105},       {"0.29", 29},
+      {"1.1", 110},           {"+3.5", 350},
+      {"4.99", 499},          {"1.0.0", std::nullopt},
+      {"", std::nullopt},     {"v1", std::nullopt},
+      {"1,05", std::nullopt}, {"nan", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(VersionNumber(c.text), c.number) << c.text;
 }
@@ -39,9 +43,9 @@ TEST(FileManifestTest, ThePlanQueuesWhatDiffersInOrderAndSkipsUnsafePaths) {
       "z lua/with space\nz \n";
   const UpdatePlan plan = PlanUpdate(server, local, 105);
   EXPECT_FALSE(plan.serverOlder);
-  EXPECT_EQ(plan.queue, (std::vector<std::string>{"lua/case.lua", "lua/new/dir.lua",
-                                                  "lua/twice.lua", "lua/twice.lua",
-                                                  "lua/ok/../fine"}));
+  EXPECT_EQ(plan.queue,
+            (std::vector<std::string>{"lua/case.lua", "lua/new/dir.lua", "lua/twice.lua",
+                                      "lua/twice.lua", "lua/ok/../fine"}));
   EXPECT_EQ(plan.serverMd5.at("lua/twice.lua"), "y");
   EXPECT_EQ(plan.unsafePaths, 3u);
 }
@@ -68,8 +72,8 @@ TEST(FileManifestTest, ArchivePathsReplaceTheFileNamesExtension) {
 TEST(FileManifestTest, SafePathsStayBelowTheDataFolder) {
   for (const char* good : {"lua/a.lua", "a", "lua/x/../y.lua", "lua/./b"})
     EXPECT_TRUE(IsSafeManifestPath(good)) << good;
-  for (const char* bad : {"", "/abs", "\\abs", "C:/win", "..", "../x", "a/../../x", "lua/", ".",
-                          "a/.."})
+  for (const char* bad :
+       {"", "/abs", "\\abs", "C:/win", "..", "../x", "a/../../x", "lua/", ".", "a/.."})
     EXPECT_FALSE(IsSafeManifestPath(bad)) << bad;
   EXPECT_FALSE(IsSafeManifestPath(std::string_view("a\0b", 3)));
 }

@@ -200,16 +200,43 @@ TEST_F(HttpRequestMgrTest, StoppedRequestsReportNothing) {
   mgr.StopRequest(before);
   const auto during = mgr.CreateFileRequest(nginx_.Url("/big.bin"), out_.File("partial"));
   ASSERT_TRUE(PumpUntil(world_, [&] { return !calls.fileSizesAtProgress.empty(); }));
+  // On a loaded machine the whole body, its progress and its end can arrive within the
+  // frame that first reports: what came before the stop is not the stop's to drop.
+  const std::vector<std::string> beforeStop = calls.lines;
+  EXPECT_TRUE(beforeStop.empty() || beforeStop == std::vector<std::string>{"file 2"});
   mgr.StopRequest(during);
   const auto all1 = mgr.CreateTextRequest(faults_.Url("/stall"));
   const auto all2 = mgr.CreateBytesRequest(nginx_.Url("/big.bin"));
   mgr.StopAllRequest();
   const auto progressSeen = calls.fileSizesAtProgress.size();
   test::PumpFrames(world_, 50);
-  EXPECT_TRUE(calls.lines.empty()) << calls.lines.front();
+  EXPECT_EQ(calls.lines, beforeStop);
   EXPECT_EQ(calls.fileSizesAtProgress.size(), progressSeen);
   EXPECT_EQ(mgr.RegisteredCount(), 0u);
   EXPECT_FALSE(mgr.IsRegistered(all1) || mgr.IsRegistered(all2));
+}
+
+// Stopped from inside a callback, with the rest of the body (and its end) already queued
+// on the main thread behind the event being handled: none of it may reach a callback, of
+// the request stopped or of another one the callback stopped.
+TEST_F(HttpRequestMgrTest, AStopInsideACallbackDropsWhatIsAlreadyQueued) {
+  HttpRequestMgr mgr;
+  Calls calls;
+  calls.Attach(mgr);
+  std::vector<std::int64_t> progressIds;
+  std::int64_t first = 0, second = 0;
+  mgr.OnDownloadProgress = [&](std::int64_t id, float, float) {
+    progressIds.push_back(id);
+    mgr.StopRequest(first);
+    mgr.StopRequest(second);
+  };
+  first = mgr.CreateFileRequest(nginx_.Url("/big.bin"), out_.File("first"));
+  second = mgr.CreateFileRequest(nginx_.Url("/big.bin"), out_.File("second"));
+  ASSERT_TRUE(PumpUntil(world_, [&] { return !progressIds.empty(); }));
+  test::PumpFrames(world_, 30);
+  EXPECT_EQ(progressIds.size(), 1u);
+  EXPECT_TRUE(calls.lines.empty()) << calls.lines.front();
+  EXPECT_EQ(mgr.RegisteredCount(), 0u);
 }
 
 TEST_F(HttpRequestMgrTest, TheSecondStackDeliversOnTheMainThreadAndReportsFailures) {
