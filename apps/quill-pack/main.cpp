@@ -6,7 +6,7 @@
 //                                                     and one archive per file
 //   quill-pack respack <src> <Res.zip> --version V [--gbk]
 //                                                     the package's resource pack
-//   quill-pack unzip <archive> <folder> [--durability fs|file|none]
+//   quill-pack unzip <archive> <folder> [--durability batch|fs|file|none]
 //                                                     unpacks as the client does (benches)
 //   quill-pack keygen <private key file>             an Ed25519 key pair for signed
 //                                                     updates; prints the public key
@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "usage: quill-pack bundles <source folder> <output folder> [manifest name]\n"
     "       quill-pack update <source folder> <output folder> --version V [--gbk] [--sign KEY]\n"
     "       quill-pack respack <source folder> <Res.zip> --version V [--gbk]\n"
-    "       quill-pack unzip <archive> <folder> [--durability fs|file|none]\n"
+    "       quill-pack unzip <archive> <folder> [--durability batch|fs|file|none]\n"
     "       quill-pack keygen <private key file>\n";
 
 int Bundles(const std::vector<std::string>& args) {
@@ -77,7 +77,9 @@ int Unzip(const std::vector<std::string>& args) {
       options.durability = quill::ZipDurability::SyncEachFile;
     } else if (args[3] == "none") {
       options.durability = quill::ZipDurability::None;
-    } else if (args[3] != "fs") {
+    } else if (args[3] == "fs") {
+      options.durability = quill::ZipDurability::SyncFileSystem;
+    } else if (args[3] != "batch") {
       std::cerr << kUsage;
       return 2;
     }

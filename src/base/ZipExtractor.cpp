@@ -78,6 +78,8 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   void Append(std::span<const std::uint8_t> bytes) { WriteAllTo(fd_, bytes, path_); }
+  // Asks the kernel to start writing the data out now, without waiting for it.
+  void StartWriteOut() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
   void SyncData() {
     if (::fdatasync(fd_) != 0)
       throw std::system_error(errno, std::generic_category(), "cannot flush " + path_);
@@ -175,6 +177,7 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(ZipReader& reader,
       if (md5) md5->Update(block.data(), block.size());
     });
     if (options_.durability == ZipDurability::SyncEachFile) file.SyncData();
+    if (options_.durability == ZipDurability::SyncBatch) file.StartWriteOut();
     file.Close();
     if (check) {
       const std::string got = md5->FinishHex();
@@ -218,6 +221,17 @@ void ZipExtractor::SyncFileSystem(const std::string& folder) {
   }
   if (::syncfs(fd) != 0) ::sync();
   ::close(fd);
+}
+
+// The write-out of every file was started when it was closed; the first data syncs wait
+// for it and commit the journal, after which the others find little left to do.
+void ZipExtractor::WaitForWriteOut(const std::vector<Staged>& staged) {
+  for (const Staged& s : staged) {
+    const int fd = ::open(s.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::close(fd);
+  }
 }
 
 void ZipExtractor::SyncFolders(const std::set<std::string>& folders) {
@@ -265,13 +279,14 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
   if (staged.empty()) return result;
   const ZipDurability durability = options_.durability;
   if (durability == ZipDurability::SyncFileSystem) SyncFileSystem(outputFolder);
+  if (durability == ZipDurability::SyncBatch) WaitForWriteOut(staged);
   PlaceAll(staged, false, result);
   // The swaps themselves are on the disk before anything that counts on them (a manifest
   // in the archive, or one the caller writes next).
   const auto syncSwaps = [&] {
     if (durability == ZipDurability::SyncFileSystem) {
       SyncFileSystem(outputFolder);
-    } else if (durability == ZipDurability::SyncEachFile) {
+    } else if (durability != ZipDurability::None) {
       std::set<std::string> folders;
       for (const Staged& s : staged) folders.insert(fs::path(s.target).parent_path().string());
       SyncFolders(folders);

@@ -27,7 +27,7 @@
 
 namespace quill {
 
-enum class ZipDurability { SyncFileSystem, SyncEachFile, None };
+enum class ZipDurability { SyncBatch, SyncFileSystem, SyncEachFile, None };
 
 struct ZipExtractOptions {
   // More declared bytes than this, or than the folder has free, refuse the whole archive.
@@ -40,9 +40,10 @@ struct ZipExtractOptions {
   // manifest that the archive carries, which must never list files that are not there).
   std::vector<std::string> lastEntries;
   // How the new files are made durable before they are swapped in (what makes a power cut
-  // harmless): one sync of the file system for the whole archive, a data sync of each file,
-  // or none (scratch folders only).
-  ZipDurability durability = ZipDurability::SyncFileSystem;
+  // harmless): the batch (each file's write-out started as it is closed, then all of them
+  // waited for once the archive is read), one sync of the whole file system, a data sync of
+  // each file in turn, or none (scratch folders only).
+  ZipDurability durability = ZipDurability::SyncBatch;
 };
 
 struct ZipExtractResult {
@@ -87,6 +88,7 @@ class ZipExtractor {
   std::optional<Staged> Stage(ZipReader& reader, const ZipReader::Entry& entry,
                               const std::filesystem::path& outputFolder, ZipExtractResult& result,
                               std::set<std::string>* seen);
+  static void WaitForWriteOut(const std::vector<Staged>& staged);
   void PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result);
   void Fail(ZipExtractResult& result, const std::string& text);
 

@@ -80,12 +80,16 @@ TEST_F(RunnerTest, TheSampleOpensItsLobbyFromTheBundlesTheBuildPacked) {
 TEST_F(RunnerTest, AFailingOnUIOpenLeavesTheWindowOpenAndFailsTheRun) {
   fs::copy(QUILL_SAMPLE_DIR, App(),
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy(QUILL_SAMPLE_DATA, Data(), fs::copy_options::recursive);
-  std::ifstream in(App() / "Resources/Lua/Global/LGameMgr.lua");
+  // The game scripts come in the resource pack: a first run unpacks them, then one is
+  // changed where the client reads it.
+  ASSERT_EQ(RunApp(30).status, 0);
+  const fs::path game = fs::path(Data()) / "Downloads/StreamingAssets/Lua/Global/LGameMgr.lua";
+  std::ifstream in(game);
   std::string script((std::istreambuf_iterator<char>(in)), {});
+  in.close();
   script.insert(script.rfind("return LGameMgr"),
                 "function LGameMgr.OnUIOpen(ui) error('no ears') end\n");
-  Write("Resources/Lua/Global/LGameMgr.lua", script);
+  std::ofstream(game, std::ios::binary) << script;
   const Outcome run = RunApp(60);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("LGameMgr.OnUIOpen: "), std::string::npos) << run.output;

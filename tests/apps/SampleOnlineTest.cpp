@@ -73,7 +73,7 @@ TEST_F(SampleOnlineTest, TheSampleProtoIsTheServers) {
     }
     return kept;
   };
-  const std::string lua = Slurp(QUILL_SAMPLE_DIR "/Resources/Lua/Net/GameProto.lua");
+  const std::string lua = Slurp(QUILL_SAMPLE_SOURCE "/pack/Lua/Net/GameProto.lua");
   const auto open = lua.find("[[");
   const auto close = lua.find("]]");
   ASSERT_TRUE(open != std::string::npos && close != std::string::npos);

@@ -1,12 +1,14 @@
 -- Entry script of the sample game. The host runs this file and then calls Main().
--- A real game opens its hot-update screen here; the sample looks around, waits a little
--- and then starts the game scripts in a fresh Lua state, as the update screen does when
--- it has finished. docs/writing-a-game.md describes what the host expects of a game.
+-- Only this file and Net/HttpConfig.lua are built into the package: the game scripts come
+-- in the resource pack "Res.zip" (unpacked into the data folder's "Lua/", the folder
+-- searched first) and through the hot update, so that an updated game script is the one
+-- that runs. docs/writing-a-game.md describes what the host expects of a game.
 
 local cjson = require "cjson"
 local pb = require "pb"
 local lpeg = require "lpeg"
 local socket = require "socket.core"
+require "Net.HttpConfig"
 
 local function describeModules()
   local parts = {}
@@ -18,19 +20,34 @@ local function describeModules()
   return table.concat(parts, ", ")
 end
 
-function Main()
-  Debug.Log("Main: modules " .. describeModules())
-  Debug.Log(string.format("Main: screen %dx%d, target %d fps", Screen.width, Screen.height,
-    Application.targetFrameRate))
-  Debug.Log("Main: package " .. Application.dataPath .. ", saves under " ..
-    Application.persistentDataPath)
+-- Without an update server: the pack unpacked on the first run, then the game, as the
+-- update screen would have done.
+local function playOffline()
+  local data = ResourceMgr.DataPath
+  if not GameUtils.FileExists(data .. "md5files.txt") then
+    GameUtils.UnzipFileByPath(Application.streamingAssetsPath .. "/Res.zip", data)
+  end
   local frames = 0
   local function count() frames = frames + 1 end
   UpdateBeat:Add(count)
   coroutine.start(function()
     coroutine.wait(0.5)
     UpdateBeat:Remove(count)
-    Debug.Log("Main: update finished after " .. frames .. " frames; starting the game")
+    Debug.Log("Main: no update server, after " .. frames .. " frames; starting the game")
     GameMgr.Instance:StartGame(true)
   end)
+end
+
+function Main()
+  Debug.Log("Main: modules " .. describeModules())
+  Debug.Log(string.format("Main: screen %dx%d, target %d fps", Screen.width, Screen.height,
+    Application.targetFrameRate))
+  Debug.Log("Main: package " .. Application.dataPath .. ", saves under " ..
+    Application.persistentDataPath)
+  if UpdateUrl ~= "" then
+    Debug.Log("Main: checking for updates at " .. UpdateUrl)
+    WindowMgr.Instance:CreateUIByName("UICheckUpdate")
+  else
+    playOffline()
+  end
 end

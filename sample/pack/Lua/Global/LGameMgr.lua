@@ -26,6 +26,7 @@ end
 
 function LGameMgr.Start()
   Debug.Log("LGameMgr: game started in a fresh Lua state (Main is " .. tostring(Main) .. ")")
+  Debug.Log("LGameMgr: game scripts " .. require("Global/GameVersion"))
   openLobby()
   local ticks = 0
   UpdateBeat:Add(function()
