@@ -65,7 +65,7 @@ def main():
     clients = []
     for i in range(args.clients):
         log = open(os.path.join(work, "client-%d.log" % i), "w")
-        proc = subprocess.Popen([args.quill, "run", os.path.join(ROOT, "sample"), "--data",
+        proc = subprocess.Popen([args.quill, "run", os.path.join(ROOT, "build", "release", "sample-app"), "--data",
                                  os.path.join(work, "data-%d" % i), "--frames", frames, "--set",
                                  "ipConfig.loginPort=%d" % port], stdout=log, stderr=subprocess.STDOUT)
         clients.append((proc, log))
