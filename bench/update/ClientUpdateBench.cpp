@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -43,7 +44,7 @@ int Spawn(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int devnull = ::open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
+    if (!std::getenv("QUILL_BENCH_VERBOSE")) dup2(devnull, STDERR_FILENO);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -99,12 +100,13 @@ struct Rig {
       curl += "url = \"" + url + "Android/" + archive + "\"\noutput = \"dl/" +
               std::to_string(i) + ".zip\"\n";
       const std::string folder = dataPath + "/" + Relative(i).substr(0, Relative(i).rfind('/'));
-      script += "unzip -qo dl/" + std::to_string(i) + ".zip -d " + folder + "\ncp " + manifest +
+      script += "mkdir -p " + folder + "\nunzip -qo dl/" + std::to_string(i) + ".zip -d " + folder + "\ncp " + manifest +
                 " " + dataPath + "/md5files.txt.tmp\nmv " + dataPath + "/md5files.txt.tmp " +
                 dataPath + "/md5files.txt\n";
     }
     Put(Root() / "curl.cfg", curl);
-    Put(Root() / "plain.sh", "curl --create-dirs -K " + (Root() / "curl.cfg").string() + "\n" + script);
+    Put(Root() / "plain.sh", "cd " + Root().string() + " && curl --create-dirs -K " +
+                                 (Root() / "curl.cfg").string() + "\n" + script);
   }
   ~Rig() { delete nginx; }
   void Reset() {

@@ -52,15 +52,15 @@ std::optional<ManifestLine> SplitManifestLine(std::string_view line) {
 }
 
 void FileMd5Map::Set(std::string path, std::string md5) {
-  const auto [at, added] = index_.try_emplace(path, entries_.size());
-  if (added) {
-    entries_.emplace_back(std::move(path), std::move(md5));
-  } else {
+  if (const auto at = index_.find(path); at != index_.end()) {
     entries_[at->second].second = std::move(md5);
+    return;
   }
+  entries_.emplace_back(std::move(path), std::move(md5));
+  index_.emplace(entries_.back().first, entries_.size() - 1);
 }
 
-const std::string* FileMd5Map::Find(const std::string& path) const {
+const std::string* FileMd5Map::Find(std::string_view path) const {
   const auto at = index_.find(path);
   return at == index_.end() ? nullptr : &entries_[at->second].second;
 }
@@ -71,6 +71,7 @@ void FileMd5Map::Clear() {
 }
 
 void AddLocalManifestLines(const std::vector<std::string_view>& lines, FileMd5Map& files) {
+  files.Reserve(files.size() + lines.size());
   for (std::string_view line : lines) {
     if (line.empty()) continue;
     const auto fields = SplitManifestLine(line);
@@ -126,20 +127,19 @@ UpdatePlan PlanUpdate(std::string_view serverText, const FileMd5Map& local,
     plan.serverOlder = true;
     return plan;
   }
-  std::string path;
   for (std::string_view line : lines) {
     if (line.empty()) continue;
     const auto fields = SplitManifestLine(line);
     if (!fields) continue;
-    path.assign(fields->path);
+    const std::string_view path = fields->path;
     if (const std::string* have = local.Find(path); have && *have == fields->md5) continue;
     if (path.empty()) continue;
     if (!IsSafeManifestPath(path)) {
       ++plan.unsafePaths;
       continue;
     }
-    plan.queue.push_back(path);
-    plan.serverMd5[path] = std::string(fields->md5);
+    plan.queue.emplace_back(path);
+    plan.serverMd5[std::string(path)] = std::string(fields->md5);
   }
   return plan;
 }

@@ -4,6 +4,7 @@
 // into any other number of fields is ignored). The MD5 is compared as text only.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,14 +35,16 @@ std::optional<ManifestLine> SplitManifestLine(std::string_view line);
 class FileMd5Map {
  public:
   void Set(std::string path, std::string md5);
-  const std::string* Find(const std::string& path) const;
+  const std::string* Find(std::string_view path) const;
   std::size_t size() const noexcept { return entries_.size(); }
-  const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+  const std::deque<std::pair<std::string, std::string>>& entries() const { return entries_; }
+  void Reserve(std::size_t count) { index_.reserve(count); }
   void Clear();
 
  private:
-  std::vector<std::pair<std::string, std::string>> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  // A deque, so that the index's views of the paths stay valid as entries are added.
+  std::deque<std::pair<std::string, std::string>> entries_;
+  std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 // Every entry line of the local manifest into `files` (the "\r" removed from each path).
