@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -79,8 +79,7 @@ struct Rig {
         "function Main() WindowMgr.Instance:CreateUIByName('UICheckUpdate') end\n");
     Put(app / "Resources/Lua/Net/HttpConfig.lua", "UpdateUrl = '" + url + "'\n");
     const fs::path pack = Root() / "pack";
-    Put(pack / "Lua/Global/LGameMgr.lua",
-        "return { Start = function() os.exit(0) end }\n");
+    Put(pack / "Lua/Global/LGameMgr.lua", "return { Start = function() os.exit(0) end }\n");
     Spawn({QUILL_PACK_BINARY, "respack", pack.string(), (app / "StreamingAssets/Res.zip").string(),
            "--version", "1.00"});
     fs::copy(pack, Root() / "serversrc", fs::copy_options::recursive);
@@ -97,12 +96,12 @@ struct Rig {
     const std::string dataPath = (data / "Downloads/StreamingAssets").string();
     for (int i = 0; i < kFiles; ++i) {
       const std::string archive = quill::ArchivePathOf(Relative(i));
-      curl += "url = \"" + url + "Android/" + archive + "\"\noutput = \"dl/" +
-              std::to_string(i) + ".zip\"\n";
+      curl += "url = \"" + url + "Android/" + archive + "\"\noutput = \"dl/" + std::to_string(i) +
+              ".zip\"\n";
       const std::string folder = dataPath + "/" + Relative(i).substr(0, Relative(i).rfind('/'));
-      script += "mkdir -p " + folder + "\nunzip -qo dl/" + std::to_string(i) + ".zip -d " + folder + "\ncp " + manifest +
-                " " + dataPath + "/md5files.txt.tmp\nmv " + dataPath + "/md5files.txt.tmp " +
-                dataPath + "/md5files.txt\n";
+      script += "mkdir -p " + folder + "\nunzip -qo dl/" + std::to_string(i) + ".zip -d " + folder +
+                "\ncp " + manifest + " " + dataPath + "/md5files.txt.tmp\nmv " + dataPath +
+                "/md5files.txt.tmp " + dataPath + "/md5files.txt\n";
     }
     Put(Root() / "curl.cfg", curl);
     Put(Root() / "plain.sh", "cd " + Root().string() + " && curl --create-dirs -K " +
@@ -154,7 +153,8 @@ int main(int argc, char** argv) {
   const int status = quill::bench::RunWithRatios(
       argc, argv,
       {{"update of 2,000 files from nginx, client / curl + unzip + manifest (target within 1.5x)",
-        "BM_ClientUpdate2000", "BM_PlainUpdate2000"}});
+        "BM_ClientUpdate2000/iterations:1/repeats:5",
+        "BM_PlainUpdate2000/iterations:1/repeats:5"}});
   delete std::exchange(TheRig().nginx, nullptr);
   fs::remove_all(Root());
   return status;

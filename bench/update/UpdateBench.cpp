@@ -53,8 +53,8 @@ const std::pair<fs::path, fs::path>& Manifests() {
     fs::create_directories(Scratch());
     std::string local = "1.05\n", server = "1.06\n";
     for (unsigned i = 0; i < 100000; ++i) {
-      const std::string path = "lua/folder" + std::to_string(i % 300) + "/file" +
-                               std::to_string(i) + ".lua";
+      const std::string path =
+          "lua/folder" + std::to_string(i % 300) + "/file" + std::to_string(i) + ".lua";
       local += FakeMd5(i) + " " + path + "\n";
       server += FakeMd5(i % 10 == 0 ? i + 7 : i) + " " + path + "\n";
     }
@@ -103,8 +103,7 @@ fs::path MakeArchive(const std::string& name, int count) {
     std::string& text = contents[static_cast<std::size_t>(i)];
     for (int line = 0; line < 5 + i % 50; ++line)
       text += "local value" + std::to_string(line) + " = " + std::to_string(i * line) + "\n";
-    const std::string entry =
-        "d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".lua";
+    const std::string entry = "d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".lua";
     zip_file_add(z, entry.c_str(), zip_source_buffer(z, text.data(), text.size(), 0),
                  ZIP_FL_ENC_UTF_8);
   }
@@ -154,10 +153,18 @@ void Unpack(benchmark::State& state, bool overExisting, const char* folder) {
     Extract(SmallArchive(), out);
   }
 }
-void BM_UnpackEmpty(benchmark::State& state) { Unpack<Ours>(state, false, "ours-empty"); }
-void BM_RawLibzipEmpty(benchmark::State& state) { Unpack<RawLibzip>(state, false, "raw-empty"); }
-void BM_UnpackOver(benchmark::State& state) { Unpack<Ours>(state, true, "ours-over"); }
-void BM_RawLibzipOver(benchmark::State& state) { Unpack<RawLibzip>(state, true, "raw-over"); }
+void BM_UnpackEmpty(benchmark::State& state) {
+  Unpack<Ours>(state, false, "ours-empty");
+}
+void BM_RawLibzipEmpty(benchmark::State& state) {
+  Unpack<RawLibzip>(state, false, "raw-empty");
+}
+void BM_UnpackOver(benchmark::State& state) {
+  Unpack<Ours>(state, true, "ours-over");
+}
+void BM_RawLibzipOver(benchmark::State& state) {
+  Unpack<RawLibzip>(state, true, "raw-over");
+}
 BENCHMARK(BM_UnpackEmpty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibzipEmpty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackOver)->Unit(benchmark::kMillisecond);
@@ -208,10 +215,11 @@ int main(int argc, char** argv) {
         "BM_ManifestCompare", "BM_ManifestReadAndSplit"},
        {"unpack 2,000 files into an empty folder / raw libzip (target within 1.2x)",
         "BM_UnpackEmpty", "BM_RawLibzipEmpty"},
-       {"unpack 2,000 files over existing ones / raw libzip (target within 1.2x)",
-        "BM_UnpackOver", "BM_RawLibzipOver"},
+       {"unpack 2,000 files over existing ones / raw libzip (target within 1.2x)", "BM_UnpackOver",
+        "BM_RawLibzipOver"},
        {"unpack 10,000 files over existing ones, whole process / unzip -qo (target within 1.3x)",
-        "BM_ProcessQuillPackOver", "BM_ProcessInfoZipOver"}});
+        "BM_ProcessQuillPackOver/iterations:1/repeats:5",
+        "BM_ProcessInfoZipOver/iterations:1/repeats:5"}});
   fs::remove_all(Scratch());
   return status;
 }
