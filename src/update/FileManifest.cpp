@@ -1,8 +1,11 @@
 #include "update/FileManifest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace quill {
 namespace {
@@ -51,23 +54,55 @@ std::optional<ManifestLine> SplitManifestLine(std::string_view line) {
   return ManifestLine{line.substr(0, space), line.substr(space + 1)};
 }
 
+namespace {
+std::uint32_t HashOf(std::string_view path) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>()(path));
+}
+}  // namespace
+
+std::size_t FileMd5Map::SlotOf(std::string_view path, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.entry == 0) return at;
+    if (slot.hash == hash && entries_[slot.entry - 1].first == path) return at;
+  }
+}
+
+void FileMd5Map::Grow(std::size_t slots) {
+  std::size_t size = 16;
+  while (size < slots) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+  for (const Slot& slot : old)
+    if (slot.entry != 0) slots_[SlotOf(entries_[slot.entry - 1].first, slot.hash)] = slot;
+}
+
+void FileMd5Map::Reserve(std::size_t count) {
+  Grow(count * 2);
+}
+
 void FileMd5Map::Set(std::string path, std::string md5) {
-  if (const auto at = index_.find(path); at != index_.end()) {
-    entries_[at->second].second = std::move(md5);
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow((entries_.size() + 1) * 2);
+  const std::uint32_t hash = HashOf(path);
+  Slot& slot = slots_[SlotOf(path, hash)];
+  if (slot.entry != 0) {
+    entries_[slot.entry - 1].second = std::move(md5);
     return;
   }
   entries_.emplace_back(std::move(path), std::move(md5));
-  index_.emplace(entries_.back().first, entries_.size() - 1);
+  slot = {hash, static_cast<std::uint32_t>(entries_.size())};
 }
 
 const std::string* FileMd5Map::Find(std::string_view path) const {
-  const auto at = index_.find(path);
-  return at == index_.end() ? nullptr : &entries_[at->second].second;
+  if (slots_.empty()) return nullptr;
+  const Slot& slot = slots_[SlotOf(path, HashOf(path))];
+  return slot.entry == 0 ? nullptr : &entries_[slot.entry - 1].second;
 }
 
 void FileMd5Map::Clear() {
   entries_.clear();
-  index_.clear();
+  slots_.clear();
 }
 
 void AddLocalManifestLines(const std::vector<std::string_view>& lines, FileMd5Map& files) {
@@ -76,10 +111,8 @@ void AddLocalManifestLines(const std::vector<std::string_view>& lines, FileMd5Ma
     if (line.empty()) continue;
     const auto fields = SplitManifestLine(line);
     if (!fields) continue;
-    std::string path;
-    path.reserve(fields->path.size());
-    for (char c : fields->path)
-      if (c != '\r') path.push_back(c);
+    std::string path(fields->path);
+    if (path.find('\r') != std::string::npos) std::erase(path, '\r');
     files.Set(std::move(path), std::string(fields->md5));
   }
 }
@@ -102,6 +135,15 @@ bool IsSafeManifestPath(std::string_view path) {
   if (path.front() == '/' || path.front() == '\\') return false;
   if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
   if (path.back() == '/') return false;                  // a folder, not a file
+  // Most paths have no "." or ".." segment and no empty one: nothing to resolve.
+  bool plain = path.find("//") == std::string_view::npos;
+  for (std::size_t start = 0; plain && start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view segment = path.substr(start, end - start);
+    plain = segment != "." && segment != "..";
+    start = end + 1;
+  }
+  if (plain) return true;
   const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
   if (normal.empty() || normal == ".") return false;
   return *normal.begin() != "..";

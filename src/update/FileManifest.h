@@ -38,13 +38,21 @@ class FileMd5Map {
   const std::string* Find(std::string_view path) const;
   std::size_t size() const noexcept { return entries_.size(); }
   const std::deque<std::pair<std::string, std::string>>& entries() const { return entries_; }
-  void Reserve(std::size_t count) { index_.reserve(count); }
+  void Reserve(std::size_t count);
   void Clear();
 
  private:
-  // A deque, so that the index's views of the paths stay valid as entries are added.
+  // Open addressing over the entries (a manifest can hold 100,000): each slot holds the
+  // path's hash and its entry's index + 1 (0: empty).
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
+  };
+  std::size_t SlotOf(std::string_view path, std::uint32_t hash) const;
+  void Grow(std::size_t slots);
+
   std::deque<std::pair<std::string, std::string>> entries_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  std::vector<Slot> slots_;
 };
 
 // Every entry line of the local manifest into `files` (the "\r" removed from each path).

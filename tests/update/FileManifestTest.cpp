@@ -33,6 +33,24 @@ TEST(FileManifestTest, OnlyLinesOfExactlyTwoFieldsAreEntries) {
   EXPECT_EQ(FormatLocalManifest("1.05", files), "1.05\nddd lua/a.lua\neee data/x\n");
 }
 
+TEST(FileManifestTest, TheMapKeepsFirstOrderAndFindsEveryPathAsItGrows) {
+  FileMd5Map files;
+  for (int i = 0; i < 5000; ++i) files.Set("lua/f" + std::to_string(i), "m" + std::to_string(i));
+  for (int i = 0; i < 5000; i += 7) files.Set("lua/f" + std::to_string(i), "new");
+  ASSERT_EQ(files.size(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    const std::string* md5 = files.Find("lua/f" + std::to_string(i));
+    ASSERT_NE(md5, nullptr) << i;
+    EXPECT_EQ(*md5, i % 7 == 0 ? "new" : "m" + std::to_string(i));
+    EXPECT_EQ(files.entries()[static_cast<std::size_t>(i)].first, "lua/f" + std::to_string(i));
+  }
+  EXPECT_EQ(files.Find("lua/f5000"), nullptr);
+  files.Clear();
+  EXPECT_EQ(files.Find("lua/f1"), nullptr);
+  files.Set("a", "b");
+  EXPECT_EQ(*files.Find("a"), "b");
+}
+
 TEST(FileManifestTest, ThePlanQueuesWhatDiffersInOrderAndSkipsUnsafePaths) {
   FileMd5Map local;
   local.Set("lua/same.lua", "aaa");
