@@ -388,4 +388,19 @@ TEST_F(HotUpdateTest, SignedManifestsAreRefusedUnlessTheyVerify) {
   EXPECT_NE(signedRun.output.find("GAME version=update"), std::string::npos) << signedRun.output;
 }
 
+// The README's first command: the built sample package against its update tree.
+TEST_F(HotUpdateTest, TheSampleUpdatesItsGameScriptFromTheLocalServer) {
+  NginxServer nginx(QUILL_SAMPLE_UPDATE);
+  setenv("QUILL_UPDATE_URL", nginx.Url("/").c_str(), 1);
+  const Outcome run = RunQuill({"run", QUILL_SAMPLE_APP, "--data", Data().string(), "--frames",
+                                "150", "--input", QUILL_SAMPLE_SOURCE "/update-input.txt"});
+  unsetenv("QUILL_UPDATE_URL");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("首次加载需要解压资源"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("下载文件: Lua/Global/GameVersion.lua"), std::string::npos);
+  EXPECT_NE(run.output.find("LGameMgr: game scripts 1.00 patch 1 from the update server"),
+            std::string::npos)
+      << run.output;
+}
+
 }  // namespace
