@@ -193,7 +193,13 @@ class HotUpdateTest : public ::testing::Test {
     }
     return args;
   }
-  Outcome Run(int frames, bool clickBoxes) { return RunQuill(RunArgs(frames, clickBoxes)); }
+  Outcome Run(int frames, bool clickBoxes) {
+    Outcome run = RunQuill(RunArgs(frames, clickBoxes));
+    // Under the sanitizer build the client reports its own faults in its output.
+    EXPECT_EQ(run.output.find("runtime error:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+    return run;
+  }
   // The installed files hold `tree` (where the data folder has them).
   void ExpectInstalled(const Tree& tree, const std::string& output) {
     for (const auto& [path, text] : tree)
