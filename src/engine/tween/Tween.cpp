@@ -16,6 +16,7 @@ void Run(Tween::Callback callback) {
 
 Tween::Tween(float duration, Callback begin, std::function<void(float)> apply)
     : duration_(std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f),
+      perSecond_(duration_ > 0 ? 1.0f / duration_ : 0.0f),
       value_(TweenValue::None) {
   if (begin || apply) {
     Extra().begin = std::move(begin);
@@ -25,6 +26,7 @@ Tween::Tween(float duration, Callback begin, std::function<void(float)> apply)
 
 Tween::Tween(float duration, TweenValue value, ObjectId object, const TweenChannels& end)
     : duration_(std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f),
+      perSecond_(duration_ > 0 ? 1.0f / duration_ : 0.0f),
       value_(value),
       target_(object),
       valueObject_(object),
@@ -98,7 +100,7 @@ void Tween::EnsureStarted(Object* target) {
 }
 
 float Tween::ProgressAt(float loopTime, int loopIndex) const {
-  float p = duration_ > 0 ? loopTime / duration_ : 1.0f;
+  float p = duration_ > 0 ? loopTime * perSecond_ : 1.0f;
   if (loopType_ == LoopType::Yoyo && loopIndex % 2 == 1) p = 1 - p;
   return Evaluate(ease_, p);
 }
@@ -111,7 +113,7 @@ void Tween::Apply(float eased, Object* target) {
 }
 
 void Tween::Advance(float dt) {
-  Step(dt, nullptr);
+  Step(std::isfinite(dt) ? std::max(0.0f, dt) : 0.0f, nullptr);
 }
 
 void Tween::GotoOn(float time, Object* target) {

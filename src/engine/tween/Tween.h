@@ -66,9 +66,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
   // Moves time on by dt seconds.
   void Advance(float dt);
-  // The manager's step: `target` is the live object of target(), already looked up
-  // (null when the tween has none). Defined in TweenStep.h.
-  inline void Step(float dt, Object* target);
+  // The manager's step by dt seconds (finite, not negative): `target` is the live object
+  // of target(), already looked up (null when the tween has none). Whether the tween is
+  // still active after it. Defined in TweenStep.h.
+  inline bool Step(float dt, Object* target);
   // Places the tween at `time` seconds from its start (sequences drive their parts so).
   void Goto(float time) { GotoOn(time, nullptr); }
 
@@ -89,6 +90,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
   // What every step reads comes first, so that a step touches one or two cache lines.
   float duration_;
+  float perSecond_;  // 1 / duration (0 for none): progress is time times this
   float delay_ = 0;
   float elapsed_ = 0;
   int loops_ = 1;

@@ -10,20 +10,22 @@
 
 namespace quill::engine {
 
-[[gnu::always_inline]] inline void Tween::Step(float dt, Object* target) {
-  if (!active() || paused_) return;
-  const float time = elapsed_ + (std::isfinite(dt) ? std::max(0.0f, dt) : 0.0f);
+[[gnu::always_inline]] inline bool Tween::Step(float dt, Object* target) {
+  if (!active()) return false;
+  if (paused_) return true;
+  const float time = elapsed_ + dt;
   // Most steps are of a started tween of a usual value, one loop, no callbacks, before
   // its end: what the general step does for them, done without its detours.
   if (plainValue_ && started_ && target) {
     const float t = time - delay_;
     if (t >= 0 && t < duration_) {
       elapsed_ = time;
-      WriteTweenValue(value_, *target, from_, to_, EvaluateInline(ease_, t / duration_));
-      return;
+      WriteTweenValue(value_, *target, from_, to_, EvaluateInline(ease_, t * perSecond_));
+      return true;
     }
   }
   GotoOn(time, target);
+  return active();
 }
 
 }  // namespace quill::engine
