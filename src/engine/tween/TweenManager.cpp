@@ -104,11 +104,11 @@ void TweenManager::Step(float deltaTime, float unscaledDeltaTime) {
   unscaledDeltaTime = clean(unscaledDeltaTime);
   bool anyEnded = false;
   const std::size_t count = tweens_.size();
-  for (std::size_t i = 0; i < count && i < tweens_.size(); ++i) {
+  // Nothing but the sweep below takes entries out (Release empties them), so the first
+  // `count` stay in place while callbacks add more.
+  for (std::size_t i = 0; i < count; ++i) {
     // The list keeps its owners until the sweep below, so a plain pointer is safe here.
     Tween* tween = tweens_[i].get();
-    // The tweens lie apart on the heap; asking for the next one early hides the wait.
-    if (i + 2 < tweens_.size()) __builtin_prefetch(tweens_[i + 2].get());
     if (!tween || !tween->active()) {
       anyEnded = true;
       continue;
