@@ -80,7 +80,7 @@ Tween& Tween::OnKill(Callback callback) {
 
 Tween::Extras& Tween::Extra() {
   if (!extras_) extras_ = std::make_unique<Extras>();
-  plainValue_ = false;
+  flags_ &= static_cast<std::uint8_t>(~kPlainValue);
   return *extras_;
 }
 
@@ -89,8 +89,8 @@ float Tween::fullDuration() const {
 }
 
 void Tween::EnsureStarted(Object* target) {
-  if (started_) return;
-  started_ = true;
+  if (flags_ & kStarted) return;
+  flags_ |= kStarted;
   if (value_ != TweenValue::None) {
     if (Object* o = ValueObject(target)) from_ = ReadTweenValue(value_, *o);
   }
@@ -120,7 +120,7 @@ void Tween::GotoOn(float time, Object* target) {
   if (!active()) return;
   elapsed_ = std::max(0.0f, time);
   if (elapsed_ < delay_) return;
-  if (!started_) {
+  if (!(flags_ & kStarted)) {
     EnsureStarted(target);
     if (!active()) return;
     target = nullptr;  // a start callback may have destroyed it
@@ -153,7 +153,7 @@ void Tween::Complete() {
 }
 
 void Tween::Finish() {
-  completed_ = true;
+  flags_ |= kCompleted;
   if (!extras_) return;
   if (extras_->onComplete) Run(extras_->onComplete);
   if (extras_->onKill) Run(extras_->onKill);
@@ -165,7 +165,7 @@ void Tween::Kill(bool complete) {
     Complete();
     return;
   }
-  killed_ = true;
+  flags_ |= kKilled;
   if (extras_ && extras_->onKill) Run(extras_->onKill);
 }
 

@@ -11,12 +11,11 @@
 namespace quill::engine {
 
 [[gnu::always_inline]] inline bool Tween::Step(float dt, Object* target) {
-  if (!active()) return false;
-  if (paused_) return true;
   const float time = elapsed_ + dt;
-  // Most steps are of a started tween of a usual value, one loop, no callbacks, before
-  // its end: what the general step does for them, done without its detours.
-  if (plainValue_ && started_ && target) {
+  // Most steps are of a started, running tween of a usual value, one loop, no callbacks,
+  // before its end: what the general step does for them, done without its detours.
+  constexpr std::uint8_t kAsked = kStarted | kPaused | kKilled | kCompleted | kPlainValue;
+  if ((flags_ & kAsked) == (kStarted | kPlainValue) && target) {
     const float t = time - delay_;
     if (t >= 0 && t < duration_) {
       elapsed_ = time;
@@ -24,6 +23,8 @@ namespace quill::engine {
       return true;
     }
   }
+  if (!active()) return false;
+  if (isPaused()) return true;
   GotoOn(time, target);
   return active();
 }
