@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace quill::lua::pb {
 
@@ -24,29 +25,105 @@ class Encoder {
   Encoder(lua_State* L, const Options& options, WireWriter& out, int names)
       : L_(L), options_(options), integers_(L, options.strictIntegers), out_(out), names_(names) {}
 
+  // Both walks leave the field values on the stack until the message is done (one settop
+  // instead of one per field), so a message needs a slot per field.
   void Message(const MessageType& type, int table, int depth) {
     if (!type.IsDefined()) throw CodecError("type '" + type.FullName() + "' is not loaded");
     if (depth > LuaEncoder::kMaxDepth)
       throw CodecError("tables nest too deeply (is a table inside itself?)");
-    if (!lua_checkstack(L_, 8)) throw CodecError("tables nest too deeply");
+    const size_t count = type.Fields().size();
+    if (count > kStackFields || !lua_checkstack(L_, static_cast<int>(count) + 8))
+      throw CodecError("tables nest too deeply");
+    const int base = lua_gettop(L_);
+    if (count >= kTableWalkFields)
+      TableWalk(type, table, base, depth);
+    else
+      SchemaWalk(type, table, base, depth);
+    lua_settop(L_, base);
+  }
+
+ private:
+  // Wide schemas are usually filled sparsely: from this many fields on, a message walks the
+  // keys of its table (about six API calls a value present) rather than its schema (three a
+  // field, present or not, and one more a value).
+  static constexpr size_t kTableWalkFields = 16;
+  static constexpr size_t kStackFields = 4000;
+
+  // Looks every field up by name, in field-number order.
+  void SchemaWalk(const MessageType& type, int table, int base, int depth) {
     const auto& fields = type.Fields();
-    const int slot = lua_gettop(L_) + 1;
+    int slot = base;
     for (uint32_t index : type.NumberOrder()) {
       const Field& f = fields[index];
       lua_rawgeti(L_, names_, f.nameSlot);
       lua_rawget(L_, table);
-      if (const int luaType = lua_type(L_, slot); luaType != LUA_TNIL) {
-        try {
-          WriteField(f, slot, luaType, depth);
-        } catch (const CodecError& e) {
-          e.RethrowWithin(f.name);
-        }
-      }
-      lua_settop(L_, slot - 1);
+      ++slot;
+      if (const int luaType = lua_type(L_, slot); luaType != LUA_TNIL)
+        Write(f, slot, luaType, depth);
     }
   }
 
- private:
+  // Walks the table's keys, keeping the value of every key that names a field, then writes
+  // them in field-number order.
+  void TableWalk(const MessageType& type, int table, int base, int depth) {
+    const NameKeyIndex& keys = FieldKeys(type);
+    const auto& fields = type.Fields();
+    std::vector<int> slots(fields.size(), 0);
+    int kept = 0;
+    lua_pushnil(L_);
+    while (lua_next(L_, table) != 0) {
+      const int index = keys.Find(lua_topointer(L_, -2));
+      if (index >= 0 && lua_type(L_, -2) == LUA_TSTRING) {
+        lua_insert(L_, -2);  // the value stays, the key goes on to the next round
+        slots[static_cast<size_t>(index)] = base + ++kept;
+      } else {
+        lua_pop(L_, 1);
+      }
+    }
+    if (kept == 0) return;
+    for (uint32_t index : type.NumberOrder()) {
+      if (const int slot = slots[index]; slot != 0)
+        Write(fields[index], slot, lua_type(L_, slot), depth);
+    }
+  }
+
+  void Write(const Field& f, int slot, int luaType, int depth) {
+    try {
+      WriteField(f, slot, luaType, depth);
+    } catch (const CodecError& e) {
+      e.RethrowWithin(f.name);
+    }
+  }
+
+  // Built on the first encode of the type: the addresses of its interned field names.
+  const NameKeyIndex& FieldKeys(const MessageType& type) {
+    NameKeyIndex& keys = type.NameKeys();
+    if (keys.Ready()) return keys;
+    const auto& fields = type.Fields();
+    keys.Begin(fields.size());
+    for (const Field& f : fields) {
+      lua_rawgeti(L_, names_, f.nameSlot);
+      keys.Add(lua_topointer(L_, -1), f.index);
+      lua_pop(L_, 1);
+    }
+    keys.Finish();
+    return keys;
+  }
+
+  const NameKeyIndex& ValueKeys(const EnumType& type) {
+    NameKeyIndex& keys = type.NameKeys();
+    if (keys.Ready()) return keys;
+    const auto& values = type.Values();
+    keys.Begin(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      lua_rawgeti(L_, names_, values[i].nameSlot);
+      keys.Add(lua_topointer(L_, -1), static_cast<int>(i));
+      lua_pop(L_, 1);
+    }
+    keys.Finish();
+    return keys;
+  }
+
   [[noreturn]] void TypeError(const char* expected, const Field& f, int value) {
     throw CodecError(std::string(expected) + " expected for " + std::string(FieldTypeName(f.type)) +
                      " field, got " + LuaTypeName(L_, value));
@@ -288,6 +365,8 @@ class Encoder {
     if (luaType == LUA_TSTRING) {
       if (f.enumType == nullptr || !f.enumType->IsDefined())
         throw CodecError("enum type '" + f.typeName + "' is not loaded");
+      const int known = ValueKeys(*f.enumType).Find(lua_topointer(L_, value));
+      if (known >= 0) return f.enumType->Values()[static_cast<size_t>(known)].number;
       size_t size = 0;
       const char* text = lua_tolstring(L_, value, &size);
       if (const EnumValue* known = f.enumType->FindByName({text, size})) return known->number;
