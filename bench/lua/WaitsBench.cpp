@@ -1,8 +1,8 @@
 // The scripts' frame-stepped waits as the host ticks them, against plain Lua doing the least
 // the same work needs, in the same state:
 //  - 10,000 coroutines that each wait one frame (coroutine.step) in a loop, one frame stepped
-//    by the engine's frame loop, vs a Lua loop resuming the same number of coroutines that
-//    yield in a loop (no scheduler at all);
+//    by the engine's frame loop, vs a Lua loop resuming as many coroutines of the same shape
+//    (started the same way, waiting one call down) that wait by a bare yield: no scheduler;
 //  - the same with coroutine.wait(0), a wait of game time.
 // Target: within 1.3x of the plain loop, flat as the count grows (before: each wait was an
 // engine task found by a scan of all of them, quadratic).
@@ -45,15 +45,22 @@ struct Fixture {
           end
         end)
       end
-      local yield, resume = coroutine.yield, coroutine.resume
+      -- The same coroutines without the scheduler: the body runs under xpcall and waits one
+      -- call down, as with coroutine.start and coroutine.step, but the wait is a bare yield.
+      local yield, resume, xpcall, traceback = coroutine.yield, coroutine.resume, xpcall,
+        debug.traceback
+      local function bareWait() yield() end
       local plain = {}
       for i = 1, N do
         plain[i] = coroutine.create(function()
-          while true do
-            counter = counter + 1
-            yield()
-          end
+          xpcall(function()
+            while true do
+              counter = counter + 1
+              bareWait()
+            end
+          end, traceback)
         end)
+        resume(plain[i])
       end
       function resumePlain()
         for i = 1, N do resume(plain[i]) end

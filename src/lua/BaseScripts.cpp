@@ -208,18 +208,13 @@ FixedUpdateBeat = event("FixedUpdateBeat")
 // component is on) and what the frame and the clocks read.
 const char* kCoroutines = R"lua(
 local internal = ...
-local create, running, resume, yield, status =
-  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.status
+local create, running, resume, yield =
+  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield
 local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
   error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
 local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
 local xpcall = xpcall
 local stopped = setmetatable({}, { __mode = "k" })
-
-local function run(co)
-  local ok, err = resume(co)
-  if not ok then pcall(report, "coroutine", traceback(co, describe(err))) end
-end
 
 local function failed(ok, err)
   if not ok then pcall(report, "coroutine", err) end
@@ -255,20 +250,21 @@ function coroutine.start(f, ...)
 end
 
 -- Waits of the frame (kinds 1 frames, 2 seconds, 3 real seconds) and of the end of the
--- frame, as parallel arrays: the coroutine, its ticket, the kind, the frame the wait began
--- in and the frame or time it is due. waiting[co] is the ticket of the coroutine's current
--- wait; a wait whose ticket is no longer there (stopped) is dropped when next passed.
+-- frame, as parallel arrays: the coroutine, the kind, the frame the wait began in and the
+-- frame or time it is due. A stopped coroutine's waits are dropped when next passed. Each
+-- wait stands alone, as each was a task of its own before: a coroutine that someone else
+-- resumes and that waits again has two, and each resumes it when due.
 local FRAMES, SECONDS, REALTIME = 1, 2, 3
 local SLACK = 1e-9  -- frame times such as 1/60 do not sum exactly: due up to rounding is due
-local waiting = {}
-local tickets = 0
-local fco, fticket, fkind, fbegan, fdue, fcount = {}, {}, {}, {}, {}, 0
-local eco, eticket, ecount = {}, {}, 0
+-- While a pass runs, waits of frames and game time begin at the frame and time it was
+-- given, without asking the host (real time goes on during a pass, so those still ask).
+local ticking, passFrame, passTime = false, 0, 0
+local fco, fkind, fbegan, fdue, fcount = {}, {}, {}, {}, 0
+local eco, ecount = {}, 0
 
 local function forgetAll()
-  waiting = {}
-  for i = 1, fcount do fco[i], fticket[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil, nil end
-  for i = 1, ecount do eco[i], eticket[i] = nil, nil end
+  for i = 1, fcount do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
+  for i = 1, ecount do eco[i] = nil end
   fcount, ecount = 0, 0
 end
 
@@ -291,14 +287,18 @@ end
 -- Records the wait unless the host refuses it (its component is off): the coroutine then
 -- stays suspended.
 local function begin(co, schedule, kind, amount)
-  local frame, time, realtime, fresh = schedule()
-  if frame == nil then return end
-  if fresh then forgetAll() end
-  tickets = tickets + 1
-  waiting[co] = tickets
+  local frame, time, realtime
+  if ticking and kind ~= REALTIME then
+    frame, time = passFrame, passTime
+  else
+    local fresh
+    frame, time, realtime, fresh = schedule()
+    if frame == nil then return end
+    if fresh then forgetAll() end
+  end
   if kind == 0 then
     ecount = ecount + 1
-    eco[ecount], eticket[ecount] = co, tickets
+    eco[ecount] = co
     return
   end
   local due
@@ -310,8 +310,7 @@ local function begin(co, schedule, kind, amount)
     due = realtime + amount
   end
   fcount = fcount + 1
-  fco[fcount], fticket[fcount], fkind[fcount], fbegan[fcount], fdue[fcount] =
-    co, tickets, kind, frame, due
+  fco[fcount], fkind[fcount], fbegan[fcount], fdue[fcount] = co, kind, frame, due
 end
 
 local function seconds(amount)
@@ -352,21 +351,27 @@ function coroutine.stop(co)
     error("coroutine.stop expects a coroutine, got " .. type(co), 2)
   end
   stopped[co] = true
-  waiting[co] = nil
 end
 
+-- A coroutine that someone else resumed meanwhile may be running or dead by now: resume
+-- says so (cheaper than asking its status first), and that is no error of the coroutine.
+local DEAD, RUNNING = "cannot resume dead coroutine", "cannot resume running coroutine"
+
 local function resumeWaiter(co)
-  if stopped[co] or status(co) ~= "suspended" then return end
-  run(co)
+  local ok, err = resume(co)
+  if not ok and err ~= DEAD and err ~= RUNNING then
+    pcall(report, "coroutine", traceback(co, describe(err)))
+  end
 end
 
 -- Waits that begin while a pass resumes coroutines lie beyond n: they are due in a later
 -- frame at the earliest. The kept waits move down in place, the later ones after them.
 function internal.tickFrame(frame, time, realtime)
+  ticking, passFrame, passTime = true, frame, time
   local n, kept = fcount, 0
   for i = 1, n do
-    local co, ticket = fco[i], fticket[i]
-    if waiting[co] == ticket then
+    local co = fco[i]
+    if not stopped[co] then
       local kind, due, ready = fkind[i], fdue[i], false
       if kind == FRAMES then
         ready = frame >= due
@@ -374,43 +379,38 @@ function internal.tickFrame(frame, time, realtime)
         ready = (kind == SECONDS and time or realtime) + SLACK >= due
       end
       if ready then
-        waiting[co] = nil
         resumeWaiter(co)
       else
         kept = kept + 1
-        fco[kept], fticket[kept], fkind[kept], fbegan[kept], fdue[kept] =
-          co, ticket, kind, fbegan[i], due
+        fco[kept], fkind[kept], fbegan[kept], fdue[kept] = co, kind, fbegan[i], due
       end
     end
   end
   local total = fcount
   for i = n + 1, total do
     kept = kept + 1
-    fco[kept], fticket[kept], fkind[kept], fbegan[kept], fdue[kept] =
-      fco[i], fticket[i], fkind[i], fbegan[i], fdue[i]
+    fco[kept], fkind[kept], fbegan[kept], fdue[kept] = fco[i], fkind[i], fbegan[i], fdue[i]
   end
-  for i = kept + 1, total do
-    fco[i], fticket[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil, nil
-  end
+  for i = kept + 1, total do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
   fcount = kept
+  ticking = false
 end
 
-function internal.tickEnd()
+function internal.tickEnd(frame, time)
+  ticking, passFrame, passTime = true, frame, time
   local n = ecount
   for i = 1, n do
     local co = eco[i]
-    if waiting[co] == eticket[i] then
-      waiting[co] = nil
-      resumeWaiter(co)
-    end
+    if not stopped[co] then resumeWaiter(co) end
   end
   local total, kept = ecount, 0
   for i = n + 1, total do
     kept = kept + 1
-    eco[kept], eticket[kept] = eco[i], eticket[i]
+    eco[kept] = eco[i]
   end
-  for i = kept + 1, total do eco[i], eticket[i] = nil, nil end
+  for i = kept + 1, total do eco[i] = nil end
   ecount = kept
+  ticking = false
 end
 )lua";
 

@@ -36,15 +36,11 @@ void Tick(lua_State* L, engine::World& world, bool endOfFrame) {
     lua_pop(L, 1);
     return;
   }
-  int count = 0;
-  if (!endOfFrame) {
-    lua_pushnumber(L, static_cast<lua_Number>(world.time().frameCount));
-    lua_pushnumber(L, world.time().time);
-    lua_pushnumber(L, world.clock().Now());
-    count = 3;
-  }
+  lua_pushnumber(L, static_cast<lua_Number>(world.time().frameCount));
+  lua_pushnumber(L, world.time().time);
+  lua_pushnumber(L, world.clock().Now());
   try {
-    ProtectedCall(L, count, 0);
+    ProtectedCall(L, 3, 0);
   } catch (const std::exception& e) {
     engine::LogError(std::string("coroutine waits: ") + e.what());
   }
