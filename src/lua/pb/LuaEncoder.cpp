@@ -88,6 +88,16 @@ class Encoder {
   }
 
   void Write(const Field& f, int slot, int luaType, int depth) {
+    if (luaType == LUA_TNUMBER && !f.IsRepeated() && !f.IsMessage()) {
+      const size_t start = out_.Size();
+      out_.PutTag(f.number, WireTypeOf(f.type));
+      bool nonZero = false;
+      if (NumberBare(f.type, lua_tonumber(L_, slot), nonZero)) {
+        if (!nonZero && !f.explicitPresence && !options_.encodeDefaults) out_.Truncate(start);
+        return;
+      }
+      out_.Truncate(start);
+    }
     try {
       WriteField(f, slot, luaType, depth);
     } catch (const CodecError& e) {
@@ -144,16 +154,19 @@ class Encoder {
       const size_t start = out_.Size();
       out_.PutTag(f.number, WireType::LengthDelimited);
       const size_t mark = out_.BeginLength();
+      const int top = lua_gettop(L_) + 1;
       int count = 0;
       for (int i = 1;; ++i) {
         lua_rawgeti(L_, value, i);
-        if (lua_isnil(L_, -1)) break;
-        const int top = lua_gettop(L_);
-        Element(i, [&] { Bare(f, top, lua_type(L_, top)); });
-        lua_pop(L_, 1);
+        const int luaType = lua_type(L_, top);
+        if (luaType == LUA_TNIL) break;
+        bool nonZero = false;
+        if (luaType != LUA_TNUMBER || !NumberBare(f.type, lua_tonumber(L_, top), nonZero))
+          Element(i, [&] { Bare(f, top, luaType); });
+        lua_settop(L_, top - 1);
         ++count;
       }
-      lua_pop(L_, 1);
+      lua_settop(L_, top - 1);
       if (count == 0)
         out_.Truncate(start);
       else
@@ -255,6 +268,87 @@ class Encoder {
         if (!Bare(f, value, luaType) && skipZero) out_.Truncate(start);
         return;
       }
+    }
+  }
+
+  // The usual case without the general path's checks: a number that fits the field exactly
+  // (an integer in range for integer kinds). Writes it without its tag and tells whether it
+  // is non-zero; false, having written nothing, for everything else (fractions, numbers out
+  // of range, kinds that take no numbers), which the general path converts or refuses.
+  bool NumberBare(FieldType type, double number, bool& nonZero) {
+    switch (type) {
+      case FieldType::Double: {
+        const auto bits = std::bit_cast<uint64_t>(number);
+        out_.PutFixed64(bits);
+        nonZero = bits != 0;
+        return true;
+      }
+      case FieldType::Float: {
+        const auto bits = std::bit_cast<uint32_t>(static_cast<float>(number));
+        out_.PutFixed32(bits);
+        nonZero = bits != 0;
+        return true;
+      }
+      case FieldType::Bool:
+        nonZero = number != 0;
+        out_.PutVarint(nonZero ? 1 : 0);
+        return true;
+      case FieldType::String:
+      case FieldType::Bytes:
+      case FieldType::Message:
+      case FieldType::Group:
+        return false;
+      default:
+        break;
+    }
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return false;
+    const auto v = static_cast<int64_t>(number);
+    if (static_cast<double>(v) != number) return false;
+    const bool int32 = v >= INT32_MIN && v <= INT32_MAX;
+    nonZero = v != 0;
+    switch (type) {
+      case FieldType::Int32:
+      case FieldType::Enum:
+        if (!int32) return false;
+        out_.PutVarint(static_cast<uint64_t>(v));
+        return true;
+      case FieldType::Int64:
+        out_.PutVarint(static_cast<uint64_t>(v));
+        return true;
+      case FieldType::Uint32:
+        if (v < 0 || v > UINT32_MAX) return false;
+        out_.PutVarint(static_cast<uint64_t>(v));
+        return true;
+      case FieldType::Uint64:
+        if (v < 0) return false;
+        out_.PutVarint(static_cast<uint64_t>(v));
+        return true;
+      case FieldType::Sint32: {
+        if (!int32) return false;
+        const auto n = static_cast<int32_t>(v);
+        out_.PutVarint((static_cast<uint32_t>(n) << 1) ^ static_cast<uint32_t>(n >> 31));
+        return true;
+      }
+      case FieldType::Sint64:
+        out_.PutVarint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+        return true;
+      case FieldType::Fixed32:
+        if (v < 0 || v > UINT32_MAX) return false;
+        out_.PutFixed32(static_cast<uint32_t>(v));
+        return true;
+      case FieldType::Sfixed32:
+        if (!int32) return false;
+        out_.PutFixed32(static_cast<uint32_t>(static_cast<int32_t>(v)));
+        return true;
+      case FieldType::Fixed64:
+        if (v < 0) return false;
+        out_.PutFixed64(static_cast<uint64_t>(v));
+        return true;
+      case FieldType::Sfixed64:
+        out_.PutFixed64(static_cast<uint64_t>(v));
+        return true;
+      default:
+        return false;
     }
   }
 
