@@ -2,7 +2,7 @@
 // the same work needs, in the same state:
 //  - 10,000 coroutines that each wait one frame (coroutine.step) in a loop, one frame stepped
 //    by the engine's frame loop, vs a Lua loop resuming as many coroutines of the same shape
-//    (started the same way, waiting one call down) that wait by a bare yield: no scheduler;
+//    (started by coroutine.start, waiting one call down) that wait by a bare yield;
 //  - the same with coroutine.wait(0), a wait of game time.
 // Target: within 1.3x of the plain loop, flat as the count grows (before: each wait was an
 // engine task found by a scan of all of them, quadratic).
@@ -35,8 +35,14 @@ struct Fixture {
     state.Start();
     waits = std::make_unique<lua::ScriptWaits>(
         state, *engine::GameObject::Create("host")->AddComponent<Host>());
+    // The baseline's coroutines are made the same way, by coroutine.start, in the same loop
+    // (so that both sets lie alike in memory), and wait one call down as coroutine.step does,
+    // but by a bare yield that a plain loop resumes: what is left is the scheduler's own cost.
     state.DoString("N = " + std::to_string(kCoroutines) + R"(
       counter, mode = 0, "step"
+      local yield, resume = coroutine.yield, coroutine.resume
+      local function bareWait() yield() end
+      local plain = {}
       for i = 1, N do
         coroutine.start(function()
           while true do
@@ -44,23 +50,12 @@ struct Fixture {
             if mode == "step" then coroutine.step() else coroutine.wait(0) end
           end
         end)
-      end
-      -- The same coroutines without the scheduler: the body runs under xpcall and waits one
-      -- call down, as with coroutine.start and coroutine.step, but the wait is a bare yield.
-      local yield, resume, xpcall, traceback = coroutine.yield, coroutine.resume, xpcall,
-        debug.traceback
-      local function bareWait() yield() end
-      local plain = {}
-      for i = 1, N do
-        plain[i] = coroutine.create(function()
-          xpcall(function()
-            while true do
-              counter = counter + 1
-              bareWait()
-            end
-          end, traceback)
+        plain[i] = coroutine.start(function()
+          while true do
+            counter = counter + 1
+            bareWait()
+          end
         end)
-        resume(plain[i])
       end
       function resumePlain()
         for i = 1, N do resume(plain[i]) end
