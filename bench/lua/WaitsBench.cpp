@@ -12,8 +12,10 @@
 #include <string>
 
 #include "common/RatioReporter.h"
-#include "engine/Engine.h"
+#include "engine/Behaviour.h"
+#include "engine/GameObject.h"
 #include "engine/ManualClock.h"
+#include "engine/World.h"
 #include "lua/Convert.h"
 #include "lua/ScriptWaits.h"
 #include "lua/State.h"
