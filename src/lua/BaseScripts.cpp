@@ -261,11 +261,15 @@ local SLACK = 1e-9  -- frame times such as 1/60 do not sum exactly: due up to ro
 local ticking, passFrame, passTime = false, 0, 0
 local fco, fkind, fbegan, fdue, fcount = {}, {}, {}, {}, 0
 local eco, ecount = {}, 0
+-- Counts the times the waits were forgotten: a pass that sees it change (the host was
+-- turned off and on by a coroutine it resumed) stops, its arrays being gone.
+local generation = 0
 
 local function forgetAll()
   for i = 1, fcount do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
   for i = 1, ecount do eco[i] = nil end
   fcount, ecount = 0, 0
+  generation = generation + 1
 end
 
 -- The coroutine that may wait. Errors name the line that called the wait: level 3 is that
@@ -368,7 +372,7 @@ end
 -- frame at the earliest. The kept waits move down in place, the later ones after them.
 function internal.tickFrame(frame, time, realtime)
   ticking, passFrame, passTime = true, frame, time
-  local n, kept = fcount, 0
+  local n, kept, started = fcount, 0, generation
   for i = 1, n do
     local co = fco[i]
     if not stopped[co] then
@@ -380,6 +384,10 @@ function internal.tickFrame(frame, time, realtime)
       end
       if ready then
         resumeWaiter(co)
+        if generation ~= started then
+          ticking = false
+          return
+        end
       else
         kept = kept + 1
         fco[kept], fkind[kept], fbegan[kept], fdue[kept] = co, kind, fbegan[i], due
@@ -398,10 +406,16 @@ end
 
 function internal.tickEnd(frame, time)
   ticking, passFrame, passTime = true, frame, time
-  local n = ecount
+  local n, started = ecount, generation
   for i = 1, n do
     local co = eco[i]
-    if not stopped[co] then resumeWaiter(co) end
+    if not stopped[co] then
+      resumeWaiter(co)
+      if generation ~= started then
+        ticking = false
+        return
+      end
+    end
   end
   local total, kept = ecount, 0
   for i = n + 1, total do
