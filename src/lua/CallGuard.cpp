@@ -20,6 +20,9 @@ thread_local int depth = 0;
 thread_local unsigned outermostCall = 0;
 thread_local unsigned timedCall = 0;
 thread_local Clock::time_point timedSince;
+// Time spent inside outermost host calls, for the frame-time overlay.
+thread_local Clock::time_point outermostSince;
+thread_local double scriptSeconds = 0;
 // The first strike of the watchdog raises once and gives the call another period (the
 // script may catch the error and wrap up); at the second the call has shown that it goes
 // on regardless, and the hook raises at every instruction until the outermost call ends.
@@ -96,13 +99,18 @@ HostCallScope::HostCallScope(lua_State* L) : L_(L) {
     return;
   }
   outermost_ = depth == 0;
-  if (outermost_) ++outermostCall;
+  if (outermost_) {
+    ++outermostCall;
+    outermostSince = Clock::now();
+  }
   ++depth;
 }
 
 HostCallScope::~HostCallScope() {
   if (refused_) return;
   --depth;
+  if (outermost_)
+    scriptSeconds += std::chrono::duration<double>(Clock::now() - outermostSince).count();
   if (outermost_ && watchdogStrikes > 0) {
     if (watchdogStrikes >= 2 && !pendingSignal) InstallHook(L_);
     watchdogStrikes = 0;
@@ -113,6 +121,10 @@ void HostCallScope::ThrowTooDeep() {
   throw ScriptError("host and scripts call each other more than " +
                     std::to_string(kMaxHostCallDepth) +
                     " levels deep (a script that starts itself again, say): call refused");
+}
+
+double ScriptSecondsSoFar() {
+  return scriptSeconds;
 }
 
 int HostCallDepth() {

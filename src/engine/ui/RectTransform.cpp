@@ -160,6 +160,12 @@ void RectTransform::AfterResize(const Rect& before) {
   }
 }
 
+void RectTransform::ParentChanged(const Rect& before, bool worldPositionStays,
+                                  Vector2 anchoredBefore) {
+  if (!worldPositionStays && !hasPendingPosition_) SetAnchoredPosition(anchoredBefore);
+  AfterResize(before);
+}
+
 void RectTransform::Changed() {
   gameObject()->world().scene().NoteChange();
 }
@@ -173,10 +179,11 @@ void RectTransform::ReadFields(const nlohmann::json& f) {
   fields::Read(f, "anchorMax", anchorMax_);
   fields::Read(f, "pivot", pivot_);
   fields::Read(f, "sizeDelta", sizeDelta_);
-  if (f.contains("anchoredPosition")) {
-    fields::Read(f, "anchoredPosition", pendingPosition_);
-    hasPendingPosition_ = true;
-  }
+  // A template that gives no position places the rectangle at its anchors (an anchored
+  // position of zero), wherever the parent's pivot puts the parent's origin.
+  pendingPosition_ = {0, 0};
+  fields::Read(f, "anchoredPosition", pendingPosition_);
+  hasPendingPosition_ = true;
 }
 
 nlohmann::json RectTransform::WriteFields() const {

@@ -48,6 +48,10 @@ class RectTransform : public Component {
   // Sets the size on one axis (0 horizontal, 1 vertical), keeping the anchors.
   void SetSizeWithCurrentAnchors(int axis, float size);
 
+  // Called by Transform::SetParent: a rectangle that does not keep its world position keeps
+  // its anchored position in the new parent, and the children follow the size it has there
+  // (`before`: its rectangle under the old one).
+  void ParentChanged(const Rect& before, bool worldPositionStays, Vector2 anchoredBefore);
   // The rectangle of the parent's RectTransform, or an empty one at the origin.
   Rect parentRect() const;
   RectTransform* parentRectTransform() const;

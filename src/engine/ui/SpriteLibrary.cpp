@@ -20,7 +20,7 @@ std::shared_ptr<const Sprite> SpriteLibrary::FindSprite(std::string_view name) c
   return BuiltInSprite(name);
 }
 
-// Templates of the app package name the package's own pictures by path ("UI/Art/button").
+// Templates of the app package name the package's own pictures by path ("Art/button").
 std::shared_ptr<const Sprite> SpriteLibrary::BuiltInSprite(std::string_view name) const {
   World* world = World::CurrentOrNull();
   if (!world || name.empty() ||

@@ -1,7 +1,7 @@
 #pragma once
 // Where templates' sprite and texture names are looked up. The resource layer adds what
 // its bundles hold; tests add their own. A sprite name that was not added is looked up
-// among the app package's built-in resources by path ("UI/Art/button").
+// among the app package's built-in resources by path ("Art/button").
 
 #include <map>
 #include <memory>
