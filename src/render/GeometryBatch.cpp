@@ -47,6 +47,7 @@ void GeometryBatch::Flush() {
     clipApplied_ = clipped_;
     appliedClip_ = clip_;
   }
+  if (record_) record_->push_back({texture_, clipped_, clip_, vertices_, indices_});
   SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
                      indices_.data(), static_cast<int>(indices_.size()));
   ++drawCalls_;

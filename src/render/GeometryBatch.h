@@ -10,8 +10,19 @@
 
 namespace quill::render {
 
+// One SDL_RenderGeometry call as it was made (benches replay them straight to SDL).
+struct RecordedBatch {
+  SDL_Texture* texture = nullptr;
+  bool clipped = false;
+  SDL_Rect clip{};
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+};
+
 class GeometryBatch {
  public:
+  // Every call from now on is also copied into `record` (null: no more).
+  void RecordInto(std::vector<RecordedBatch>* record) { record_ = record; }
   void Begin(SDL_Renderer* renderer);
   // Sends the gathered triangles when `texture` or `clip` (null: none) differ from theirs.
   void Use(SDL_Texture* texture, const SDL_Rect* clip);
@@ -34,6 +45,7 @@ class GeometryBatch {
   SDL_Rect appliedClip_{};
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
+  std::vector<RecordedBatch>* record_ = nullptr;
   int drawCalls_ = 0;
   int triangles_ = 0;
 };

@@ -63,6 +63,8 @@ class Renderer {
   const engine::FrameBuffer& DrawToFrameBuffer();
 
   const DrawStats& lastStats() const noexcept { return stats_; }
+  // Copies every draw call of the frames drawn from now on (null: stops).
+  void RecordDrawCalls(std::vector<RecordedBatch>* record) { batch_.RecordInto(record); }
   // Frames drawn so far (a headless client draws only those someone reads).
   long framesDrawn() const noexcept { return framesDrawn_; }
   const TextureCache& textures() const noexcept { return textures_; }
