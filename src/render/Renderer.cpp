@@ -1,10 +1,17 @@
 #include "render/Renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/MeshFilter.h"
+#include "engine/MeshRenderer.h"
 #include "engine/ScreenPainter.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Graphic.h"
@@ -93,6 +100,7 @@ void Renderer::DrawFrame() {
   batch_.Begin(r);
   stats_ = DrawStats{};
   ++framesDrawn_;
+  DrawWorld();
   DrawCanvases();
   DrawOverlay();
   batch_.Flush();
@@ -113,6 +121,105 @@ const engine::FrameBuffer& Renderer::DrawToFrameBuffer() {
   DrawFrame();
   if (device_) device_->ReadBack(frame);
   return frame;
+}
+
+// Each camera, in drawing order, fills its rectangle with its background colour (unless
+// that is transparent) and draws the world's renderers its culling mask sees: by sorting
+// order, then from far to near, then in scene order.
+void Renderer::DrawWorld() {
+  std::vector<engine::Camera*> cameras = engine::Camera::allCameras();
+  if (cameras.empty()) return;
+  engine::Scene& scene = engine::World::Current().scene();
+  worldItems_.clear();
+  for (engine::SpriteRenderer* sprite : scene.FindObjectsOfType<engine::SpriteRenderer>()) {
+    if (!sprite->enabled() || !sprite->sprite()) continue;
+    WorldItem item;
+    item.object = sprite->gameObject();
+    item.sprite = sprite;
+    item.order = sprite->sortingOrder();
+    item.texture = textures_.Get(sprite->sprite()->texture.get(), sprite->sprite()->texture);
+    worldItems_.push_back(item);
+  }
+  for (engine::MeshFilter* filter : scene.FindObjectsOfType<engine::MeshFilter>()) {
+    if (filter->mesh().indexCount() == 0) continue;
+    WorldItem item;
+    item.object = filter->gameObject();
+    item.mesh = &filter->mesh();
+    if (auto* meshRenderer = item.object->GetComponent<engine::MeshRenderer>()) {
+      item.order = meshRenderer->sortingOrder;
+      item.texture = textures_.Get(meshRenderer->texture.get(), meshRenderer->texture);
+    }
+    worldItems_.push_back(item);
+  }
+  for (engine::Camera* camera : cameras) DrawCamera(*camera);
+}
+
+void Renderer::DrawCamera(engine::Camera& camera) {
+  const engine::Rect px = camera.pixelRect();
+  const float h = static_cast<float>(device_->height());
+  SDL_Rect clip{static_cast<int>(std::lround(px.xMin())),
+                static_cast<int>(std::lround(h - px.yMax())),
+                static_cast<int>(std::lround(px.width)), static_cast<int>(std::lround(px.height))};
+  if (clip.w <= 0 || clip.h <= 0) return;
+  const engine::Color bg = camera.backgroundColor();
+  if (bg.a > 0) {
+    batch_.Use(nullptr, &clip);
+    const SDL_Color c = ToSdl({bg.r, bg.g, bg.b, 1});
+    const float x0 = static_cast<float>(clip.x), y0 = static_cast<float>(clip.y);
+    const float x1 = x0 + static_cast<float>(clip.w), y1 = y0 + static_cast<float>(clip.h);
+    const SDL_Vertex quad[4] = {
+        {{x0, y0}, c, {0, 0}}, {{x1, y0}, c, {0, 0}}, {{x1, y1}, c, {0, 0}}, {{x0, y1}, c, {0, 0}}};
+    const int b = batch_.AddVertices(quad, 4);
+    for (int i : {0, 1, 2, 2, 3, 0}) batch_.AddIndex(b + i);
+  }
+  const engine::Matrix4x4 view = camera.worldToCameraMatrix();
+  std::vector<WorldItem*> seen;
+  for (WorldItem& item : worldItems_) {
+    if (!camera.Sees(*item.object)) continue;
+    item.depth = view.MultiplyPoint3x4(item.object->transform()->position()).z;
+    seen.push_back(&item);
+  }
+  std::stable_sort(seen.begin(), seen.end(), [](const WorldItem* a, const WorldItem* b) {
+    return a->order != b->order ? a->order < b->order : a->depth > b->depth;
+  });
+  for (WorldItem* item : seen) {
+    const engine::MeshBuilder* mesh = item->mesh;
+    if (item->sprite) {
+      item->sprite->BuildMesh(spriteMesh_);
+      mesh = &spriteMesh_;
+    }
+    DrawWorldMesh(camera, *mesh, item->object->transform()->localToWorldMatrix(), item->texture,
+                  clip);
+    ++stats_.graphics;
+  }
+}
+
+// Vertices behind the camera's near plane drop their triangles (a mesh crossing the
+// camera is not cut, only left out there).
+void Renderer::DrawWorldMesh(engine::Camera& camera, const engine::MeshBuilder& mesh,
+                             const engine::Matrix4x4& toWorld, SDL_Texture* texture,
+                             const SDL_Rect& clip) {
+  const std::size_t n = mesh.vertexCount();
+  const float h = static_cast<float>(device_->height());
+  textVertices_.resize(n);
+  dropped_.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const engine::UIVertex& v = mesh.vertex(i);
+    const engine::Vector3 s = camera.WorldToScreenPoint(toWorld.MultiplyPoint3x4(v.position));
+    dropped_[i] = !(s.z >= camera.nearClipPlane()) || !std::isfinite(s.x) || !std::isfinite(s.y);
+    textVertices_[i] = {{s.x, h - s.y}, ToSdl(v.color), {v.uv.x, 1.0f - v.uv.y}};
+  }
+  batch_.Use(texture, &clip);
+  const int base = batch_.AddVertices(textVertices_.data(), static_cast<int>(n));
+  const auto& idx = mesh.indices();
+  for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+    const auto a = static_cast<std::size_t>(idx[t]), b = static_cast<std::size_t>(idx[t + 1]),
+               c = static_cast<std::size_t>(idx[t + 2]);
+    if (dropped_[a] || dropped_[b] || dropped_[c]) continue;
+    batch_.AddIndex(base + idx[t]);
+    batch_.AddIndex(base + idx[t + 1]);
+    batch_.AddIndex(base + idx[t + 2]);
+  }
 }
 
 void Renderer::DrawCanvases() {

@@ -23,6 +23,9 @@
 #include "render/TextureCache.h"
 
 namespace quill::engine {
+class Camera;
+class GameObject;
+class SpriteRenderer;
 class Text;
 }  // namespace quill::engine
 
@@ -72,6 +75,10 @@ class Renderer {
 
  private:
   bool Ready();
+  void DrawWorld();
+  void DrawCamera(engine::Camera& camera);
+  void DrawWorldMesh(engine::Camera& camera, const engine::MeshBuilder& mesh,
+                     const engine::Matrix4x4& toWorld, SDL_Texture* texture, const SDL_Rect& clip);
   void DrawCanvases();
   void DrawGraphic(const engine::UIDrawEntry& entry);
   void DrawText(engine::Text& text, const engine::UIDrawEntry& entry, const SDL_Rect* clip);
@@ -89,6 +96,16 @@ class Renderer {
   engine::Color clear_ = engine::Color::black();
   std::vector<std::string> overlay_;
   DrawStats stats_;
+  struct WorldItem {
+    engine::GameObject* object = nullptr;
+    engine::SpriteRenderer* sprite = nullptr;
+    const engine::MeshBuilder* mesh = nullptr;
+    SDL_Texture* texture = nullptr;
+    int order = 0;
+    float depth = 0;
+  };
+  std::vector<WorldItem> worldItems_;
+  engine::MeshBuilder spriteMesh_;
   std::vector<bool> dropped_;
   std::vector<SDL_Vertex> textVertices_;
   bool painter_ = false;
