@@ -45,6 +45,7 @@ class GeometryBatch {
   SDL_Rect appliedClip_{};
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
+  std::vector<int> scratch_;
   std::vector<RecordedBatch>* record_ = nullptr;
   int drawCalls_ = 0;
   int triangles_ = 0;

@@ -289,6 +289,22 @@ TEST(Renderer, FollowsAScreenResize) {
   EXPECT_TRUE(IsRed(w.At(390, 290)));
 }
 
+// SDL's software triangles overflow on large textured triangles (a full-screen picture);
+// the renderer cuts them smaller, so each is drawn whole.
+TEST(Renderer, LargePicturesOverTheWholeScreenAreDrawnWhole) {
+  for (auto [tw, th] : {std::pair{1280, 720}, {2048, 2048}, {640, 360}}) {
+    RenderWorld w(1280, 720);
+    engine::Image* image = w.AddImage("Background", 0, 0, 1280, 720, Color::white());
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->texture = SolidTexture(tw, th, kGreen);
+    sprite->rect = {0, 0, static_cast<float>(tw), static_cast<float>(th)};
+    image->SetSprite(sprite);
+    w.Draw();
+    for (auto [x, y] : {std::pair{0, 0}, {1279, 719}, {640, 360}, {1279, 0}, {0, 719}})
+      EXPECT_TRUE(IsGreen(w.At(x, y))) << tw << " x " << th << " at " << x << "," << y;
+  }
+}
+
 // Reads a PNG with Python's imaging library, a decoder of its own, as raw RGB bytes.
 bool DecodeElsewhere(const std::string& png, std::vector<std::uint8_t>& rgb, int& width,
                      int& height) {
