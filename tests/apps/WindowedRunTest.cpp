@@ -1,6 +1,7 @@
 // The client in a real desktop window on a virtual X display (Xvfb, started and stopped
 // here): a real X pointer click (xdotool) on the lobby's button reaches its Lua handler,
-// and a screenshot of the window is written.
+// a resize of the window is the screen's new size, and a screenshot of the window is
+// written.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -138,8 +139,7 @@ TEST(WindowedRun, ARealPointerClickReachesTheLobbysHandlerAndAScreenshotIsWritte
     up = RunToEnd(xdotool, {"getdisplaygeometry"}, display).find("1280") != std::string::npos;
     if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (!up)
-    GTEST_SKIP() << "Xvfb could not start on " << display << ": " << server.output();
+  if (!up) GTEST_SKIP() << "Xvfb could not start on " << display << ": " << server.output();
 
   const fs::path dir = fs::temp_directory_path() / ("quill-windowed-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -154,8 +154,7 @@ TEST(WindowedRun, ARealPointerClickReachesTheLobbysHandlerAndAScreenshotIsWritte
   ASSERT_NE(client.output().find("Window opened: 1280 x 720"), std::string::npos)
       << client.output();
   // The lobby's first button is at 340,360 from the lower left: 359 rows from the top.
-  const std::string window =
-      RunToEnd(xdotool, {"search", "--sync", "--name", "Quill"}, display);
+  const std::string window = RunToEnd(xdotool, {"search", "--sync", "--name", "Quill"}, display);
   const std::string id = window.substr(0, window.find('\n'));
   ASSERT_FALSE(id.empty()) << "no window found";
   bool clicked = false;
@@ -165,6 +164,9 @@ TEST(WindowedRun, ARealPointerClickReachesTheLobbysHandlerAndAScreenshotIsWritte
   }
   EXPECT_TRUE(clicked) << client.output();
   EXPECT_TRUE(client.WaitFor("Window opened: UI/UIMessageBox", 10)) << client.output();
+  // A resize is the screen's new size.
+  RunToEnd(xdotool, {"windowsize", id, "1024", "600"}, display);
+  EXPECT_TRUE(client.WaitFor("Screen resized to 1024 x 600", 10)) << client.output();
   EXPECT_EQ(client.Wait(120), 0) << client.output();
   EXPECT_NE(client.output().find("Screenshot of frame 420 written"), std::string::npos)
       << client.output();

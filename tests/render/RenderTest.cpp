@@ -8,6 +8,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "render/FrameTimeOverlay.h"
 #include "render/Screenshot.h"
 
 namespace quill::render {
@@ -303,6 +304,25 @@ TEST(Renderer, LargePicturesOverTheWholeScreenAreDrawnWhole) {
     for (auto [x, y] : {std::pair{0, 0}, {1279, 719}, {640, 360}, {1279, 0}, {0, 719}})
       EXPECT_TRUE(IsGreen(w.At(x, y))) << tw << " x " << th << " at " << x << "," << y;
   }
+}
+
+TEST(FrameTimeOverlay, ShowsItsFiguresOverTheScreensUpperLeft) {
+  RenderWorld w;
+  w.AddImage("Back", 0, 0, 320, 240, kBlue);
+  FrameTimeOverlay overlay;
+  for (int i = 0; i < 31; ++i) overlay.Add({i / 30.0, 0.004, 0.001, 0.002, 7});
+  const std::vector<std::string> lines = overlay.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "fps 30.0");
+  EXPECT_EQ(lines[1], "update 4.00 ms  script 1.00 ms");
+  EXPECT_EQ(lines[2], "draw 2.00 ms  7 draw calls");
+  w.renderer->SetOverlayLines(lines);
+  w.Draw();
+  int white = 0;
+  for (int y = 180; y < 240; ++y)
+    for (int x = 0; x < 120; ++x) white += w.At(x, y).r > 200 && w.At(x, y).g > 200;
+  EXPECT_GT(white, 30);
+  EXPECT_TRUE(IsBlue(w.At(300, 20)));
 }
 
 // Reads a PNG with Python's imaging library, a decoder of its own, as raw RGB bytes.
