@@ -77,6 +77,10 @@ class Component : public Object {
   virtual void OnApplicationFocus(bool hasFocus) { (void)hasFocus; }
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationQuit() {}
+  // Around Transform::SetParent of the component's own object (a UI rectangle keeps its
+  // place in the new parent's rectangle with them).
+  virtual void OnBeforeTransformParentChanged() {}
+  virtual void OnTransformParentChanged(bool worldPositionStays) { (void)worldPositionStays; }
 
   // Template field values (a JSON object). ReadFields gets what a template or a copy
   // supplies; WriteFields returns what a copy must carry over.

@@ -6,7 +6,6 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/ui/RectTransform.h"
 
 namespace quill::engine {
 
@@ -116,11 +115,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 keptPosition = position();
   Quaternion keptRotation = rotation();
   Vector3 keptScale = lossyScale();
-  // A stretched UI rectangle takes its size from its parent: its children must follow the
-  // size it gets under the new one.
-  RectTransform* rect = self->GetComponent<RectTransform>();
-  const Rect rectBefore = rect ? rect->rect() : Rect();
-  const Vector2 anchoredBefore = rect ? rect->anchoredPosition() : Vector2();
+  for (Component* c : self->GetComponents<Component>()) c->OnBeforeTransformParentChanged();
 
   std::unique_ptr<GameObject> owned = self->Unlink();
   std::size_t end = target ? target->children_.size() : self->world_->scene().rootCount();
@@ -138,7 +133,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                    divide(keptScale.y, parentScale.y, localScale_.y),
                    divide(keptScale.z, parentScale.z, localScale_.z)});
   }
-  if (rect) rect->ParentChanged(rectBefore, worldPositionStays, anchoredBefore);
+  for (Component* c : self->GetComponents<Component>())
+    c->OnTransformParentChanged(worldPositionStays);
   self->RefreshActivation();
 }
 

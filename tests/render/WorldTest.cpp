@@ -2,9 +2,9 @@
 
 #include "RenderFixture.h"
 #include "engine/Camera.h"
-#include "engine/MeshFilter.h"
+#include "engine/ui/MeshFilter.h"
 #include "engine/MeshRenderer.h"
-#include "engine/SpriteRenderer.h"
+#include "engine/ui/SpriteRenderer.h"
 
 namespace quill::render {
 namespace {

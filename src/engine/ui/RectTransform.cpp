@@ -160,10 +160,14 @@ void RectTransform::AfterResize(const Rect& before) {
   }
 }
 
-void RectTransform::ParentChanged(const Rect& before, bool worldPositionStays,
-                                  Vector2 anchoredBefore) {
-  if (!worldPositionStays && !hasPendingPosition_) SetAnchoredPosition(anchoredBefore);
-  AfterResize(before);
+void RectTransform::OnBeforeTransformParentChanged() {
+  rectBeforeReparent_ = rect();
+  anchoredBeforeReparent_ = anchoredPosition();
+}
+
+void RectTransform::OnTransformParentChanged(bool worldPositionStays) {
+  if (!worldPositionStays && !hasPendingPosition_) SetAnchoredPosition(anchoredBeforeReparent_);
+  AfterResize(rectBeforeReparent_);
 }
 
 void RectTransform::Changed() {

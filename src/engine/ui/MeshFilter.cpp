@@ -1,4 +1,4 @@
-#include "engine/MeshFilter.h"
+#include "engine/ui/MeshFilter.h"
 
 #include "engine/ComponentRegistry.h"
 

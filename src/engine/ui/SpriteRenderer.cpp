@@ -1,4 +1,4 @@
-#include "engine/SpriteRenderer.h"
+#include "engine/ui/SpriteRenderer.h"
 
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
