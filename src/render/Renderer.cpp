@@ -7,16 +7,16 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/ui/MeshFilter.h"
 #include "engine/MeshRenderer.h"
 #include "engine/ScreenPainter.h"
-#include "engine/ui/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/MeshFilter.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 
 namespace quill::render {

@@ -2,8 +2,8 @@
 
 #include "RenderFixture.h"
 #include "engine/Camera.h"
-#include "engine/ui/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "engine/ui/MeshFilter.h"
 #include "engine/ui/SpriteRenderer.h"
 
 namespace quill::render {
