@@ -24,6 +24,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(int width, int height, const 
   std::unique_ptr<DesktopWindow> made(new DesktopWindow());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    ReleaseSdl();
     return nullptr;
   }
   made->videoStarted_ = true;
@@ -43,6 +44,13 @@ DesktopWindow::~DesktopWindow() {
     SDL_DestroyWindow(window_);
   }
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ReleaseSdl();
+}
+
+// Starting video also connects SDL to the session bus; that goes only with SDL_Quit, which
+// is safe once no subsystem (the audio output's, say) is in use any more.
+void DesktopWindow::ReleaseSdl() {
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 float DesktopWindow::ScreenX(int x) const {

@@ -30,6 +30,7 @@ class DesktopWindow {
 
  private:
   DesktopWindow() = default;
+  static void ReleaseSdl();
   void Handle(const SDL_Event& event);
   void Resized();
   // A window point (from the top) as a screen point (pixels from the lower left).

@@ -168,7 +168,7 @@ TEST_F(RunnerTest, ScreenshotsAreWrittenHeadlessAndWhatCannotBeDoneIsLogged) {
     // No display: the window is refused and the run goes on headless.
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
-    setenv("DISPLAY", ":9871", 1);
+    unsetenv("DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
     const Outcome out =
         RunQuill({"run",          App().string(), "--data", Data(),     "--frames",

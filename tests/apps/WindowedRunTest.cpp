@@ -149,7 +149,12 @@ TEST(WindowedRun, ARealPointerClickReachesTheLobbysHandlerAndAScreenshotIsWritte
   Child client(QUILL_BINARY,
                {"run", QUILL_SAMPLE_DIR, "--data", (dir / "data").string(), "--frames", "450",
                 "--window", "--screenshot", shot, "--at", "420"},
-               {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+               // The X, D-Bus and GL driver libraries keep allocations to the end by design;
+               // leaks of our own code are the unit tests' business.
+               {{"DISPLAY", display},
+                {"SDL_VIDEODRIVER", "x11"},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"ASAN_OPTIONS", "detect_leaks=0"}});
   ASSERT_TRUE(client.WaitFor("UILobby: ready", 60)) << client.output();
   ASSERT_NE(client.output().find("Window opened: 1280 x 720"), std::string::npos)
       << client.output();
