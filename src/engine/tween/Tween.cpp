@@ -16,6 +16,7 @@ void Run(Tween::Callback callback) {
 
 Tween::Tween(float duration, Callback begin, std::function<void(float)> apply)
     : duration_(std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f),
+      perSecond_(duration_ > 0 ? 1.0f / duration_ : 0.0f),
       value_(TweenValue::None) {
   if (begin || apply) {
     Extra().begin = std::move(begin);
@@ -25,6 +26,7 @@ Tween::Tween(float duration, Callback begin, std::function<void(float)> apply)
 
 Tween::Tween(float duration, TweenValue value, ObjectId object, const TweenChannels& end)
     : duration_(std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f),
+      perSecond_(duration_ > 0 ? 1.0f / duration_ : 0.0f),
       value_(value),
       target_(object),
       valueObject_(object),
@@ -78,7 +80,7 @@ Tween& Tween::OnKill(Callback callback) {
 
 Tween::Extras& Tween::Extra() {
   if (!extras_) extras_ = std::make_unique<Extras>();
-  plainValue_ = false;
+  flags_ &= static_cast<std::uint8_t>(~kPlainValue);
   return *extras_;
 }
 
@@ -87,8 +89,8 @@ float Tween::fullDuration() const {
 }
 
 void Tween::EnsureStarted(Object* target) {
-  if (started_) return;
-  started_ = true;
+  if (flags_ & kStarted) return;
+  flags_ |= kStarted;
   if (value_ != TweenValue::None) {
     if (Object* o = ValueObject(target)) from_ = ReadTweenValue(value_, *o);
   }
@@ -98,7 +100,7 @@ void Tween::EnsureStarted(Object* target) {
 }
 
 float Tween::ProgressAt(float loopTime, int loopIndex) const {
-  float p = duration_ > 0 ? loopTime / duration_ : 1.0f;
+  float p = duration_ > 0 ? loopTime * perSecond_ : 1.0f;
   if (loopType_ == LoopType::Yoyo && loopIndex % 2 == 1) p = 1 - p;
   return Evaluate(ease_, p);
 }
@@ -111,14 +113,14 @@ void Tween::Apply(float eased, Object* target) {
 }
 
 void Tween::Advance(float dt) {
-  Step(dt, nullptr);
+  Step(std::isfinite(dt) ? std::max(0.0f, dt) : 0.0f, nullptr);
 }
 
 void Tween::GotoOn(float time, Object* target) {
   if (!active()) return;
   elapsed_ = std::max(0.0f, time);
   if (elapsed_ < delay_) return;
-  if (!started_) {
+  if (!(flags_ & kStarted)) {
     EnsureStarted(target);
     if (!active()) return;
     target = nullptr;  // a start callback may have destroyed it
@@ -151,7 +153,7 @@ void Tween::Complete() {
 }
 
 void Tween::Finish() {
-  completed_ = true;
+  flags_ |= kCompleted;
   if (!extras_) return;
   if (extras_->onComplete) Run(extras_->onComplete);
   if (extras_->onKill) Run(extras_->onKill);
@@ -163,7 +165,7 @@ void Tween::Kill(bool complete) {
     Complete();
     return;
   }
-  killed_ = true;
+  flags_ |= kKilled;
   if (extras_ && extras_->onKill) Run(extras_->onKill);
 }
 

@@ -7,6 +7,7 @@
 // (nothing more runs; Kill(true) completes first). A tween whose target object is
 // destroyed is killed. Settings return the tween, so they chain.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,8 +44,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween& OnStart(Callback callback);
   Tween& OnKill(Callback callback);
 
-  void Pause() { paused_ = true; }
-  void Play() { paused_ = false; }
+  void Pause() { flags_ |= kPaused; }
+  void Play() { flags_ &= static_cast<std::uint8_t>(~kPaused); }
   // Ends it; with `complete` the value first jumps to the end and onComplete runs.
   void Kill(bool complete = false);
   void Complete();
@@ -56,19 +57,20 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool unscaled() const noexcept { return unscaled_; }
   const std::string& id() const noexcept { return id_; }
   ObjectId target() const noexcept { return target_; }
-  bool isPlaying() const noexcept { return !paused_ && active(); }
-  bool isPaused() const noexcept { return paused_; }
-  bool active() const noexcept { return !killed_ && !completed_; }
-  bool isComplete() const noexcept { return completed_; }
+  bool isPlaying() const noexcept { return (flags_ & (kPaused | kKilled | kCompleted)) == 0; }
+  bool isPaused() const noexcept { return (flags_ & kPaused) != 0; }
+  bool active() const noexcept { return (flags_ & (kKilled | kCompleted)) == 0; }
+  bool isComplete() const noexcept { return (flags_ & kCompleted) != 0; }
   float elapsed() const noexcept { return elapsed_; }
   // Whole time from the start to the end of the last loop (infinite loops: -1).
   float fullDuration() const;
 
   // Moves time on by dt seconds.
   void Advance(float dt);
-  // The manager's step: `target` is the live object of target(), already looked up
-  // (null when the tween has none). Defined in TweenStep.h.
-  inline void Step(float dt, Object* target);
+  // The manager's step by dt seconds (finite, not negative): `target` is the live object
+  // of target(), already looked up (null when the tween has none). Whether the tween is
+  // still active after it. Defined in TweenStep.h.
+  inline bool Step(float dt, Object* target);
   // Places the tween at `time` seconds from its start (sequences drive their parts so).
   void Goto(float time) { GotoOn(time, nullptr); }
 
@@ -89,6 +91,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
   // What every step reads comes first, so that a step touches one or two cache lines.
   float duration_;
+  float perSecond_;  // 1 / duration (0 for none): progress is time times this
   float delay_ = 0;
   float elapsed_ = 0;
   int loops_ = 1;
@@ -96,12 +99,16 @@ class Tween : public std::enable_shared_from_this<Tween> {
   LoopType loopType_ = LoopType::Restart;
   TweenValue value_ = TweenValue::None;
   bool unscaled_ = false;
-  bool started_ = false;
-  bool paused_ = false;
-  bool killed_ = false;
-  bool completed_ = false;
-  // A usual value of its own target, one loop, no callbacks (see UpdatePlainValue).
-  bool plainValue_ = false;
+  // The state in one byte, so that the step of a plain tween asks one question.
+  // kPlainValue: a usual value of its own target, one loop, no callbacks.
+  enum Flag : std::uint8_t {
+    kStarted = 1,
+    kPaused = 2,
+    kKilled = 4,
+    kCompleted = 8,
+    kPlainValue = 16,
+  };
+  std::uint8_t flags_ = 0;
   ObjectId target_ = kNoObject;
   ObjectId valueObject_ = kNoObject;
   TweenChannels from_{};
@@ -118,7 +125,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   };
   Extras& Extra();
   void UpdatePlainValue() noexcept {
-    plainValue_ = value_ != TweenValue::None && !extras_ && loops_ == 1 && valueObject_ == target_;
+    bool plain = value_ != TweenValue::None && !extras_ && loops_ == 1 && valueObject_ == target_;
+    flags_ = plain ? (flags_ | kPlainValue) : (flags_ & static_cast<std::uint8_t>(~kPlainValue));
   }
   std::unique_ptr<Extras> extras_;
   std::string id_;

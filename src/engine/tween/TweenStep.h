@@ -10,20 +10,23 @@
 
 namespace quill::engine {
 
-[[gnu::always_inline]] inline void Tween::Step(float dt, Object* target) {
-  if (!active() || paused_) return;
-  const float time = elapsed_ + (std::isfinite(dt) ? std::max(0.0f, dt) : 0.0f);
-  // Most steps are of a started tween of a usual value, one loop, no callbacks, before
-  // its end: what the general step does for them, done without its detours.
-  if (plainValue_ && started_ && target) {
+[[gnu::always_inline]] inline bool Tween::Step(float dt, Object* target) {
+  const float time = elapsed_ + dt;
+  // Most steps are of a started, running tween of a usual value, one loop, no callbacks,
+  // before its end: what the general step does for them, done without its detours.
+  constexpr std::uint8_t kAsked = kStarted | kPaused | kKilled | kCompleted | kPlainValue;
+  if ((flags_ & kAsked) == (kStarted | kPlainValue) && target) {
     const float t = time - delay_;
     if (t >= 0 && t < duration_) {
       elapsed_ = time;
-      WriteTweenValue(value_, *target, from_, to_, EvaluateInline(ease_, t / duration_));
-      return;
+      WriteTweenValue(value_, *target, from_, to_, EvaluateInline(ease_, t * perSecond_));
+      return true;
     }
   }
+  if (!active()) return false;
+  if (isPaused()) return true;
   GotoOn(time, target);
+  return active();
 }
 
 }  // namespace quill::engine
