@@ -20,7 +20,7 @@ struct RatioPair {
   std::string label;     // what the figure means, printed before it
   std::string ours;      // benchmark name of our code
   std::string baseline;  // benchmark name of the baseline
-  // What the ratio should be, printed beside it ("1.5x or less", "a floor: no target").
+  // What the ratio should be, printed beside it ("1.5x or less", "none: a floor").
   // Pairs declared with three fields print "target: not set".
   std::string target;
 };
@@ -45,7 +45,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double baseline = Median(pair.baseline);
       if (ours <= 0 || baseline <= 0) continue;  // filtered out of this run
       const std::string target = pair.target.empty() ? "not set" : pair.target;
-      std::printf("%s: %.2fx, target %s (%s / %s)\n", pair.label.c_str(), ours / baseline,
+      std::printf("%s: %.2fx (target: %s) (%s / %s)\n", pair.label.c_str(), ours / baseline,
                   target.c_str(), pair.ours.c_str(), pair.baseline.c_str());
     }
   }

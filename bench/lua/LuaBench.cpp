@@ -10,7 +10,6 @@
 //    that checks its arguments; compiled, and with the loops kept out of the JIT.
 // Compare each pair's time per iteration: the ratio is the binding layer's overhead.
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/RatioReporter.h"
@@ -153,13 +152,6 @@ struct Fixture {
     lua_setglobal(L, "ffiAddAddress");
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&BenchMeterLevel));
     lua_setglobal(L, "ffiLevelAddress");
-    if (std::getenv("QUILL_JITV"))
-      state.DoString(R"lua(
-      local dir = "/usr/share/luajit-2.1.0-beta3/jit/"
-      local function lf(n) local f = io.open(dir .. n) local s = f:read("*a") f:close() return assert(loadstring(s)) end
-      package.preload["jit.vmdef"] = lf("vmdef.lua")
-      lf("v.lua")().start("/tmp/ffi-jitv.txt")
-    )lua");
     state.DoString(R"lua(
       local ffi = require "ffi"
       local meter = ffi.cast("void*", ffiMeterAddress)
@@ -172,19 +164,8 @@ struct Fixture {
       function readsFast(n) local m, s = fastMeter, 0 for i = 1, n do s = s + m.level end return s end
       function readsFfi(n) local s = 0 for i = 1, n do s = s + level(meter) end return s end
       function readsTuned(n) local m, s = tunedProps, 0 for i = 1, n do s = s + m.level end return s end
-      -- The same loops with the JIT kept out (a copy each, so the compiled ones stay so).
-      local function interpreted(f)
-        local copy = loadstring(string.dump(f))
-        setfenv(copy, getfenv(f))
-        jit.off(copy, true)
-        return copy
-      end
-      callsFastInterpreted = interpreted(callsFast)
-      callsFfiInterpreted = interpreted(callsFfi)
-      callsBoundInterpreted = nil  -- set below, once callsBound exists
-      readsFastInterpreted = interpreted(readsFast)
-      readsFfiInterpreted = interpreted(readsFfi)
-    )lua");
+      ffiAdd, ffiLevel, ffiMeter = add, level, meter
+)lua");
     state.DoString(R"(
       meter = Meter.New()
       game = { total = 0 }
@@ -194,16 +175,21 @@ struct Fixture {
       function readsBound(n) local m, s = meter, 0 for i = 1, n do s = s + m.level end return s end
       function readsRaw(n) local m, s = rawMeter, 0 for i = 1, n do s = s + m.level end return s end
     )");
-    state.DoString(R"(
-      local function interpreted(f)
-        local copy = loadstring(string.dump(f))
-        setfenv(copy, getfenv(f))
-        jit.off(copy, true)
-        return copy
-      end
-      callsBoundInterpreted = interpreted(callsBound)
-      readsBoundInterpreted = interpreted(readsBound)
-    )");
+    // The same loops with the JIT kept out of them (the members they call may still be
+    // compiled on their own, as they would be in a game).
+    state.DoString(R"lua(
+      local function interpreted(f) jit.off(f) return f end
+      callsFastInterpreted = interpreted(function(n) local m = fastMeter for i = 1, n do m:Add(1) end end)
+      callsBoundInterpreted = interpreted(function(n) local m = meter for i = 1, n do m:Add(1) end end)
+      callsFfiInterpreted = interpreted(function(n)
+        local add, m = ffiAdd, ffiMeter for i = 1, n do add(m, 1) end end)
+      readsFastInterpreted = interpreted(function(n)
+        local m, s = fastMeter, 0 for i = 1, n do s = s + m.level end return s end)
+      readsBoundInterpreted = interpreted(function(n)
+        local m, s = meter, 0 for i = 1, n do s = s + m.level end return s end)
+      readsFfiInterpreted = interpreted(function(n)
+        local level, m, s = ffiLevel, ffiMeter, 0 for i = 1, n do s = s + level(m) end return s end)
+    )lua");
   }
 };
 
@@ -351,7 +337,7 @@ int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
       {{"host-to-script call / raw Lua C API", "HostToScript_CallLuaFunction",
-        "HostToScript_RawApi", "no target"},
+        "HostToScript_RawApi", "none"},
        {"host-to-script call / raw Lua C API with a traceback handler",
         "HostToScript_CallLuaFunction", "HostToScript_RawApiWithTraceback", "1.1x or less"},
        {"script-to-host method call, fast path / FFI call of the same C function",
@@ -363,15 +349,15 @@ int main(int argc, char** argv) {
        {"script-to-host property read, classic path / tuned raw C API binding",
         "ScriptToHost_PropertyRead_Bound", "ScriptToHost_PropertyRead_Tuned", "1.1x or less"},
        {"script-to-host method call, classic path / naive raw binding (C __index)",
-        "ScriptToHost_MethodCall_Bound", "ScriptToHost_MethodCall_Raw", "no target"},
+        "ScriptToHost_MethodCall_Bound", "ScriptToHost_MethodCall_Raw", "none"},
        {"script-to-host property read, classic path / naive raw binding (C __index)",
-        "ScriptToHost_PropertyRead_Bound", "ScriptToHost_PropertyRead_Raw", "no target"},
+        "ScriptToHost_PropertyRead_Bound", "ScriptToHost_PropertyRead_Raw", "none"},
        {"interpreted method call, fast path / FFI call", "Interpreted_MethodCall_Fast",
-        "Interpreted_MethodCall_Ffi", "no target"},
+        "Interpreted_MethodCall_Ffi", "none"},
        {"interpreted method call, fast path / classic path", "Interpreted_MethodCall_Fast",
-        "Interpreted_MethodCall_Bound", "no target"},
+        "Interpreted_MethodCall_Bound", "none"},
        {"interpreted property read, fast path / FFI call", "Interpreted_PropertyRead_Fast",
-        "Interpreted_PropertyRead_Ffi", "no target"},
+        "Interpreted_PropertyRead_Ffi", "none"},
        {"interpreted property read, fast path / classic path", "Interpreted_PropertyRead_Fast",
-        "Interpreted_PropertyRead_Bound", "no target"}});
+        "Interpreted_PropertyRead_Bound", "none"}});
 }

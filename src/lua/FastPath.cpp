@@ -35,8 +35,13 @@ std::string& TextSlot() noexcept {
 
 namespace {
 
-// The registry key of the wrapper factory while registration runs.
+// The registry keys of the wrapper factory (while registration runs) and of the ffi's holder.
 const char kFactoryKey = 0;
+const char kAnchorKey = 0;
+
+int HoldsFfi(lua_State*) {
+  return 0;
+}
 
 // The factory: it holds the ffi module, so it lives only while the binders run, before any
 // game script. The wrappers it makes hold their entry point (a cdata function), their result
@@ -74,16 +79,12 @@ local function source(shape, overloaded)
       args[#args + 1] = a .. ", #" .. a
     end
   end
-  local list = concat(params, ", ")
-  local head, forward
-  if overloaded then
-    head = "function(self, ...)\n" .. (#params > 0 and "local " .. list .. " = ...\n" or "")
-    table.insert(checks, 1, 'select("#", ...) == ' .. #params)
-    forward = "return classic(self, ...)"
-  else
-    head = "function(self" .. (#params > 0 and ", " .. list or "") .. ")\n"
-    forward = "return classic(self" .. (#params > 0 and ", " .. list or "") .. ")"
-  end
+  -- Varargs, so that a call falling back to the classic closure hands it exactly the values
+  -- the script gave (a missing argument reads "no value" there, not nil).
+  local head = "function(self, ...)\n" ..
+    (#params > 0 and "local " .. concat(params, ", ") .. " = ...\n" or "")
+  if overloaded then table.insert(checks, 1, 'select("#", ...) == ' .. #params) end
+  local forward = "return classic(self, ...)"
   args = #args > 0 and ", " .. concat(args, ", ") or ""
   return "local fn, out, mt, cls, target, classic, fail, ffistring, getmetatable, type, select = ...\n" ..
     "return " .. head ..
@@ -306,6 +307,15 @@ void OpenFastPath(lua_State* L) {
   lua_setmetatable(L, -2);
   const int hidden = lua_gettop(L);
   InstallGuards(L, hidden);
+  // This LuaJIT crashes in lua_close once the ffi module table has been collected (which
+  // it is when the sandbox drops it from package.loaded): a hidden function holds it.
+  lua_pushlightuserdata(L, const_cast<char*>(&kAnchorKey));
+  lua_pushvalue(L, ffi);
+  lua_pushcclosure(L, HoldsFfi, 1);
+  lua_pushvalue(L, -1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, hidden);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   if (luaL_loadbuffer(L, kFactorySource, std::char_traits<char>::length(kFactorySource),
                       "=quill.class") != 0)
     throw std::logic_error(lua_tostring(L, -1));

@@ -65,8 +65,7 @@ struct FastParam {
   static constexpr bool kOk = false;
 };
 template <class A>
-  requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>)
-struct FastParam<A> {
+requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>) struct FastParam<A> {
   static constexpr bool kOk = true;
   static constexpr char kKind = 'n';
   using Raw = std::tuple<double>;
@@ -90,8 +89,8 @@ struct FastParam<bool> {
   static constexpr const char* kCType = "bool";
 };
 template <class A>
-  requires(std::is_same_v<A, std::string> || std::is_same_v<A, std::string_view>)
-struct FastParam<A> {
+requires(std::is_same_v<A, std::string> ||
+         std::is_same_v<A, std::string_view>) struct FastParam<A> {
   static constexpr bool kOk = true;
   static constexpr char kKind = 's';
   using Raw = std::tuple<const char*, std::size_t>;
@@ -108,7 +107,7 @@ struct FastResult<void> {
   static constexpr char kKind = 'v';
 };
 template <class R>
-  requires std::is_arithmetic_v<R>
+requires std::is_arithmetic_v<R>
 struct FastResult<R> {
   static constexpr bool kOk = true;
   static constexpr char kKind = std::is_same_v<R, bool> ? 'b' : 'n';
@@ -131,8 +130,8 @@ struct FastArgs;
 template <class Self, class... A>
 struct FastArgs<std::tuple<Self, A...>> {
   using T = std::remove_reference_t<Self>;
-  static constexpr bool kOk = std::is_lvalue_reference_v<Self> && std::is_class_v<T> &&
-                              (FastParam<Bare<A>>::kOk && ...);
+  static constexpr bool kOk =
+      std::is_lvalue_reference_v<Self> && std::is_class_v<T> && (FastParam<Bare<A>>::kOk && ...);
   using Raw = decltype(std::tuple_cat(std::declval<typename FastParam<Bare<A>>::Raw>()...));
 };
 template <>
@@ -181,10 +180,12 @@ struct FastEntry<C, std::tuple<P...>> {
     std::array<std::size_t, kArgs + 1> at{};
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       [[maybe_unused]] std::size_t next = 0;
-      ((at[I] = next, next += std::tuple_size_v<
-                          typename FastParam<Bare<std::tuple_element_t<I + 1, Args>>>::Raw>),
+      ((at[I] = next,
+        next +=
+        std::tuple_size_v<typename FastParam<Bare<std::tuple_element_t<I + 1, Args>>>::Raw>),
        ...);
-    }(std::make_index_sequence<kArgs>());
+    }
+    (std::make_index_sequence<kArgs>());
     return at;
   }();
 
@@ -209,7 +210,7 @@ struct FastEntry<C, std::tuple<P...>> {
     T* self = FastSelf<T>(static_cast<const Box*>(box), static_cast<const ClassInfo*>(cls));
     if (!self || fast::g_running) return kFastClassic;
     [[maybe_unused]] const std::tuple<P...> raw{p...};
-    return [&]<std::size_t... I>(std::index_sequence<I...>) -> std::int32_t {
+    return [&]<std::size_t... I>(std::index_sequence<I...>)->std::int32_t {
       std::tuple<Bare<std::tuple_element_t<I + 1, Args>>...> args;
       if (!(ReadArg<I>(raw, std::get<I>(args)) && ...)) return kFastClassic;
       ++fast::g_running;
@@ -230,17 +231,18 @@ struct FastEntry<C, std::tuple<P...>> {
       }
       --fast::g_running;
       return kFastDone;
-    }(std::make_index_sequence<kArgs>());
+    }
+    (std::make_index_sequence<kArgs>());
   }
 
   // "int32_t(*)(void*, const void*, const void*, double, const char*, size_t, void*)"
   static std::string CType() {
     std::string text = "int32_t(*)(void*, const void*, const void*";
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((text += std::string(", ") +
-                FastParam<Bare<std::tuple_element_t<I + 1, Args>>>::kCType),
+      ((text += std::string(", ") + FastParam<Bare<std::tuple_element_t<I + 1, Args>>>::kCType),
        ...);
-    }(std::make_index_sequence<kArgs>());
+    }
+    (std::make_index_sequence<kArgs>());
     return text + ", void*)";
   }
   // One letter per parameter after the object, then the result's: "nn>v".
@@ -248,7 +250,8 @@ struct FastEntry<C, std::tuple<P...>> {
     std::string shape;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((shape += FastParam<Bare<std::tuple_element_t<I + 1, Args>>>::kKind), ...);
-    }(std::make_index_sequence<kArgs>());
+    }
+    (std::make_index_sequence<kArgs>());
     return shape + ">" + FastResult<R>::kKind;
   }
 };
