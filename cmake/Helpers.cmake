@@ -100,6 +100,18 @@ function(quill_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # GoogleTest and the standard headers every test file includes are parsed once per test
+  # program instead of once per file.
+  target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
+                            <functional> <filesystem> <map> <optional>)
+  # gcc 12 does not silence its warnings inside the standard library's headers when they
+  # come from a precompiled header, and its known false -Warray-bounds and
+  # -Wstringop-overflow inside std::string's copy (gcc bug 105651) then show in tests that
+  # concatenate strings. The sanitizer build checks the tests' bounds for real.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${T_NAME} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+
   target_compile_definitions(${T_NAME} PRIVATE QUILL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

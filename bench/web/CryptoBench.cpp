@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/RatioReporter.h"
-#include "web/CryptoHelper.h"
+#include "base/CryptoHelper.h"
 
 namespace {
 

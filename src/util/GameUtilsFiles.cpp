@@ -137,18 +137,6 @@ std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
   return ReadWholeFile(filePath);
 }
 
-// Runs a ByteBuffer read over saved data, reporting a damaged file as SavedDataError.
-template <class Parse>
-auto ParseSaved(std::span<const std::uint8_t> bytes, const char* what, Parse&& parse) {
-  if (bytes.size() < 4) throw SavedDataError(std::string(what) + " is too short to hold its count");
-  ByteBuffer buffer(bytes);
-  try {
-    return parse(buffer);
-  } catch (const ByteBufferError& e) {
-    throw SavedDataError(std::string(what) + " is damaged: " + e.what());
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<ByteBuffer> NewByteBuffer() {
@@ -162,29 +150,11 @@ std::shared_ptr<StringList> NewList() {
 }
 
 void SaveGameData(const std::string& filePath, const std::vector<std::string>& vales) {
-  ByteBuffer buffer;
-  buffer.Write(BoxedValue(static_cast<std::int64_t>(vales.size())), "int");
-  for (const auto& value : vales) buffer.Write(BoxedValue(value), "string");
-  SaveFileBytes(filePath, buffer.View());
+  SaveFileBytes(filePath, SavedDataFormat::EncodeGameData(vales));
 }
 
 std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
-  return ParseSaved(bytes, "game data", [](ByteBuffer& buffer) {
-    const std::int32_t count = buffer.ReadInt();
-    // Every value takes at least its 4-byte count.
-    if (count < 0 || static_cast<std::size_t>(count) > buffer.Remaining() / 4)
-      throw SavedDataError("game data claims " + std::to_string(count) + " values but holds " +
-                           std::to_string(buffer.Remaining()) + " bytes");
-    std::vector<std::string> values;
-    values.reserve(static_cast<std::size_t>(count) + 1);
-    values.push_back(std::to_string(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (buffer.Remaining() < 4)
-        throw SavedDataError("game data ends before value " + std::to_string(i + 1));
-      values.push_back(buffer.ReadString());
-    }
-    return values;
-  });
+  return SavedDataFormat::ParseGameData(bytes);
 }
 
 std::vector<std::string> ReadGameData(const std::string& filePath) {
@@ -192,13 +162,11 @@ std::vector<std::string> ReadGameData(const std::string& filePath) {
 }
 
 void SaveUserData(const std::string& filePath, const std::optional<std::string>& json) {
-  ByteBuffer buffer;
-  buffer.Write(json ? BoxedValue(*json) : BoxedValue(), "string");
-  SaveFileBytes(filePath, buffer.View());
+  SaveFileBytes(filePath, SavedDataFormat::EncodeUserData(json));
 }
 
 std::string ParseUserData(std::span<const std::uint8_t> bytes) {
-  return ParseSaved(bytes, "user data", [](ByteBuffer& buffer) { return buffer.ReadString(); });
+  return SavedDataFormat::ParseUserData(bytes);
 }
 
 std::string ReadUserData(const std::string& filePath) {

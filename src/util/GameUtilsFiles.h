@@ -20,15 +20,11 @@
 
 #include "base/ZipReader.h"
 #include "net/ByteBuffer.h"
+#include "net/SavedDataFormat.h"
 #include "util/CapturedImage.h"
 #include "util/StringList.h"
 
 namespace quill {
-
-class SavedDataError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 namespace GameUtils {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/CryptoHelper.h"
+#include "base/CryptoHelper.h"
 
 namespace quill::web {
 

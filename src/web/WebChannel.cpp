@@ -4,7 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "web/WebChannelCodec.h"
+#include "net/WebChannelCodec.h"
 
 namespace quill::web {
 

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "transport/WebSocketClient.h"
-#include "web/CryptoHelper.h"
+#include "base/CryptoHelper.h"
 #include "web/ReconnectBackoff.h"
 #include "web/WebChannelPump.h"
-#include "web/WebPacket.h"
+#include "net/WebPacket.h"
 
 namespace quill::web {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "web/WebPacket.h"
+#include "net/WebPacket.h"
 
 namespace quill::web {
 

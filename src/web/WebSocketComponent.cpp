@@ -7,7 +7,7 @@
 #include "engine/SceneManager.h"
 #include "engine/World.h"
 #include "web/WebAnswer.h"
-#include "web/WebChannelCodec.h"
+#include "net/WebChannelCodec.h"
 #include "web/WebHooks.h"
 #include "web/WebSettings.h"
 

@@ -14,7 +14,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/ComponentSingletion.h"
-#include "web/CryptoHelper.h"
+#include "base/CryptoHelper.h"
 #include "web/RefreshTokenStore.h"
 #include "web/WebApiRequests.h"
 #include "web/WebChannel.h"

@@ -1,4 +1,4 @@
-#include "web/CryptoHelper.h"
+#include "base/CryptoHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "web/Base64.h"
+#include "base/Base64.h"
 
 namespace quill::web {
 namespace {

@@ -28,7 +28,7 @@ class KeyringTokenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (access("/usr/bin/gnome-keyring-daemon", X_OK) != 0 ||
-        access("/usr/bin/dbus-daemon", X_OK) != 0)
+        access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/bin/dbus-send", X_OK) != 0)
       return;
     suiteDir_ = fs::temp_directory_path() / ("quill-keyring-" + std::to_string(getpid()));
     fs::remove_all(suiteDir_);
@@ -42,7 +42,17 @@ class KeyringTokenTest : public ::testing::Test {
         " && export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p bus.txt) HOME='" +
         d + "' XDG_RUNTIME_DIR='" + d + "' XDG_DATA_HOME='" + d +
         "/data' && (printf test | gnome-keyring-daemon --foreground --unlock"
-        " --components=secrets > keyring.log 2>&1 & echo $! > keyring.pid) && sleep 0.5";
+        " --components=secrets > keyring.log 2>&1 & echo $! > keyring.pid)"
+        // Ready when it owns its name on the bus (asking the bus, since a call to the name
+        // itself would have the bus start a second, locked keyring) and its login collection
+        // is unlocked; a loaded machine may take seconds, so no fixed pause.
+        " && for i in $(seq 100); do dbus-send --session --print-reply --dest=org.freedesktop.DBus"
+        " / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null"
+        " | grep -q 'boolean true' && dbus-send --session --print-reply"
+        " --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login"
+        " org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection"
+        " string:Locked 2>/dev/null | grep -q 'boolean false' && exit 0; sleep 0.1; done;"
+        " exit 1";
     if (std::system(script.c_str()) != 0) return;
     std::ifstream bus(suiteDir_ / "bus.txt");
     std::getline(bus, address_);

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "web/Base64.h"
+#include "base/Base64.h"
 
 namespace quill::web {
 namespace {

@@ -8,7 +8,7 @@
 #include "TestCa.h"
 #include "WebFixture.h"
 #include "transport/TransportSettings.h"
-#include "web/WebChannelCodec.h"
+#include "net/WebChannelCodec.h"
 
 namespace quill::web {
 namespace {

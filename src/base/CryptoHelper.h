@@ -10,6 +10,8 @@
 //
 // Failures never raise: byte forms return nullopt, text forms the empty string. Every call
 // builds its own cipher objects, so an instance may be used from any thread.
+// It lives below the web service, which is its only user, because it needs nothing of the
+// network: its tests, bench and fuzzer then build without the HTTP and WebSocket stack.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,8 @@
 #pragma once
 // The operator channel's message: the masked 14-byte ProtocolHeader, then the body, plain
 // or AES-encrypted. BufferSize always counts the plain body.
+// A byte format of the web service kept with the other packet formats, so that its fuzzer
+// builds without the HTTP and WebSocket stack.
 
 #include <cstdint>
 #include <optional>
@@ -8,8 +10,8 @@
 #include <string>
 
 #include "net/ProtocolHeader.h"
-#include "web/CryptoHelper.h"
-#include "web/WebPacket.h"
+#include "base/CryptoHelper.h"
+#include "net/WebPacket.h"
 
 namespace quill::web {
 

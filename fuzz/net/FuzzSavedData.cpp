@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <span>
 
-#include "util/GameUtilsFiles.h"
+#include "net/SavedDataFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   try {
-    const auto values = quill::GameUtils::ParseGameData(bytes);
+    const auto values = quill::SavedDataFormat::ParseGameData(bytes);
     if (values.empty()) __builtin_trap();
   } catch (const quill::SavedDataError&) {
   }
   try {
-    quill::GameUtils::ParseUserData(bytes);
+    quill::SavedDataFormat::ParseUserData(bytes);
   } catch (const quill::SavedDataError&) {
   }
   return 0;

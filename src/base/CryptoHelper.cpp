@@ -1,4 +1,4 @@
-#include "web/CryptoHelper.h"
+#include "base/CryptoHelper.h"
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "web/Base64.h"
+#include "base/Base64.h"
 
 namespace quill::web {
 

@@ -1,4 +1,4 @@
-#include "web/WebChannelCodec.h"
+#include "net/WebChannelCodec.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "web/WebChannelCodec.h"
+#include "net/WebChannelCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quill;
