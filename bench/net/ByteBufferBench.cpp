@@ -234,8 +234,8 @@ BENCHMARK(BM_LuaByteBufferRead);
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite", "none"},
-       {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead", "none"},
+      {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite", "none: reported"},
+       {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead", "none: reported"},
        {"ByteBuffer writes from Lua / from C++", "BM_LuaByteBufferWrite", "BM_ByteBufferWrite",
         "3x or less"},
        {"ByteBuffer reads from Lua / from C++", "BM_LuaByteBufferRead", "BM_ByteBufferRead",

@@ -114,9 +114,9 @@ BENCHMARK(PbEncode);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return quill::bench::RunWithRatios(
-      argc, argv,
-      {{"pb.decode into Lua tables / libprotobuf ParseFromString", "PbDecode", "LibprotobufParse"},
-       {"pb.encode from Lua tables / libprotobuf SerializeToString", "PbEncode",
-        "LibprotobufSerialize"}});
+  return quill::bench::RunWithRatios(argc, argv,
+                                     {{"pb.decode into Lua tables / libprotobuf ParseFromString",
+                                       "PbDecode", "LibprotobufParse", "3x or less"},
+                                      {"pb.encode from Lua tables / libprotobuf SerializeToString",
+                                       "PbEncode", "LibprotobufSerialize", "4x or less"}});
 }
