@@ -10,6 +10,7 @@ namespace quill::lua {
 
 namespace fast {
 int g_running = 0;
+std::int32_t g_status = 0;
 
 namespace {
 // Main thread only, as every state is; filled by a failed fast call and read right after it.
@@ -48,17 +49,13 @@ int HoldsFfi(lua_State*) {
 // cell and ffi.string; the debug guards below keep those from scripts. The chunk is named
 // like the class access chunk, so error messages skip its frames and name the script line.
 const char* kFactorySource = R"lua(
-local ffi, hidden, fail, loadstring, setfenv, concat = ...
+local ffi, hidden, fail, loadstring, setfenv, concat, statusAddress = ...
 local cast, typeof, new, ffistring = ffi.cast, ffi.typeof, ffi.new, ffi.string
 local getmetatable, type, select = getmetatable, type, select
 local Out = typeof("struct { double value; const char *text; }[1]")
 local Pointer = typeof("const void*")  -- compiled traces pass cdata pointers, not light userdata
-local results = {
-  v = "return",
-  n = "return out[0].value",
-  b = "return out[0].value ~= 0",
-  s = "return ffistring(out[0].text, out[0].value)",
-}
+local status = cast("const int32_t*", statusAddress)
+local direct = { v = "return", n = "return r", b = "return r ~= 0" }
 local makers, ctypes = {}, {}
 
 -- The source of a wrapper for one shape: "ns>b" takes a number and a text, returns a bool.
@@ -86,12 +83,20 @@ local function source(shape, overloaded)
   if overloaded then table.insert(checks, 1, 'select("#", ...) == ' .. #params) end
   local forward = "return classic(self, ...)"
   args = #args > 0 and ", " .. concat(args, ", ") or ""
-  return "local fn, out, mt, cls, target, classic, fail, ffistring, getmetatable, type, select = ...\n" ..
+  local call
+  if result == "s" then
+    call = "local s = fn(self, cls, target" .. args .. ", out)\n" ..
+      "if s == 0 then return ffistring(out[0].text, out[0].value) end\n"
+  else
+    call = "local r = fn(self, cls, target" .. args .. ")\n" ..
+      "if r == r then " .. direct[result] .. " end\n" ..
+      "local s = status[0]\n" ..
+      (result == "n" and "if s == 0 then return r end\n" or "")
+  end
+  return "local fn, out, mt, cls, target, classic, fail, ffistring, getmetatable, type, select, status = ...\n" ..
     "return " .. head ..
-    "if " .. concat(checks, " and ") .. " then\n" ..
-    "local status = fn(self, cls, target" .. args .. ", out)\n" ..
-    "if status == 0 then " .. results[result] .. " end\n" ..
-    "if status == 2 then return fail() end\n" ..
+    "if " .. concat(checks, " and ") .. " then\n" .. call ..
+    "if s == 2 then return fail() end\n" ..
     "end\n" .. forward .. "\nend\n"
 end
 
@@ -114,7 +119,7 @@ local function factory(shape, ctype, entry, target, mt, cls, classic, overloaded
   end
   local wrapper = maker(shape, overloaded)(cast(ct, entry), new(Out), mt, cast(Pointer, cls),
                                            cast(Pointer, target), classic,
-                                           fail, ffistring, getmetatable, type, select)
+                                           fail, ffistring, getmetatable, type, select, status)
   hidden[wrapper] = true
   return wrapper
 end
@@ -327,7 +332,8 @@ void OpenFastPath(lua_State* L) {
   lua_getglobal(L, "table");
   lua_getfield(L, -1, "concat");
   lua_remove(L, -2);
-  if (lua_pcall(L, 6, 1, 0) != 0) throw std::logic_error(lua_tostring(L, -1));
+  lua_pushlightuserdata(L, &fast::g_status);
+  if (lua_pcall(L, 7, 1, 0) != 0) throw std::logic_error(lua_tostring(L, -1));
   lua_pushlightuserdata(L, const_cast<char*>(&kFactoryKey));
   lua_insert(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);

@@ -9,8 +9,12 @@
 // calls the classic closure instead, so that every refusal reads exactly as it does on the
 // classic path. Inside a compiled trace the whole call is a handful of instructions.
 //
-// The entry point never throws and never touches the Lua state. It returns
-//   kFastDone      the call ran; the result is in `out`;
+// The entry point never throws and never touches the Lua state. A member returning a
+// number, a boolean or nothing returns it directly as a double, and NaN with a status in
+// fast::g_status when it did not run (so the common case reads no memory afterwards, which
+// matters in interpreted code, where each cdata read costs more than the call). A member
+// returning a text returns the status, its result in `out`. The statuses:
+//   kFastDone      the call ran (a NaN result is the member's own);
 //   kFastClassic   it did not run (a destroyed object, a number out of range): the wrapper
 //                  repeats the call on the classic path, which raises the usual error;
 //   kFastFailed    the C++ code threw; the wrapper raises the message as a Lua error.
@@ -48,6 +52,8 @@ struct FastOut {
 namespace fast {
 // How many fast calls are running (0 or 1: they cannot nest).
 extern int g_running;
+// The status of the last call that returned NaN.
+extern std::int32_t g_status;
 void SetError(const char* message) noexcept;
 // The text result's storage: returned by pointer, copied into a Lua string by the wrapper.
 std::string& TextSlot() noexcept;
@@ -235,15 +241,36 @@ struct FastEntry<C, std::tuple<P...>> {
     (std::make_index_sequence<kArgs>());
   }
 
+  static constexpr bool kDirect = !std::is_same_v<R, std::string>;
+
+  // A member with a number, a boolean or nothing as its result.
+  static double CallDirect(void* box, const void* cls, const void* target, P... p) noexcept {
+    FastOut out{0, nullptr};
+    const std::int32_t status = Call(box, cls, target, p..., &out);
+    if (status != kFastDone) {
+      fast::g_status = status;
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (std::isnan(out.value)) fast::g_status = kFastDone;
+    return out.value;
+  }
+  static void* Address() {
+    if constexpr (kDirect)
+      return reinterpret_cast<void*>(&CallDirect);
+    else
+      return reinterpret_cast<void*>(&Call);
+  }
+
   // "int32_t(*)(void*, const void*, const void*, double, const char*, size_t, void*)"
   static std::string CType() {
-    std::string text = "int32_t(*)(void*, const void*, const void*";
+    std::string text = kDirect ? "double(*)(void*, const void*, const void*"
+                               : "int32_t(*)(void*, const void*, const void*";
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((text += std::string(", ") + FastParam<Bare<std::tuple_element_t<I + 1, Args>>>::kCType),
        ...);
     }
     (std::make_index_sequence<kArgs>());
-    return text + ", void*)";
+    return text + (kDirect ? ")" : ", void*)");
   }
   // One letter per parameter after the object, then the result's: "nn>v".
   static std::string Shape() {
@@ -291,8 +318,7 @@ void PushFastFunction(lua_State* L, const ClassInfo& cls, const std::string& nam
     target = &std::get<0>(static_cast<const Set*>(lua_touserdata(L, -1))->callable.candidates);
   }
   lua_pop(L, 1);
-  WrapFast(L, cls, Entry::Shape(), Entry::CType(), reinterpret_cast<void*>(&Entry::Call), target,
-           sizeof...(Others) > 0);
+  WrapFast(L, cls, Entry::Shape(), Entry::CType(), Entry::Address(), target, sizeof...(Others) > 0);
 }
 
 }  // namespace quill::lua
