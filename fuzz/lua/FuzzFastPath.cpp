@@ -113,11 +113,12 @@ struct Harness {
 
 }  // namespace
 
+// A fresh state per input: what the input leaves behind is released when it closes, and
+// each input meets cold code first and compiled traces after its repeated steps.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Harness harness;
   if (size > 4096) return 0;
+  Harness harness;
   // A raise here would be the program's own "error that is not a text": a finding.
   harness.run.Call(std::string(reinterpret_cast<const char*>(data), size));
-  harness.state.Collect();
   return 0;
 }
