@@ -20,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error != "ProtocolHeader Error" && error != "ConvertPackage Error") __builtin_trap();
     return 0;
   }
-  if (packet->PacketBytes.size() + 14 > size) __builtin_trap();
-  if (!std::equal(packet->PacketBytes.begin(), packet->PacketBytes.end(), data + 14))
-    __builtin_trap();
-  const auto again = WebChannelCodec::Encode(static_cast<std::uint16_t>(packet->CmdID),
-                                             packet->PacketBytes, false, crypt, keys);
+  // A converted message always carries its body, empty or not.
+  if (!packet->PacketBytes) __builtin_trap();
+  const auto& body = *packet->PacketBytes;
+  if (body.size() + 14 > size) __builtin_trap();
+  if (!std::equal(body.begin(), body.end(), data + 14)) __builtin_trap();
+  const auto again =
+      WebChannelCodec::Encode(static_cast<std::uint16_t>(packet->CmdID), body, false, crypt, keys);
   if (!again) __builtin_trap();
   const auto back = WebChannelCodec::ConvertPackage(*again, error, keys);
   if (!back || back->CmdID != packet->CmdID || back->PacketBytes != packet->PacketBytes)

@@ -47,7 +47,7 @@ std::optional<PacketInfo> WebChannelCodec::ConvertPackage(std::span<const std::u
   packet.CmdID = header.MsgID;
   packet.TimeStamp = 1;
   packet.SocketType = 1;
-  packet.PacketBytes.assign(data.begin() + kHead, data.begin() + kHead + header.BufferSize);
+  packet.PacketBytes.emplace(data.begin() + kHead, data.begin() + kHead + header.BufferSize);
   return packet;
 }
 

@@ -11,7 +11,7 @@
 
 #include "net/ProtocolHeader.h"
 #include "base/CryptoHelper.h"
-#include "net/WebPacket.h"
+#include "net/PacketInfo.h"
 
 namespace quill::web {
 

@@ -20,7 +20,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "sockets/PacketInfo.h"
+#include "net/PacketInfo.h"
 #include "sockets/PacketListener.h"
 #include "sockets/SocketType.h"
 

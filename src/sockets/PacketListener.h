@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "lua/Ref.h"
-#include "sockets/PacketInfo.h"
+#include "net/PacketInfo.h"
 
 namespace quill {
 

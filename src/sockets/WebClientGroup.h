@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "sockets/IPInfo.h"
-#include "sockets/PacketInfo.h"
+#include "net/PacketInfo.h"
 #include "sockets/WebClientUnit.h"
 
 namespace quill {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sockets/IPInfo.h"
-#include "sockets/PacketInfo.h"
+#include "net/PacketInfo.h"
 
 namespace quill::transport {
 class WebSocketClient;

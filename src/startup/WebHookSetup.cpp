@@ -20,9 +20,8 @@ void InstallWebHooks() {
   hooks.dispatchWeb = [](int cmdId, const std::string& text) {
     NetPacketCenter::MessageDispatchWeb(cmdId, text);
   };
-  hooks.dispatchPacket = [](web::PacketInfo& packet) {
-    NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(
-        packet.CmdID, packet.TimeStamp, std::move(packet.PacketBytes), packet.SocketType));
+  hooks.dispatchPacket = [](PacketInfo& packet) {
+    NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(std::move(packet)));
   };
   hooks.showMessageBox = [](const std::string& text) {
     try {

@@ -22,7 +22,7 @@
 #include "base/CryptoHelper.h"
 #include "web/ReconnectBackoff.h"
 #include "web/WebChannelPump.h"
-#include "net/WebPacket.h"
+#include "net/PacketInfo.h"
 
 namespace quill::web {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "net/WebPacket.h"
+#include "net/PacketInfo.h"
 
 namespace quill::web {
 

@@ -56,7 +56,7 @@ TEST(WebChannelCodec, ConvertPackageTakesBufferSizeBytes) {
   const auto empty =
       WebChannelCodec::ConvertPackage(*WebChannelCodec::Encode(5, Bytes{}, false, kCrypto), error);
   ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->PacketBytes.empty());
+  EXPECT_EQ(empty->PacketBytes, Bytes{}) << "an empty body, not a missing one";
   // An encrypted body is handed on as it came.
   const auto encrypted = *WebChannelCodec::Encode(9, kBody, true, kCrypto);
   EXPECT_EQ(WebChannelCodec::ConvertPackage(encrypted, error)->PacketBytes,

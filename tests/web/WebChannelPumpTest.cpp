@@ -11,7 +11,7 @@ namespace {
 
 TEST(WebChannelPump, TwentyFivePacketsGoOutTenTenFiveEveryFourthFrame) {
   WebChannelPump pump;
-  for (int i = 0; i < 25; ++i) pump.Push(PacketInfo{1, i, {}, 1});
+  for (int i = 0; i < 25; ++i) pump.Push(PacketInfo{i, 1, {}, 1});
   std::vector<int> order;
   std::vector<int> perFrame;
   for (int frame = 0; frame < 16; ++frame)
@@ -25,7 +25,7 @@ TEST(WebChannelPump, TwentyFivePacketsGoOutTenTenFiveEveryFourthFrame) {
 TEST(WebChannelPump, PacketsPushedFromAnotherThreadAllArrive) {
   WebChannelPump pump;
   std::thread producer([&] {
-    for (int i = 0; i < 1000; ++i) pump.Push(PacketInfo{1, i, {}, 1});
+    for (int i = 0; i < 1000; ++i) pump.Push(PacketInfo{i, 1, {}, 1});
   });
   int received = 0;
   int next = 0;
@@ -41,7 +41,7 @@ TEST(WebChannelPump, PacketsPushedFromAnotherThreadAllArrive) {
 
 TEST(WebChannelPump, ADispatchMayClearTheQueue) {
   WebChannelPump pump;
-  for (int i = 0; i < 5; ++i) pump.Push(PacketInfo{1, i, {}, 1});
+  for (int i = 0; i < 5; ++i) pump.Push(PacketInfo{i, 1, {}, 1});
   int calls = 0;
   for (int frame = 0; frame < 4; ++frame)
     pump.Step([&](PacketInfo&) {

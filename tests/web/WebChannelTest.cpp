@@ -183,7 +183,7 @@ TEST_F(WebChannelTest, ReloginReportsTheErrorOnceAndEmptiesTheQueue) {
   web_->set_relogin(true);
   // Paused, so that no pump hands the waiting packet on before the error empties the queue.
   web_->SetEnabled(false);
-  web_->channel().pump().Push(PacketInfo{1, 9, {}, 1});
+  web_->channel().pump().Push(PacketInfo{9, 1, {}, 1});
   ASSERT_TRUE(FramesUntil([&] { return Count(WebChannel::kFailedEvent) == 1; })) << log_.Text();
   web_->SetEnabled(true);
   EXPECT_FALSE(web_->relogin());
@@ -207,7 +207,7 @@ TEST_F(WebChannelTest, BadMessagesAreLoggedAndDropped) {
     EXPECT_STREQ(e.what(), "ProtocolHeader Error");
   }
   const auto ok = *WebChannelCodec::Encode(4, std::vector<std::uint8_t>{}, false, web_->crypt);
-  EXPECT_TRUE(web_->ConvertPackage(ok).PacketBytes.empty());
+  EXPECT_EQ(web_->ConvertPackage(ok).PacketBytes, std::vector<std::uint8_t>{});
 }
 
 TEST_F(WebChannelTest, SendOnAClosedChannelSendsNothing) {

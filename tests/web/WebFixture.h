@@ -42,7 +42,7 @@ class WebFixture : public ::testing::Test {
     hooks.dispatchWeb = [this](int cmdId, const std::string& text) {
       delivered_.push_back({cmdId, text});
     };
-    hooks.dispatchPacket = [this](web::PacketInfo& p) {
+    hooks.dispatchPacket = [this](PacketInfo& p) {
       packets_.push_back(p);
       packetFrames_.push_back(world_.time().frameCount);
     };
@@ -84,7 +84,7 @@ class WebFixture : public ::testing::Test {
   std::filesystem::path tokenDir_;
   web::WebSocketComponent* web_ = nullptr;
   std::vector<Delivered> delivered_;
-  std::vector<web::PacketInfo> packets_;
+  std::vector<PacketInfo> packets_;
   std::vector<std::int64_t> packetFrames_;
   std::vector<std::string> boxes_;
   std::vector<std::string> opened_;

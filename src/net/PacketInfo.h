@@ -1,6 +1,7 @@
 #pragma once
 // One received or outgoing packet: its command id, its body (without any header) and the
-// socket channel it came from or goes to. Scripts see it as a shared value.
+// socket channel it came from or goes to. The game connections and the operator's channel
+// both deliver it. Scripts see it as a shared value.
 
 #include <cstdint>
 #include <optional>

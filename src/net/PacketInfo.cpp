@@ -1,4 +1,4 @@
-#include "sockets/PacketInfo.h"
+#include "net/PacketInfo.h"
 
 namespace quill {
 
