@@ -99,6 +99,12 @@ class Component : public Object {
   void StopTask(TaskHandle handle);
   void StopAllTasks();
 
+  // Bits a subsystem keeps about this component's class (the event system: which handler
+  // interfaces it implements), so that it asks the type system once per component, not
+  // once per event. A class never changes, so the bits never go stale; 0 means unknown.
+  std::uint32_t classTraits() const noexcept { return classTraits_; }
+  void SetClassTraits(std::uint32_t bits) const noexcept { classTraits_ = bits; }
+
   // Records which update hooks T overrides, from T's declarations. Called by
   // AddComponent<T> and the registry.
   template <class T>
@@ -158,6 +164,7 @@ class Component : public Object {
   static inline bool hookFoundMissing_ = false;
   std::int32_t slots_[kSlotCount] = {-1, -1, -1, -1};
   std::uint32_t taskCount_ = 0;
+  mutable std::uint32_t classTraits_ = 0;
   std::vector<std::pair<std::string, MessageHandler>> messageHandlers_;
 };
 

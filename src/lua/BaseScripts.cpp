@@ -14,7 +14,7 @@ namespace {
 const char kInternalsKey = 0;
 
 // Each base script receives the internals table as its argument: the host's entry points
-// (report, schedule, unschedule) and the scripts' own (resume, describe) live there, out
+// (report, schedule) and the scripts' own (describe, tickFrame, tickEnd) live there, out
 // of the scripts' globals.
 
 // event(name): a list of handlers called in the order they were added. A handler added
@@ -201,27 +201,35 @@ LateUpdateBeat = event("LateUpdateBeat")
 FixedUpdateBeat = event("FixedUpdateBeat")
 )lua";
 
-// Frame-stepped waits. The host's scheduler (on the script host's component) resumes a
-// waiting coroutine through internal.resume when its wait is over.
+// Frame-stepped waits. The waits live here, in arrays in the order they began; the host
+// (the script host's component, see ScriptWaits) calls internal.tickFrame once a frame after
+// Update and internal.tickEnd once at the end of the frame, and each resumes the coroutines
+// whose waits are over, in that order. internal.schedule says whether waits can begin (the
+// component is on) and what the frame and the clocks read.
 const char* kCoroutines = R"lua(
 local internal = ...
-local create, running, resume, yield, status =
-  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.status
-local error, traceback, setmetatable, type, pcall = error, debug.traceback, setmetatable, type, pcall
+local create, running, resume, yield =
+  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield
+local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
+  error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
 local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
 local xpcall = xpcall
 local stopped = setmetatable({}, { __mode = "k" })
 
-local function run(co, ...)
-  local ok, err = resume(co, ...)
-  if not ok then pcall(report, "coroutine", traceback(co, describe(err))) end
+local function failed(ok, err)
+  if not ok then pcall(report, "coroutine", err) end
 end
 
 -- The traceback is taken where the error happens, inside the coroutine: taken afterwards
--- from the dead coroutine, LuaJIT gives its failing frame no line number.
-local function body(f, ...)
-  local ok, err = xpcall(f, withTraceback, ...)
-  if not ok then pcall(report, "coroutine", err) end
+-- from the dead coroutine, LuaJIT gives its failing frame no line number. Up to four
+-- arguments are passed as fixed ones, as the events do, so that the JIT compiles the call.
+local function body(f, count, a, b, c, d, more)
+  if count == 0 then return failed(xpcall(f, withTraceback)) end
+  if count == 1 then return failed(xpcall(f, withTraceback, a)) end
+  if count == 2 then return failed(xpcall(f, withTraceback, a, b)) end
+  if count == 3 then return failed(xpcall(f, withTraceback, a, b, c)) end
+  if count == 4 then return failed(xpcall(f, withTraceback, a, b, c, d)) end
+  failed(xpcall(f, withTraceback, unpack(more, 1, count)))
 end
 
 function coroutine.start(f, ...)
@@ -229,13 +237,44 @@ function coroutine.start(f, ...)
     error("coroutine.start expects a function, got " .. type(f), 2)
   end
   local co = create(body)
-  run(co, f, ...)
+  local count = select("#", ...)
+  local ok, err
+  if count <= 4 then
+    local a, b, c, d = ...
+    ok, err = resume(co, f, count, a, b, c, d)
+  else
+    ok, err = resume(co, f, count, nil, nil, nil, nil, { ... })
+  end
+  if not ok then pcall(report, "coroutine", traceback(co, describe(err))) end
   return co
 end
 
--- The coroutine that may wait, and the scheduler. Errors name the line that called the
--- wait: level 3 is that line (this function, then the wait, then its caller), which is
--- why none of these calls is a tail call.
+-- Waits of the frame (kinds 1 frames, 2 seconds, 3 real seconds) and of the end of the
+-- frame, as parallel arrays: the coroutine, the kind, the frame the wait began in and the
+-- frame or time it is due. A stopped coroutine's waits are dropped when next passed. Each
+-- wait stands alone, as each was a task of its own before: a coroutine that someone else
+-- resumes and that waits again has two, and each resumes it when due.
+local FRAMES, SECONDS, REALTIME = 1, 2, 3
+local SLACK = 1e-9  -- frame times such as 1/60 do not sum exactly: due up to rounding is due
+-- While a pass runs, waits of frames and game time begin at the frame and time it was
+-- given, without asking the host (real time goes on during a pass, so those still ask).
+local ticking, passFrame, passTime = false, 0, 0
+local fco, fkind, fbegan, fdue, fcount = {}, {}, {}, {}, 0
+local eco, ecount = {}, 0
+-- Counts the times the waits were forgotten: a pass that sees it change (the host was
+-- turned off and on by a coroutine it resumed) stops, its arrays being gone.
+local generation = 0
+
+local function forgetAll()
+  for i = 1, fcount do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
+  for i = 1, ecount do eco[i] = nil end
+  fcount, ecount = 0, 0
+  generation = generation + 1
+end
+
+-- The coroutine that may wait. Errors name the line that called the wait: level 3 is that
+-- line (this function, then the wait, then its caller), which is why none of these calls is
+-- a tail call.
 local function waiter(name, co)
   local current = running()
   if current == nil then
@@ -249,27 +288,64 @@ local function waiter(name, co)
   return current, schedule
 end
 
-function coroutine.wait(seconds, co)
+-- Records the wait unless the host refuses it (its component is off): the coroutine then
+-- stays suspended.
+local function begin(co, schedule, kind, amount)
+  local frame, time, realtime
+  if ticking and kind ~= REALTIME then
+    frame, time = passFrame, passTime
+  else
+    local fresh
+    frame, time, realtime, fresh = schedule()
+    if frame == nil then return end
+    if fresh then forgetAll() end
+  end
+  if kind == 0 then
+    ecount = ecount + 1
+    eco[ecount] = co
+    return
+  end
+  local due
+  if kind == FRAMES then
+    due = frame + amount
+  elseif kind == SECONDS then
+    due = time + amount
+  else
+    due = realtime + amount
+  end
+  fcount = fcount + 1
+  fco[fcount], fkind[fcount], fbegan[fcount], fdue[fcount] = co, kind, frame, due
+end
+
+local function seconds(amount)
+  amount = tonumber(amount) or 1
+  if amount ~= amount then return 0 end
+  return amount
+end
+
+function coroutine.wait(amount, co)
   local current, schedule = waiter("coroutine.wait", co)
-  schedule(current, "seconds", seconds or 0)
+  begin(current, schedule, SECONDS, seconds(amount or 0))
   yield()
 end
 
-function coroutine.waitrealtime(seconds, co)
+function coroutine.waitrealtime(amount, co)
   local current, schedule = waiter("coroutine.waitrealtime", co)
-  schedule(current, "realtime", seconds or 0)
+  begin(current, schedule, REALTIME, seconds(amount or 0))
   yield()
 end
 
 function coroutine.step(frames, co)
   local current, schedule = waiter("coroutine.step", co)
-  schedule(current, "frames", frames or 1)
+  frames = tonumber(frames or 1) or 1
+  if not (frames >= 1) then frames = 1 end
+  begin(current, schedule, FRAMES, frames)
   yield()
 end
 
 function coroutine.waitforendofframe(co)
   local current, schedule = waiter("coroutine.waitforendofframe", co)
-  schedule(current, "endofframe", 0)
+  begin(current, schedule, 0, 0)
   yield()
 end
 
@@ -279,12 +355,76 @@ function coroutine.stop(co)
     error("coroutine.stop expects a coroutine, got " .. type(co), 2)
   end
   stopped[co] = true
-  if internal.unschedule then internal.unschedule(co) end
 end
 
-function internal.resume(co)
-  if stopped[co] or status(co) ~= "suspended" then return end
-  run(co)
+-- A coroutine that someone else resumed meanwhile may be running or dead by now: resume
+-- says so (cheaper than asking its status first), and that is no error of the coroutine.
+local DEAD, RUNNING = "cannot resume dead coroutine", "cannot resume running coroutine"
+
+local function resumeWaiter(co)
+  local ok, err = resume(co)
+  if not ok and err ~= DEAD and err ~= RUNNING then
+    pcall(report, "coroutine", traceback(co, describe(err)))
+  end
+end
+
+-- Waits that begin while a pass resumes coroutines lie beyond n: they are due in a later
+-- frame at the earliest. The kept waits move down in place, the later ones after them.
+function internal.tickFrame(frame, time, realtime)
+  ticking, passFrame, passTime = true, frame, time
+  local n, kept, started = fcount, 0, generation
+  for i = 1, n do
+    local co = fco[i]
+    if not stopped[co] then
+      local kind, due, ready = fkind[i], fdue[i], false
+      if kind == FRAMES then
+        ready = frame >= due
+      elseif frame > fbegan[i] then
+        ready = (kind == SECONDS and time or realtime) + SLACK >= due
+      end
+      if ready then
+        resumeWaiter(co)
+        if generation ~= started then
+          ticking = false
+          return
+        end
+      else
+        kept = kept + 1
+        fco[kept], fkind[kept], fbegan[kept], fdue[kept] = co, kind, fbegan[i], due
+      end
+    end
+  end
+  local total = fcount
+  for i = n + 1, total do
+    kept = kept + 1
+    fco[kept], fkind[kept], fbegan[kept], fdue[kept] = fco[i], fkind[i], fbegan[i], fdue[i]
+  end
+  for i = kept + 1, total do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
+  fcount = kept
+  ticking = false
+end
+
+function internal.tickEnd(frame, time)
+  ticking, passFrame, passTime = true, frame, time
+  local n, started = ecount, generation
+  for i = 1, n do
+    local co = eco[i]
+    if not stopped[co] then
+      resumeWaiter(co)
+      if generation ~= started then
+        ticking = false
+        return
+      end
+    end
+  end
+  local total, kept = ecount, 0
+  for i = n + 1, total do
+    kept = kept + 1
+    eco[kept] = eco[i]
+  end
+  for i = kept + 1, total do eco[i] = nil end
+  ecount = kept
+  ticking = false
 end
 )lua";
 

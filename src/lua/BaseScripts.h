@@ -17,8 +17,8 @@ struct BaseScript {
 
 const std::vector<BaseScript>& BaseScripts();
 
-// Pushes the internals table of L's state (made on first use): "report", "resume",
-// "schedule", "unschedule".
+// Pushes the internals table of L's state (made on first use): "report", "schedule",
+// "tickFrame", "tickEnd".
 void PushScriptInternals(lua_State* L);
 
 // Runs every base script with the internals table as its argument.

@@ -1,14 +1,15 @@
 #include "lua/ScriptWaits.h"
 
-#include <algorithm>
+#include <exception>
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "lua/BaseScripts.h"
-#include "lua/Convert.h"
-#include "lua/pb/StackGuard.h"
+#include "lua/Ref.h"
 #include "lua/State.h"
+#include "lua/pb/StackGuard.h"
 
 namespace quill::lua {
 
@@ -24,27 +25,37 @@ ScriptWaits* WaitsOf(lua_State* L) {
   return waits;
 }
 
-// Hands a coroutine back to the base scripts, which resume it unless it was stopped.
-void ResumeCoroutine(const Ref& coroutine) {
-  lua_State* L = coroutine.State();
-  if (!L) return;
+// One pass of the base scripts over their waits. A failure of the pass itself (the
+// coroutines' own errors are reported inside it) is logged, and the ticking goes on.
+void Tick(lua_State* L, engine::World& world, bool endOfFrame) {
   StackGuard guard(L);
   PushScriptInternals(L);
-  lua_getfield(L, -1, "resume");
+  lua_getfield(L, -1, endOfFrame ? "tickEnd" : "tickFrame");
   lua_remove(L, -2);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
   }
-  coroutine.Push(L);
-  ProtectedCall(L, 1, 0);
+  lua_pushnumber(L, static_cast<lua_Number>(world.time().frameCount));
+  lua_pushnumber(L, world.time().time);
+  lua_pushnumber(L, world.clock().Now());
+  try {
+    ProtectedCall(L, 3, 0);
+  } catch (const std::exception& e) {
+    engine::LogError(std::string("coroutine waits: ") + e.what());
+  }
 }
 
-// One wait: suspend as asked, then resume the coroutine.
-engine::Task WaitThenResume(engine::TaskWait wait, Ref coroutine, std::function<void()> done) {
-  co_await engine::TaskAwaitable{std::move(wait)};
-  done();
-  ResumeCoroutine(coroutine);
+// Holds no pointer to the ScriptWaits: the task may outlive it by the rest of a pass.
+engine::Task Ticker(std::shared_ptr<StateCore> core, engine::World& world, bool endOfFrame) {
+  for (;;) {
+    if (endOfFrame)
+      co_await engine::WaitForEndOfFrame{};
+    else
+      co_await engine::NextFrame{};
+    if (core->L == nullptr) co_return;
+    Tick(core->L, world, endOfFrame);
+  }
 }
 }  // namespace
 
@@ -57,8 +68,6 @@ ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner
   PushScriptInternals(L);
   lua_pushcfunction(L, Schedule);
   lua_setfield(L, -2, "schedule");
-  lua_pushcfunction(L, Unschedule);
-  lua_setfield(L, -2, "unschedule");
   lua_pop(L, 1);
   core_ = state.Core();
 }
@@ -70,71 +79,39 @@ ScriptWaits::~ScriptWaits() {
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
-  if (engine::Component* owner = owner_.Get())
-    for (const Wait& w : waits_) owner->StopTask(w.task);
+  StopTickers();
+}
+
+void ScriptWaits::StopTickers() {
+  if (engine::Component* owner = owner_.Get()) {
+    owner->StopTask(frameTicker_);
+    owner->StopTask(endTicker_);
+  }
+  frameTicker_ = endTicker_ = {};
 }
 
 int ScriptWaits::Schedule(lua_State* L) {
   ScriptWaits* self = WaitsOf(L);
-  bool ok = self && lua_type(L, 1) == LUA_TTHREAD;
-  if (ok) {
-    double amount = lua_isnumber(L, 3) ? lua_tonumber(L, 3) : 1;
-    const char* text = lua_tostring(L, 2);
-    std::string kind = text ? text : "frames";
-    engine::TaskWait wait;
-    if (kind == "seconds")
-      wait.kind = engine::TaskWait::Kind::Seconds;
-    else if (kind == "realtime")
-      wait.kind = engine::TaskWait::Kind::SecondsRealtime;
-    else if (kind == "endofframe")
-      wait.kind = engine::TaskWait::Kind::EndOfFrame;
-    else
-      wait.kind = engine::TaskWait::Kind::Frames;
-    wait.amount = wait.kind == engine::TaskWait::Kind::Frames ? std::max(1.0, amount) : amount;
-    self->Add(L, std::move(wait));
-  }
-  if (!ok) return luaL_error(L, "frame-stepped waits are not available here");
-  return 0;
+  if (!self) return luaL_error(L, "frame-stepped waits are not available here");
+  return self->Begin(L);
 }
 
-void ScriptWaits::Add(lua_State* L, engine::TaskWait wait) {
-  StackGuard guard(L);
+int ScriptWaits::Begin(lua_State* L) {
   engine::Component* owner = owner_.Get();
-  if (!owner || !owner->isActiveAndEnabled()) return;  // the coroutine stays suspended
-  // Waits whose tasks were stopped with their owner's last disable are gone.
-  engine::TaskScheduler& tasks = owner->world().tasks();
-  std::erase_if(waits_, [&](const Wait& w) { return !tasks.IsRunning(w.task); });
-  Ref coroutine(L, 1);
-  auto cell = std::make_shared<engine::TaskHandle>();
-  engine::TaskHandle task = owner->StartTask(
-      WaitThenResume(std::move(wait), coroutine, [this, cell] { Resumed(*cell); }));
-  *cell = task;
-  if (task) waits_.push_back(Wait{std::move(coroutine), task});
-}
-
-void ScriptWaits::Resumed(engine::TaskHandle task) {
-  waits_.erase(
-      std::remove_if(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.task == task; }),
-      waits_.end());
-}
-
-int ScriptWaits::Unschedule(lua_State* L) {
-  if (ScriptWaits* self = WaitsOf(L)) self->Remove(L, 1);
-  return 0;
-}
-
-void ScriptWaits::Remove(lua_State* L, int index) {
-  StackGuard guard(L);
-  engine::Component* owner = owner_.Get();
-  for (auto it = waits_.begin(); it != waits_.end(); ++it) {
-    it->coroutine.Push(L);
-    bool same = lua_rawequal(L, -1, index) != 0;
-    lua_pop(L, 1);
-    if (!same) continue;
-    if (owner) owner->StopTask(it->task);
-    waits_.erase(it);
-    return;
+  if (!owner || !owner->isActiveAndEnabled()) return 0;  // the coroutine stays suspended
+  engine::World& world = owner->world();
+  // The tickers stop with the owner's disable, and the waits they served are gone.
+  const bool fresh = !world.tasks().IsRunning(frameTicker_) || !world.tasks().IsRunning(endTicker_);
+  if (fresh) {
+    StopTickers();
+    frameTicker_ = owner->StartTask(Ticker(core_, world, false));
+    endTicker_ = owner->StartTask(Ticker(core_, world, true));
   }
+  lua_pushnumber(L, static_cast<lua_Number>(world.time().frameCount));
+  lua_pushnumber(L, world.time().time);
+  lua_pushnumber(L, world.clock().Now());
+  lua_pushboolean(L, fresh);
+  return 4;
 }
 
 }  // namespace quill::lua

@@ -1,14 +1,15 @@
 #pragma once
 // Frame-stepped waits for scripts. coroutine.wait / waitrealtime / step /
-// waitforendofframe (see the base scripts) suspend the calling coroutine and ask this
-// scheduler to resume it; each wait runs as a task of the owner component (the script
-// host's), so disabling or destroying that component stops every wait.
+// waitforendofframe (see the base scripts) suspend the calling coroutine; the base scripts
+// keep the waits and resume the coroutines when two tasks of the owner component (the
+// script host's) tick them: one once a frame after Update, one at the end of the frame.
+// Disabling or destroying that component stops the tasks, and with them every wait; the
+// next wait that begins after the component is back starts them again on an empty list.
 
-#include <vector>
+#include <memory>
 
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "lua/Ref.h"
 #include "lua/StateCore.h"
 
 namespace quill::lua {
@@ -22,22 +23,16 @@ class ScriptWaits {
   ScriptWaits(const ScriptWaits&) = delete;
   ScriptWaits& operator=(const ScriptWaits&) = delete;
 
-  std::size_t Pending() const { return waits_.size(); }
-
  private:
-  struct Wait {
-    Ref coroutine;
-    engine::TaskHandle task;
-  };
+  // internal.schedule(): frame, time, realtime, fresh; nothing while the owner is off.
   static int Schedule(lua_State* L);
-  static int Unschedule(lua_State* L);
-  void Add(lua_State* L, engine::TaskWait wait);
-  void Remove(lua_State* L, int index);
-  void Resumed(engine::TaskHandle task);
+  int Begin(lua_State* L);
+  void StopTickers();
 
   engine::Handle<engine::Component> owner_;
   std::shared_ptr<StateCore> core_;
-  std::vector<Wait> waits_;
+  engine::TaskHandle frameTicker_;
+  engine::TaskHandle endTicker_;
 };
 
 }  // namespace quill::lua

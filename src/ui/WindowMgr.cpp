@@ -37,6 +37,7 @@ WindowMgr::WindowMgr() {
   engine::SceneManager::DontDestroyOnLoad(root);
   CanvasTrans = &RectOf(*root);
   Canvas = root->GetComponent<engine::Canvas>();
+  UICamera = engine::Camera::main();
   engine::Transform* main = root->transform()->Find("Main");
   if (main && !main->gameObject()->GetComponent<RectTransform>())
     throw std::runtime_error("WindowMgr: \"Canvas/Main\" is not a UI rectangle");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Singletion.h"
 #include "engine/ui/Canvas.h"
@@ -33,8 +34,9 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
   // Throws std::runtime_error (after the log line "UIRoot not found") without a UI root.
   WindowMgr();
 
-  // The engine stand-in draws screen-space canvases only, so no camera maps them yet.
-  engine::Handle<engine::Component> UICamera;
+  // The scene's main camera when the manager was made (scripts may replace it): the camera
+  // through which screen points meet UI rectangles placed in the world.
+  engine::Handle<engine::Camera> UICamera;
   engine::Handle<engine::RectTransform> CanvasTrans;
   engine::Handle<engine::Canvas> Canvas;
   engine::Handle<engine::RectTransform> UIMain;

@@ -17,6 +17,10 @@ QUILL_LUA_BINDINGS(WindowMgr) {
       .StaticProperty("Instance", [] { return &WindowMgr::Instance(); })
       .Doc("the one window manager (made on first use; needs the scene's \"Canvas\")")
       .Property(
+          "UICamera", [](WindowMgr& w) { return w.UICamera.Get(); },
+          [](WindowMgr& w, engine::Camera* c) { w.UICamera = c; })
+      .Doc("the camera through which screen points meet UI rectangles placed in the world")
+      .Property(
           "CanvasTrans", [](WindowMgr& w) { return w.CanvasTrans.Get(); },
           [](WindowMgr& w, engine::RectTransform* r) { w.CanvasTrans = r; })
       .Doc("the UI root's rectangle")

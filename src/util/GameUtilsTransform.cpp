@@ -5,13 +5,17 @@
 #include <stdexcept>
 
 #include "engine/BoxCollider.h"
+#include "engine/Camera.h"
 #include "engine/Instantiate.h"
 #include "engine/LayerNames.h"
 #include "engine/Log.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
+#include "ui/WindowMgr.h"
 
 namespace quill {
 
@@ -183,6 +187,24 @@ std::shared_ptr<engine::Tween> DoTxtColor(engine::Text* target, float r, float g
 
 void DelayedCall(float time, std::function<void()> func) {
   engine::tweens::DelayedCall(time, std::move(func), true);
+}
+
+engine::Vector2 World2UILocalPosition(engine::Camera* c, engine::RectTransform* rect,
+                                      engine::Vector3 worldPoint) {
+  if (!c) throw std::invalid_argument("World2UILocalPosition: no camera");
+  if (!rect) throw std::invalid_argument("World2UILocalPosition: no UI rectangle");
+  engine::Vector3 screen = c->WorldToScreenPoint(worldPoint);
+  // A rectangle on a canvas lies in screen pixels, and the screen point falls straight onto
+  // it; only one outside every canvas (placed in the world) is seen through the UI camera.
+  const engine::Camera* uiCamera = nullptr;
+  if (!rect->gameObject()->GetComponentInParent<engine::Canvas>()) {
+    if (WindowMgr* windows = WindowMgr::InstanceIfMade()) uiCamera = windows->UICamera.Get();
+  }
+  engine::Vector2 local;
+  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {screen.x, screen.y},
+                                                                        uiCamera, local))
+    return {0, 0};
+  return local;
 }
 
 bool IsInputTouchOverUI() {

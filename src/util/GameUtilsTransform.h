@@ -10,10 +10,13 @@
 #include <string>
 #include <tuple>
 
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/Vector2.h"
 #include "engine/Vector3.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 namespace quill {
@@ -62,6 +65,12 @@ std::shared_ptr<engine::Tween> DoTxtColor(engine::Text* target, float r, float g
                                           float duration);
 // Calls `func` after `time` real seconds.
 void DelayedCall(float time, std::function<void()> func);
+// The world point as the camera projects it to the screen, in the rectangle's local
+// coordinates (relative to its pivot); (0, 0) when the screen point's ray misses the
+// rectangle's plane. The window manager's UI camera sees rectangles that are not on a
+// canvas; those on a canvas lie in screen pixels.
+engine::Vector2 World2UILocalPosition(engine::Camera* c, engine::RectTransform* rect,
+                                      engine::Vector3 worldPoint);
 // Whether a raycast UI graphic lies under the current pointer.
 bool IsInputTouchOverUI();
 void DelayShow(engine::GameObject* go, float delay);

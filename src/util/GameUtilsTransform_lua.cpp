@@ -122,6 +122,10 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Doc("calls the function after that many real seconds")
       .Function("DelayShow", &GU::DelayShow)
       .Doc("writes \"!!!!!\" to the log and does nothing else")
+      .Function("World2UILocalPosition", &GU::World2UILocalPosition)
+      .Doc(
+          "the world point, as the camera shows it on screen, in the UI rectangle's local "
+          "coordinates ((0, 0) when it misses the rectangle's plane)")
       .Function("IsInputTouchOverUI", &GU::IsInputTouchOverUI)
       .Doc("whether a UI graphic lies under the current pointer")
       .Function("KillTweens",

@@ -231,5 +231,26 @@ TEST_F(PbEncodeForProtoc, EncodeDecodeRoundTripKeepsTheTable) {
     check(back, player))");
 }
 
+// Wide types (Scalars, 16 fields) walk the table's keys, narrow ones (Player) their schema:
+// both ignore keys that name no field, read raw and write in field-number order.
+TEST_F(PbEncodeForProtoc, KeysThatNameNoFieldAndMetatablesChangeNothing) {
+  lua.ExpectRuns(R"(
+    local cases = {
+      { "quilltest.two.Scalars", { colour = "GREEN", i32 = -5, text = "t", real64 = 0.5, flag = true } },
+      { "quilltest.three.Player", { id = 7, nick = "z", seat = 3, ready = true } },
+    }
+    for _, case in ipairs(cases) do
+      local name, plain = case[1], case[2]
+      local noisy = { [1] = "one", [2.5] = true, [true] = 1, [{}] = "t", unknown = 3, ["i32 "] = 1 }
+      for k, v in pairs(plain) do noisy[k] = v end
+      setmetatable(noisy, { __index = function(_, k) return k == "nick" and "meta" or 99 end })
+      assert(pb.encode(name, noisy) == pb.encode(name, plain), name .. ": the bytes changed")
+    end)");
+  // Field-number order whatever order the table holds its keys in.
+  EXPECT_EQ(lua.ExpectRuns("return pb.tohex(pb.encode('quilltest.two.Scalars', "
+                           "{ colour = 'BLUE', text = 'b', u64 = 2, i32 = 1 }))"),
+            "08 01 20 02 72 01 62 80 01 03");
+}
+
 }  // namespace
 }  // namespace quill::lua::pb::test

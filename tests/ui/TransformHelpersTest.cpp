@@ -1,10 +1,12 @@
 // GameUtils' transform and tween helpers and LuaExtensions, called as scripts call them.
 #include "UiHost.h"
 #include "engine/BoxCollider.h"
+#include "engine/Camera.h"
 #include "engine/Transform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "ui/WindowMgr.h"
 
 namespace quill::testing {
 namespace {
@@ -92,6 +94,76 @@ TEST_F(TransformHelpersTest, RotationsCollidersAndLayers) {
   Lua(R"(GameUtils.SetTransformUp(GameObject.Find("Child"), Vector3.New(1, 0, 0)))");
   engine::Vector3 up = child->transform()->up();
   EXPECT_NEAR(up.x, 1, 1e-4f);
+}
+
+// The screen is 1280 x 720 and the canvas scale 1, so canvas units are screen pixels.
+TEST_F(TransformHelpersTest, World2UILocalPositionProjectsThroughTheCameras) {
+  GameObject* eye = GameObject::Create("World Camera");
+  eye->transform()->SetPosition({0, 0, -10});
+  eye->AddComponent<engine::Camera>()->SetFieldOfView(90);  // half height = distance
+  // A spot on the canvas with its pivot at screen pixel (200, 100).
+  auto* spot = GameObject::Create("Spot", GameObject::Find("Canvas/Main/WindowUI"))
+                   ->AddComponent<engine::RectTransform>();
+  spot->SetAnchorMin({0, 0});
+  spot->SetAnchorMax({0, 0});
+  spot->SetPivot({0, 0});
+  spot->SetAnchoredPosition({200, 100});
+  // A rectangle placed in the world, outside every canvas, seen through the UI camera: an
+  // orthographic one whose view maps screen pixels to world units around the origin.
+  GameObject* uiEye = GameObject::Create("UI Camera");
+  uiEye->transform()->SetPosition({0, 0, -10});
+  auto* uiCamera = uiEye->AddComponent<engine::Camera>();
+  uiCamera->SetOrthographic(true);
+  uiCamera->SetOrthographicSize(360);
+  WindowMgr::Instance().UICamera = uiCamera;
+  GameObject* board = GameObject::Create("Board");
+  board->AddComponent<engine::RectTransform>();
+  board->transform()->SetPosition({100, 50, 5});
+  struct Case {
+    const char* rect;
+    const char* world;
+    const char* expected;
+  } cases[] = {
+      {"Spot", "0, 0, 0", "440,260"},   // the screen centre
+      {"Spot", "0, 5, 0", "440,440"},   // the top edge of the view
+      {"Spot", "5, 0, 10", "530,260"},  // depth 20: 5 units are 90 px
+      {"Board", "0, 0, 0", "-100,-50"},
+      {"Board", "10, 0, 0", "260,-50"},  // screen x 1000 is world x 360
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Lua(std::string("local cam = GameObject.Find('World Camera'):GetComponent('Camera') "
+                              "local rect = GameObject.Find('") +
+                  c.rect +
+                  "'):GetComponent('RectTransform') "
+                  "local p = GameUtils.World2UILocalPosition(cam, rect, Vector3.New(" +
+                  c.world + ")) return string.format('%g,%g', p.x, p.y)"),
+              c.expected)
+        << c.rect << " " << c.world;
+  }
+  // A board seen edge-on: the UI camera's rays never meet its plane.
+  board->transform()->SetEulerAngles({0, 90, 0});
+  EXPECT_EQ(Lua("local p = GameUtils.World2UILocalPosition("
+                "GameObject.Find('World Camera'):GetComponent('Camera'), "
+                "GameObject.Find('Board'):GetComponent('RectTransform'), Vector3.New(1, 2, 3)) "
+                "return p.x .. ',' .. p.y"),
+            "0,0");
+  EXPECT_EQ(Lua("local ok, err = pcall(GameUtils.World2UILocalPosition, nil, "
+                "GameObject.Find('Board'):GetComponent('RectTransform'), Vector3.New()) "
+                "return tostring(ok) .. ' ' .. tostring(err):match('no camera')"),
+            "false no camera");
+}
+
+TEST_F(TransformHelpersTest, TheWindowManagerTakesTheScenesMainCamera) {
+  GameObject::Create("Spare Camera")->AddComponent<engine::Camera>();
+  auto* camera = GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+  camera->SetMain(true);
+  EXPECT_EQ(WindowMgr::Instance().UICamera.Get(), camera);
+  EXPECT_EQ(Lua("return tostring(WindowMgr.Instance.UICamera == Camera.main)"), "true");
+  EXPECT_EQ(Lua("local spare = GameObject.Find('Spare Camera'):GetComponent('Camera') "
+                "spare.fieldOfView = 30 WindowMgr.Instance.UICamera = spare "
+                "return WindowMgr.Instance.UICamera.fieldOfView"),
+            "30");
+  EXPECT_NE(WindowMgr::Instance().UICamera.Get(), camera);
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ enum class Ease {
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 
 float Evaluate(Ease ease, float t);
+// The same, with the default and linear curves inline (for the tweens' steps).
+inline float EvaluateInline(Ease ease, float t) {
+  if (ease == Ease::OutQuad) return 1 - (1 - t) * (1 - t);
+  if (ease == Ease::Linear) return t;
+  return Evaluate(ease, t);
+}
 // By name as scripts and templates spell it ("OutBack"); nullopt for an unknown one.
 std::optional<Ease> EaseByName(std::string_view name);
 std::string_view EaseName(Ease ease);

@@ -80,7 +80,8 @@ void Sequence::Place(float localTime) {
   placed_ = localTime;
 }
 
-void Sequence::Goto(float time) {
+void Sequence::GotoOn(float time, Object* target) {
+  (void)target;
   if (!active()) return;
   SetElapsed(std::max(0.0f, time));
   float local = std::max(0.0f, time - delay());

@@ -26,7 +26,8 @@ class Sequence : public Tween {
   Sequence& InsertCallback(float at, Callback callback);
   float length() const noexcept { return length_; }
 
-  void Goto(float time) override;
+ protected:
+  void GotoOn(float time, Object* target) override;
 
  private:
   struct Part {

@@ -1,7 +1,11 @@
 #include "engine/tween/TweenManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/tween/TweenStep.h"
 
 namespace quill::engine {
 
@@ -94,23 +98,39 @@ std::size_t TweenManager::activeCount() const {
 }
 
 void TweenManager::Step(float deltaTime, float unscaledDeltaTime) {
+  const ObjectTable& objects = World::Current().objects();
+  auto clean = [](float dt) { return std::isfinite(dt) ? std::max(0.0f, dt) : 0.0f; };
+  deltaTime = clean(deltaTime);
+  unscaledDeltaTime = clean(unscaledDeltaTime);
+  bool anyEnded = false;
   const std::size_t count = tweens_.size();
-  for (std::size_t i = 0; i < count && i < tweens_.size(); ++i) {
+  // Nothing but the sweep below takes entries out (Release empties them), so the first
+  // `count` stay in place while callbacks add more.
+  for (std::size_t i = 0; i < count; ++i) {
     // The list keeps its owners until the sweep below, so a plain pointer is safe here.
     Tween* tween = tweens_[i].get();
-    if (!tween || !tween->active()) continue;
-    if (tween->target() != kNoObject && !Object::Find(tween->target())) {
+    if (!tween || !tween->active()) {
+      anyEnded = true;
+      continue;
+    }
+    Object* target = nullptr;
+    if (tween->target() != kNoObject && !(target = objects.Find(tween->target()))) {
       tween->Kill();
+      anyEnded = true;
       continue;
     }
     try {
-      tween->Advance(tween->unscaled() ? unscaledDeltaTime : deltaTime);
+      if (!tween->Step(tween->unscaled() ? unscaledDeltaTime : deltaTime, target)) anyEnded = true;
     } catch (const std::exception& e) {
       LogError(std::string("A tween's callback failed: ") + e.what() + "; the tween is killed");
       tween->Kill();
+      anyEnded = true;
     }
   }
-  std::erase_if(tweens_, [](const auto& t) { return !t || !t->active(); });
+  // A tween made during the steps starts next frame; one ended by a callback is swept now
+  // or next frame, as the index it had.
+  if (anyEnded || tweens_.size() != count)
+    std::erase_if(tweens_, [](const auto& t) { return !t || !t->active(); });
 }
 
 }  // namespace quill::engine

@@ -11,108 +11,52 @@ namespace quill::engine::tweens {
 
 namespace {
 
-template <class V>
-V Mix(const V& a, const V& b, float t) {
-  return a + (b - a) * t;
+// A tween of one of the usual values: it reaches its object through the object's id, so
+// a destroyed target is never touched.
+Tween& Value(Object& target, TweenValue kind, const TweenChannels& end, float duration) {
+  return TweenManager::Instance().Add(std::make_shared<Tween>(duration, kind, target.Id(), end));
 }
 
-// A tween of a value read by `get` and written by `set`, reaching the object through its
-// handle so that a destroyed target is never touched.
-template <class V, class Obj>
-Tween& Make(Obj& target, V end, float duration, V (*get)(Obj&), void (*set)(Obj&, V)) {
-  Handle<Obj> handle(&target);
-  auto start = std::make_shared<V>();
-  auto tween = std::make_shared<Tween>(
-      duration,
-      [handle, start, get] {
-        if (Obj* o = handle.Get()) *start = get(*o);
-      },
-      [handle, start, end, set](float e) {
-        if (Obj* o = handle.Get()) set(*o, Mix(*start, end, e));
-      });
-  tween->SetTarget(target.Id());
-  return TweenManager::Instance().Add(tween);
+TweenChannels Channels(Vector3 v) {
+  return {v.x, v.y, v.z, 0};
 }
 
 }  // namespace
 
 Tween& Move(Transform& t, Vector3 end, float duration) {
-  return Make<Vector3, Transform>(
-      t, end, duration, [](Transform& o) { return o.position(); },
-      [](Transform& o, Vector3 v) { o.SetPosition(v); });
+  return Value(t, TweenValue::Position, Channels(end), duration);
 }
 
 Tween& LocalMove(Transform& t, Vector3 end, float duration) {
-  return Make<Vector3, Transform>(
-      t, end, duration, [](Transform& o) { return o.localPosition(); },
-      [](Transform& o, Vector3 v) { o.SetLocalPosition(v); });
+  return Value(t, TweenValue::LocalPosition, Channels(end), duration);
 }
 
 Tween& LocalMoveX(Transform& t, float end, float duration) {
-  return Make<float, Transform>(
-      t, end, duration, [](Transform& o) { return o.localPosition().x; },
-      [](Transform& o, float x) {
-        Vector3 p = o.localPosition();
-        o.SetLocalPosition({x, p.y, p.z});
-      });
+  return Value(t, TweenValue::LocalX, {end, 0, 0, 0}, duration);
 }
 
 Tween& LocalMoveY(Transform& t, float end, float duration) {
-  return Make<float, Transform>(
-      t, end, duration, [](Transform& o) { return o.localPosition().y; },
-      [](Transform& o, float y) {
-        Vector3 p = o.localPosition();
-        o.SetLocalPosition({p.x, y, p.z});
-      });
+  return Value(t, TweenValue::LocalY, {0, end, 0, 0}, duration);
 }
 
 Tween& Scale(Transform& t, Vector3 end, float duration) {
-  return Make<Vector3, Transform>(
-      t, end, duration, [](Transform& o) { return o.localScale(); },
-      [](Transform& o, Vector3 v) { o.SetLocalScale(v); });
+  return Value(t, TweenValue::Scale, Channels(end), duration);
 }
 
 Tween& LocalRotate(Transform& t, Vector3 end, float duration) {
-  return Make<Vector3, Transform>(
-      t, end, duration, [](Transform& o) { return o.localEulerAngles(); },
-      [](Transform& o, Vector3 v) { o.SetLocalEulerAngles(v); });
+  return Value(t, TweenValue::LocalEuler, Channels(end), duration);
 }
 
 Tween& AnchorPos(RectTransform& r, Vector2 end, float duration) {
-  return Make<Vector2, RectTransform>(
-      r, end, duration, [](RectTransform& o) { return o.anchoredPosition(); },
-      [](RectTransform& o, Vector2 v) { o.SetAnchoredPosition(v); });
+  return Value(r, TweenValue::AnchoredPosition, {end.x, end.y, 0, 0}, duration);
 }
 
 Tween& Color(Graphic& g, engine::Color end, float duration) {
-  struct Rgba {
-    static engine::Color Get(Graphic& o) { return o.color(); }
-    static void Set(Graphic& o, engine::Color c) { o.SetColor(c); }
-  };
-  Handle<Graphic> handle(&g);
-  auto start = std::make_shared<engine::Color>();
-  auto tween = std::make_shared<Tween>(
-      duration,
-      [handle, start] {
-        if (Graphic* o = handle.Get()) *start = Rgba::Get(*o);
-      },
-      [handle, start, end](float e) {
-        if (Graphic* o = handle.Get())
-          Rgba::Set(*o, {start->r + (end.r - start->r) * e, start->g + (end.g - start->g) * e,
-                         start->b + (end.b - start->b) * e, start->a + (end.a - start->a) * e});
-      });
-  tween->SetTarget(g.Id());
-  return TweenManager::Instance().Add(tween);
+  return Value(g, TweenValue::Color, {end.r, end.g, end.b, end.a}, duration);
 }
 
 Tween& Fade(Graphic& g, float endAlpha, float duration) {
-  return Make<float, Graphic>(
-      g, endAlpha, duration, [](Graphic& o) { return o.color().a; },
-      [](Graphic& o, float a) {
-        engine::Color c = o.color();
-        c.a = a;
-        o.SetColor(c);
-      });
+  return Value(g, TweenValue::Alpha, {0, 0, 0, endAlpha}, duration);
 }
 
 Tween& Float(std::function<float()> get, std::function<void(float)> set, float end,

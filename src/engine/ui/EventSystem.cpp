@@ -1,6 +1,11 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/Component.h"
 #include "engine/World.h"
@@ -10,11 +15,80 @@ namespace quill::engine {
 
 namespace {
 
+// One bit per handler interface, cached on each component (Component::classTraits).
+template <class H>
+constexpr std::uint32_t kHandlerBit = 0;
+template <>
+constexpr std::uint32_t kHandlerBit<IPointerDownHandler> = 1u << 0;
+template <>
+constexpr std::uint32_t kHandlerBit<IPointerUpHandler> = 1u << 1;
+template <>
+constexpr std::uint32_t kHandlerBit<IPointerClickHandler> = 1u << 2;
+template <>
+constexpr std::uint32_t kHandlerBit<IPointerEnterHandler> = 1u << 3;
+template <>
+constexpr std::uint32_t kHandlerBit<IPointerExitHandler> = 1u << 4;
+template <>
+constexpr std::uint32_t kHandlerBit<IBeginDragHandler> = 1u << 5;
+template <>
+constexpr std::uint32_t kHandlerBit<IDragHandler> = 1u << 6;
+template <>
+constexpr std::uint32_t kHandlerBit<IEndDragHandler> = 1u << 7;
+template <>
+constexpr std::uint32_t kHandlerBit<ISelectHandler> = 1u << 8;
+template <>
+constexpr std::uint32_t kHandlerBit<IDeselectHandler> = 1u << 9;
+template <>
+constexpr std::uint32_t kHandlerBit<IUpdateSelectedHandler> = 1u << 10;
+template <>
+constexpr std::uint32_t kHandlerBit<ISubmitHandler> = 1u << 11;
+// Set once the bits of a component are known (a component may handle nothing).
+constexpr std::uint32_t kHandlerBitsKnown = 1u << 31;
+
+template <class H>
+std::uint32_t BitIf(Component& c) {
+  return dynamic_cast<H*>(&c) ? kHandlerBit<H> : 0;
+}
+
+std::uint32_t HandlerBits(Component& c) {
+  std::uint32_t bits = c.classTraits();
+  if (bits & kHandlerBitsKnown) return bits;
+  bits = kHandlerBitsKnown | BitIf<IPointerDownHandler>(c) | BitIf<IPointerUpHandler>(c) |
+         BitIf<IPointerClickHandler>(c) | BitIf<IPointerEnterHandler>(c) |
+         BitIf<IPointerExitHandler>(c) | BitIf<IBeginDragHandler>(c) | BitIf<IDragHandler>(c) |
+         BitIf<IEndDragHandler>(c) | BitIf<ISelectHandler>(c) | BitIf<IDeselectHandler>(c) |
+         BitIf<IUpdateSelectedHandler>(c) | BitIf<ISubmitHandler>(c);
+  c.SetClassTraits(bits);
+  return bits;
+}
+
+// The handler interface of a component known to implement it. A cast across the class
+// hierarchy costs a walk of the type information every time; the interface lies at the
+// same offset in every object of one most-derived class, so that offset is learnt once
+// per class.
+template <class H>
+H& AsHandler(Component& c) {
+  thread_local std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> offsets;
+  const std::type_info* type = &typeid(c);
+  auto* base = reinterpret_cast<char*>(&c);
+  for (const auto& [known, offset] : offsets) {
+    if (known == type) return *reinterpret_cast<H*>(base + offset);
+  }
+  H* handler = dynamic_cast<H*>(&c);
+  offsets.emplace_back(type, reinterpret_cast<char*>(handler) - base);
+  return *handler;
+}
+
+template <class H>
+bool IsHandler(Component* c) {
+  return c && (HandlerBits(*c) & kHandlerBit<H>) != 0;
+}
+
 template <class H>
 bool Handles(const GameObject& object) {
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
     Component* c = object.GetComponentAt(i);
-    if (c && dynamic_cast<H*>(c) && c->isActiveAndEnabled() && !c->isBeingDestroyed()) return true;
+    if (IsHandler<H>(c) && c->isActiveAndEnabled() && !c->isBeingDestroyed()) return true;
   }
   return false;
 }
@@ -28,28 +102,46 @@ GameObject* HandlerObject(GameObject* start) {
   return nullptr;
 }
 
+// The receivers of one event, kept by handle (a handler may destroy the next one); most
+// objects have one or two, so they live on the stack.
+class Receivers {
+ public:
+  void Add(Component* c) {
+    if (count_ < inline_.size()) {
+      inline_[count_++] = Handle<Component>(c);
+    } else {
+      more_.emplace_back(c);
+    }
+  }
+  bool empty() const noexcept { return count_ == 0; }
+  template <class F>
+  void ForEach(F f) const {
+    for (std::size_t i = 0; i < count_; ++i) f(inline_[i]);
+    for (const auto& h : more_) f(h);
+  }
+
+ private:
+  std::array<Handle<Component>, 4> inline_;
+  std::size_t count_ = 0;
+  std::vector<Handle<Component>> more_;
+};
+
 // Gives the event to every handling component of `target`; what a handler throws is
 // logged with the object and the event, and the others still run.
 template <class H, class E, class F>
 bool Execute(GameObject* target, E& event, std::string_view hook, F call) {
   if (!target) return false;
-  std::vector<Handle<Component>> receivers;
+  Receivers receivers;
   for (std::size_t i = 0; i < target->componentCount(); ++i) {
     Component* c = target->GetComponentAt(i);
-    if (c && dynamic_cast<H*>(c) && c->isActiveAndEnabled()) receivers.emplace_back(c);
+    if (IsHandler<H>(c) && c->isActiveAndEnabled()) receivers.Add(c);
   }
-  for (const Handle<Component>& receiver : receivers) {
+  receivers.ForEach([&](const Handle<Component>& receiver) {
     Component* c = receiver.Get();
-    if (!c || !c->isActiveAndEnabled()) continue;
-    CallGuarded(*c, hook, [&] { call(*dynamic_cast<H*>(c), event); });
-  }
+    if (!c || !c->isActiveAndEnabled()) return;
+    CallGuarded(*c, hook, [&] { call(AsHandler<H>(*c), event); });
+  });
   return !receivers.empty();
-}
-
-std::vector<Handle<GameObject>> ChainOf(GameObject* target) {
-  std::vector<Handle<GameObject>> chain;
-  for (GameObject* o = target; o; o = o->parent()) chain.emplace_back(o);
-  return chain;
 }
 
 bool Contains(const std::vector<Handle<GameObject>>& chain, const Handle<GameObject>& o) {
@@ -73,9 +165,15 @@ UIDrawList& EventSystem::drawList() {
 }
 
 GameObject* EventSystem::Hit(Vector2 screen) {
-  const UIDrawEntry* entry = drawList().HitTest(screen);
-  if (!entry) return nullptr;
-  Object* graphic = Object::Find(entry->graphicId);
+  UIDrawList& list = drawList();
+  // A release where the press was, with nothing moved in between, hits what the press
+  // hit: the answer depends only on the list and the point.
+  if (!lastHit_.valid || lastHit_.version != list.builtVersion() || !(lastHit_.point == screen)) {
+    const UIDrawEntry* entry = list.HitTest(screen);
+    lastHit_ = {true, list.builtVersion(), screen, entry ? entry->graphicId : kNoObject};
+  }
+  if (lastHit_.graphic == kNoObject) return nullptr;
+  Object* graphic = Object::Find(lastHit_.graphic);
   return graphic ? static_cast<Component*>(graphic)->gameObject() : nullptr;
 }
 
@@ -108,20 +206,34 @@ bool EventSystem::IsPointerOverUI(int pointerId) {
 }
 
 void EventSystem::UpdateHover(Pointer& pointer, GameObject* target) {
-  std::vector<Handle<GameObject>> now = ChainOf(target);
-  std::vector<Handle<GameObject>> before = pointer.hovered;
-  pointer.hovered = now;
   pointer.data.pointerEnter = target;
-  for (const Handle<GameObject>& o : before) {
-    if (!Contains(now, o))
-      Execute<IPointerExitHandler>(o.Get(), pointer.data, "OnPointerExit",
-                                   [](IPointerExitHandler& h, auto& e) { h.OnPointerExit(e); });
+  // The chains are copied into buffers the pointer keeps, so hovering allocates nothing;
+  // a handler that moves this pointer again meanwhile gets buffers of its own.
+  std::vector<Handle<GameObject>> before;
+  before.swap(pointer.spareBefore);
+  before.assign(pointer.hovered.begin(), pointer.hovered.end());
+  pointer.hovered.clear();
+  for (GameObject* o = target; o; o = o->parent()) pointer.hovered.emplace_back(o);
+  if (before != pointer.hovered) {
+    std::vector<Handle<GameObject>> now;
+    now.swap(pointer.spareNow);
+    now.assign(pointer.hovered.begin(), pointer.hovered.end());
+    for (const Handle<GameObject>& o : before) {
+      if (!Contains(now, o))
+        Execute<IPointerExitHandler>(o.Get(), pointer.data, "OnPointerExit",
+                                     [](IPointerExitHandler& h, auto& e) { h.OnPointerExit(e); });
+    }
+    for (auto it = now.rbegin(); it != now.rend(); ++it) {
+      if (!Contains(before, *it))
+        Execute<IPointerEnterHandler>(
+            it->Get(), pointer.data, "OnPointerEnter",
+            [](IPointerEnterHandler& h, auto& e) { h.OnPointerEnter(e); });
+    }
+    now.clear();
+    pointer.spareNow.swap(now);
   }
-  for (auto it = now.rbegin(); it != now.rend(); ++it) {
-    if (!Contains(before, *it))
-      Execute<IPointerEnterHandler>(it->Get(), pointer.data, "OnPointerEnter",
-                                    [](IPointerEnterHandler& h, auto& e) { h.OnPointerEnter(e); });
-  }
+  before.clear();
+  pointer.spareBefore.swap(before);
 }
 
 void EventSystem::PointerDown(Vector2 screen, int pointerId) {
@@ -256,6 +368,7 @@ void EventSystem::RemoveObserver(int id) {
 }
 
 void EventSystem::Notify(PointerPhase phase, int pointerId, Vector2 screen) {
+  if (observers_.empty()) return;
   auto snapshot = observers_;
   for (const auto& [id, observer] : snapshot) observer(phase, pointerId, screen);
 }

@@ -11,6 +11,7 @@
 //
 // Positions are screen pixels with the origin at the lower left, as canvases lay out.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -66,6 +67,13 @@ class EventSystem : public Singletion<EventSystem> {
     PointerEventData data;
     bool pressed = false;
     std::vector<Handle<GameObject>> hovered;  // from the hit object up to its root
+    std::vector<Handle<GameObject>> spareBefore, spareNow;
+  };
+  struct LastHit {
+    bool valid = false;
+    std::uint64_t version = 0;  // of the draw list it was made on
+    Vector2 point;
+    ObjectId graphic = kNoObject;
   };
 
   void Notify(PointerPhase phase, int pointerId, Vector2 screen);
@@ -78,6 +86,7 @@ class EventSystem : public Singletion<EventSystem> {
   std::map<int, Pointer> pointers_;
   Handle<GameObject> selected_;
   UIDrawList drawList_;
+  LastHit lastHit_;
   FrameLoop::HookId hook_ = 0;
   std::vector<std::pair<int, Observer>> observers_;
   int nextObserver_ = 1;

@@ -33,6 +33,7 @@ void EnumType::Reset() {
   values_.clear();
   byName_.clear();
   byNumber_.clear();
+  nameKeys_.Reset();
 }
 
 }  // namespace quill::lua::pb

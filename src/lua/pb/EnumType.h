@@ -1,5 +1,7 @@
 #pragma once
 // A loaded enum: its values in declaration order, found by name or by number.
+#include "lua/pb/NameKeyIndex.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +29,9 @@ class EnumType {
   const EnumValue* FindByNumber(int32_t number) const;
   const EnumValue* FindByName(std::string_view name) const;
 
+  // The encoder's index from interned value names to positions in Values(), as for fields.
+  NameKeyIndex& NameKeys() const { return nameKeys_; }
+
   void Define(std::vector<EnumValue> values);
   void Reset();
 
@@ -40,6 +45,7 @@ class EnumType {
   std::vector<EnumValue> values_;
   std::unordered_map<std::string, size_t, Hash, std::equal_to<>> byName_;
   std::unordered_map<int32_t, size_t> byNumber_;
+  mutable NameKeyIndex nameKeys_;
 };
 
 }  // namespace quill::lua::pb

@@ -54,7 +54,8 @@ class SeenFields {
 template <bool Build>
 class Decoder {
  public:
-  Decoder(lua_State* L, const Options& options) : L_(L), options_(options), values_(L, options) {}
+  Decoder(lua_State* L, const Options& options, int names)
+      : L_(L), options_(options), names_(names), values_(L, options, names) {}
 
   // A field's tag: its number (1 and up, 32 bits) and wire type.
   void ReadTag(WireReader& reader, uint32_t& number, int& wire) {
@@ -358,7 +359,7 @@ class Decoder {
     if (Build && options_.int64 == Int64Mode::Cdata && Is64Bit(field.type)) {
       Options plain = options_;
       plain.int64 = Int64Mode::Number;
-      Decoder<Build>(L_, plain).Scalar(field, reader);
+      Decoder<Build>(L_, plain, names_).Scalar(field, reader);
       return;
     }
     Scalar(field, reader);
@@ -490,6 +491,7 @@ class Decoder {
 
   lua_State* L_;
   const Options& options_;
+  int names_;
   LuaValues values_;
 };
 
@@ -499,13 +501,15 @@ void LuaDecoder::Decode(lua_State* L, const Options& options, const MessageType&
                         std::string_view bytes, int table, bool fresh) {
   if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
   WireReader reader(bytes);
-  Decoder<true>(L, options).Message(type, reader, table, fresh, 0, 0);
+  lua_pushvalue(L, lua_upvalueindex(2));
+  Decoder<true>(L, options, lua_gettop(L)).Message(type, reader, table, fresh, 0, 0);
+  lua_pop(L, 1);
 }
 
 void LuaDecoder::Validate(const MessageType& type, std::string_view bytes) {
   static const Options kUnused;
   WireReader reader(bytes);
-  Decoder<false>(nullptr, kUnused).Message(type, reader, 0, true, 0, 0);
+  Decoder<false>(nullptr, kUnused, 0).Message(type, reader, 0, true, 0, 0);
 }
 
 }  // namespace quill::lua::pb

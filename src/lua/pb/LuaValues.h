@@ -1,7 +1,8 @@
 #pragma once
 // Pushes decoded values into Lua as the state's options ask: enum values as names or
 // numbers, 64-bit integers as numbers, "#" strings or int64 cdata, and field defaults.
-// Only for module functions: the name table is read from upvalue 2.
+// Only for module functions: the name table is upvalue 2, or a stack slot holding it (faster
+// to reach, for the decoder's many names).
 #include "lua/pb/MessageType.h"
 #include "lua/pb/Options.h"
 
@@ -15,9 +16,10 @@ class EnumType;
 
 class LuaValues {
  public:
-  LuaValues(lua_State* L, const Options& options) : L_(L), options_(options) {}
+  LuaValues(lua_State* L, const Options& options, int names = lua_upvalueindex(2))
+      : L_(L), options_(options), names_(names) {}
 
-  void PushName(int slot) const { lua_rawgeti(L_, lua_upvalueindex(2), slot); }
+  void PushName(int slot) const { lua_rawgeti(L_, names_, slot); }
   void PushInt64(int64_t value) const;
   void PushUint64(uint64_t value) const;
   void PushEnum(const EnumType* type, int32_t number) const;
@@ -36,6 +38,7 @@ class LuaValues {
 
   lua_State* L_;
   const Options& options_;
+  int names_;
 };
 
 }  // namespace quill::lua::pb

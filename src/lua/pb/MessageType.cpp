@@ -63,6 +63,7 @@ std::string MessageType::Define(Definition definition) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (fields_[i].number < denseSize) dense_[fields_[i].number] = static_cast<int32_t>(i);
   }
+  nameKeys_.Reset();
   defined_ = true;
   return {};
 }
@@ -76,6 +77,7 @@ void MessageType::Reset() {
   oneofs_.clear();
   dense_.clear();
   byName_.clear();
+  nameKeys_.Reset();
 }
 
 }  // namespace quill::lua::pb

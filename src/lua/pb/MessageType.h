@@ -2,6 +2,7 @@
 // A loaded message type. Types referenced before they are loaded exist as undefined
 // placeholders, so that fields can point at them and later loads fill them in place.
 #include "lua/pb/Field.h"
+#include "lua/pb/NameKeyIndex.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,10 @@ class MessageType {
   const Field* MapKey() const { return FindByNumber(1); }
   const Field* MapValue() const { return FindByNumber(2); }
 
+  // The encoder's index from interned name strings to field indices, filled on first use
+  // (it needs the Lua side of the name table) and emptied whenever the fields change.
+  NameKeyIndex& NameKeys() const { return nameKeys_; }
+
  private:
   const Field* FindSparse(uint32_t number) const;
 
@@ -67,6 +72,7 @@ class MessageType {
   std::vector<std::string> oneofs_;
   std::vector<int32_t> dense_;  // field number -> index, for the usual small numbers
   std::unordered_map<std::string, size_t, Hash, std::equal_to<>> byName_;
+  mutable NameKeyIndex nameKeys_;
 };
 
 inline bool Field::IsMap() const {

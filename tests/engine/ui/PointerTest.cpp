@@ -186,5 +186,43 @@ TEST(Pointer, AHandlerThatDestroysItsObjectEndsTheRouteQuietly) {
   EXPECT_EQ(ui.events().RaycastObject({10, 10}), nullptr);
 }
 
+// Moves its rectangle away when pressed, so the release at the same point lands elsewhere.
+struct Dodger : Behaviour, IPointerDownHandler, IPointerClickHandler {
+  int clicks = 0;
+  void OnPointerDown(PointerEventData&) override {
+    gameObject()->GetComponent<RectTransform>()->SetAnchoredPosition({600, 400});
+  }
+  void OnPointerClick(PointerEventData&) override { ++clicks; }
+};
+
+// The release reuses the press's hit test only while nothing has moved: a press that moves
+// the button, hides it or covers it is seen by the release.
+TEST(Pointer, AReleaseSeesWhatThePressChanged) {
+  UiWorld ui;
+  RectTransform* rect = UiWorld::Place(ui.canvasObject, "Dodger", 100, 100, 100, 40);
+  rect->gameObject()->AddComponent<Image>();
+  auto* dodger = rect->gameObject()->AddComponent<Dodger>();
+  ui.events().Click({150, 120});
+  EXPECT_EQ(dodger->clicks, 0);   // it was gone from under the pointer
+  ui.events().Click({650, 420});  // pressed where it is now: it moves to the same place
+  EXPECT_EQ(dodger->clicks, 1);
+
+  Button* ok = MakeButton(ui, ui.canvasObject, "Ok", 100, 200);
+  int clicks = 0;
+  ok->onClick().AddListener([&] { ++clicks; });
+  ui.events().PointerDown({150, 220});
+  // Something raycastable appears on top between the press and the release.
+  RectTransform* top = UiWorld::Place(ui.canvasObject, "Cover", 0, 0, 1280, 720);
+  top->gameObject()->AddComponent<Image>();
+  auto* cover = top->gameObject()->AddComponent<Journal>();
+  ui.events().PointerUp({150, 220});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(cover->seen.empty());  // no press began there, so no click either
+  Destroy(top->gameObject());
+  ui.Frames(1);
+  ui.events().Click({150, 220});
+  EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
 }  // namespace quill::engine

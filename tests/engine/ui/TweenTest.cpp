@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "UiFixture.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
 
 namespace quill::engine {
 namespace {
@@ -116,6 +120,82 @@ TEST(Tween, IntegerTweensEndExactlyAndSequencesRunInOrder) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(order, (std::vector<std::string>{"middle", "end"}));
   EXPECT_FLOAT_EQ(t->localPosition().x, 5);
+}
+
+}  // namespace
+}  // namespace quill::engine
+
+namespace quill::engine {
+namespace {
+
+// Tweens of the usual values step without callbacks when they have none; these pin that
+// every kind lands where the general step would, with and without callbacks beside it.
+TEST(Tween, EveryUsualValueMatchesWithAndWithoutCallbacks) {
+  UiWorld ui;
+  struct Kind {
+    const char* name;
+    std::function<Tween&(GameObject&)> make;
+    std::function<std::vector<float>(GameObject&)> read;
+  };
+  auto vec = [](Vector3 v) { return std::vector<float>{v.x, v.y, v.z}; };
+  const Kind kinds[] = {
+      {"Move",
+       [](GameObject& o) -> Tween& {
+         return tweens::Move(*o.transform(), {4, 8, 12}, 1);
+       },
+       [&](GameObject& o) { return vec(o.transform()->position()); }},
+      {"LocalMoveY",
+       [](GameObject& o) -> Tween& { return tweens::LocalMoveY(*o.transform(), 10, 1); },
+       [&](GameObject& o) { return vec(o.transform()->localPosition()); }},
+      {"Scale",
+       [](GameObject& o) -> Tween& {
+         return tweens::Scale(*o.transform(), {3, 3, 3}, 1);
+       },
+       [&](GameObject& o) { return vec(o.transform()->localScale()); }},
+      {"Fade",
+       [](GameObject& o) -> Tween& { return tweens::Fade(*o.GetComponent<Image>(), 0.2f, 1); },
+       [](GameObject& o) {
+         Color c = o.GetComponent<Image>()->color();
+         return std::vector<float>{c.r, c.g, c.b, c.a};
+       }},
+      {"Color",
+       [](GameObject& o) -> Tween& {
+         return tweens::Color(*o.GetComponent<Image>(), {0, 0.5f, 1, 0.5f}, 1);
+       },
+       [](GameObject& o) {
+         Color c = o.GetComponent<Image>()->color();
+         return std::vector<float>{c.r, c.g, c.b, c.a};
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    GameObject* plain = ui.Place("plain", 0, 0, 10, 10)->gameObject();
+    GameObject* watched = ui.Place("watched", 0, 0, 10, 10)->gameObject();
+    plain->AddComponent<Image>();
+    watched->AddComponent<Image>();
+    kind.make(*plain).SetId("plain");
+    int updates = 0;
+    kind.make(*watched).OnUpdate([&] { ++updates; });
+    for (int frame = 0; frame < 70; ++frame) {
+      ui.Frames(1);
+      EXPECT_EQ(kind.read(*plain), kind.read(*watched)) << kind.name << " frame " << frame;
+    }
+    EXPECT_GT(updates, 50) << kind.name;
+  }
+}
+
+TEST(Tween, AnotherTargetStillMovesItsOwnObject) {
+  UiWorld ui;
+  Transform* moved = GameObject::Create("moved")->transform();
+  GameObject* owner = GameObject::Create("owner");
+  tweens::LocalMoveX(*moved, 10, 1).SetTarget(owner->Id());
+  ui.Frames(30);
+  EXPECT_GT(moved->localPosition().x, 0);
+  Destroy(owner);  // at the end of the next frame
+  ui.Frames(1);
+  float at = moved->localPosition().x;
+  ui.Frames(30);
+  EXPECT_FLOAT_EQ(moved->localPosition().x, at);  // killed with its target
+  EXPECT_EQ(TweenManager::Instance().activeCount(), 0u);
 }
 
 }  // namespace
