@@ -149,6 +149,7 @@ class Component : public Object {
   void RunActivate();
   void RunDeactivate();
   void RunDestroyHooks();
+  void MarkMissing(std::uint8_t hook);
 
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
@@ -161,6 +162,10 @@ class Component : public Object {
   bool wantsFrameCallbacks_ = true;
   bool hooksDeclared_ = false;
   std::uint8_t missingHooks_ = 0;
+  // Set when a base hook ran and marked its class as not overriding it: the frame loop
+  // looks at the component after its call only then, so a frame over many components
+  // touches each one once (main thread only, as every World is).
+  static inline bool hookFoundMissing_ = false;
   std::int32_t slots_[kSlotCount] = {-1, -1, -1, -1};
   std::uint32_t taskCount_ = 0;
   mutable std::uint32_t classTraits_ = 0;

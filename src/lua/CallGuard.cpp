@@ -1,5 +1,7 @@
 #include "lua/CallGuard.h"
 
+#include "lua/FastPath.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -94,7 +96,7 @@ void InstallHook(lua_State* L) {
 }  // namespace
 
 HostCallScope::HostCallScope(lua_State* L) : L_(L) {
-  if (depth >= kMaxHostCallDepth) {
+  if (depth >= kMaxHostCallDepth || FastCallRunning()) {
     refused_ = true;
     return;
   }
@@ -118,6 +120,9 @@ HostCallScope::~HostCallScope() {
 }
 
 void HostCallScope::ThrowTooDeep() {
+  // LuaJIT cannot re-enter Lua from inside an FFI call.
+  if (FastCallRunning())
+    throw ScriptError("a host member on the fast path called back into scripts: call refused");
   throw ScriptError("host and scripts call each other more than " +
                     std::to_string(kMaxHostCallDepth) +
                     " levels deep (a script that starts itself again, say): call refused");
