@@ -133,6 +133,8 @@ int Run(const RunOptions& options) {
   world.loop().AddHook(engine::FramePhase::FrameStart, "Input",
                        [&] { input.RunDue(world.time().frameCount); });
 
+  RunnerScreen screen(world, options.screen, "Quill - " + appDir.filename().string());
+
   SignalEscape escape;
   runningEscape = &escape;
   runningWorld = &world;
@@ -159,6 +161,7 @@ int Run(const RunOptions& options) {
   // A spent frame budget quits the same way as a quit request.
   world.DispatchApplicationQuit();
   world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
+  screen.ReportMissed(frames);
   const int status = ExitStatus(options);
 
   std::signal(SIGINT, SIG_DFL);

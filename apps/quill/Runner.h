@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InputScript.h"
+#include "RunnerScreen.h"
 #include "engine/Log.h"
 
 namespace quill::app {
@@ -22,10 +23,11 @@ struct RunOptions {
   bool stopOnScriptError = false;  // the first script error that reaches the host ends the run
   // key=value pairs that override the app's settings for this run.
   std::vector<std::pair<std::string, std::string>> settings;
-  std::string packetLog;     // write every packet, connect result and loss here
-  std::string packetReplay;  // play such a log into the scripts instead of connecting
-  std::vector<InputStep> clicks;   // from --click
-  std::string inputFile;           // --input
+  std::string packetLog;          // write every packet, connect result and loss here
+  std::string packetReplay;       // play such a log into the scripts instead of connecting
+  std::vector<InputStep> clicks;  // from --click
+  std::string inputFile;          // --input
+  ScreenOptions screen;           // --window, --size, --screenshot FILE --at N, --overlay
   // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
   std::string firstScene = "Main";
 };

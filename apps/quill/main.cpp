@@ -17,10 +17,16 @@ void Usage(std::ostream& out) {
          "info|warning|error] [--stop-on-script-error]\n"
          "            [--set KEY=VALUE]... [--packet-log FILE | --packet-replay FILE]\n"
          "            [--click X,Y@FRAME]... [--input FILE]\n"
+         "            [--window] [--size WxH] [--screenshot FILE.png --at FRAME]... [--overlay]\n"
          "      --click: a click at screen pixel X,Y (from the lower left) at that frame\n"
          "      --input: a file of steps, one a line: \"at FRAME click X,Y\",\n"
          "               \"after WINDOW FRAMES drag X,Y X,Y\", \"at FRAME type TEXT\", \"at FRAME "
          "finish\"\n"
+         "      --window: a desktop window (mouse and keyboard are the user's); without it\n"
+         "               nothing needs a display\n"
+         "      --size: the screen (or window) size in pixels, 1280x720 by default\n"
+         "      --screenshot: that frame as a PNG file, headless or windowed\n"
+         "      --overlay: frames per second, update, script and draw time, draw calls\n"
          "  quill api [--markdown]  every class and global scripts reach, with its members\n";
 }
 
@@ -32,6 +38,24 @@ std::int64_t ParseFrames(const std::string& text) {
   if (error != std::errc() || end != text.data() + text.size() || frames < 0)
     throw std::invalid_argument("--frames needs a whole number of frames, not \"" + text + "\"");
   return frames;
+}
+
+// The --size value: WIDTHxHEIGHT in pixels, each 1 to 16384.
+void ParseSize(const std::string& text, quill::app::ScreenOptions& screen) {
+  const std::size_t x = text.find('x');
+  int w = 0, h = 0;
+  bool good = x != std::string::npos;
+  if (good) {
+    auto [e1, r1] = std::from_chars(text.data(), text.data() + x, w);
+    auto [e2, r2] = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+    good = r1 == std::errc() && r2 == std::errc() && e1 == text.data() + x &&
+           e2 == text.data() + text.size() && w >= 1 && h >= 1 && w <= 16384 && h <= 16384;
+  }
+  if (!good)
+    throw std::invalid_argument("--size is WIDTHxHEIGHT in pixels (1 to 16384 each), not \"" +
+                                text + "\"");
+  screen.width = w;
+  screen.height = h;
 }
 
 bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
@@ -85,6 +109,21 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.clicks.push_back(step);
     } else if (arg == "--input") {
       options.inputFile = value();
+    } else if (arg == "--window") {
+      options.screen.window = true;
+    } else if (arg == "--overlay") {
+      options.screen.overlay = true;
+    } else if (arg == "--size") {
+      ParseSize(value(), options.screen);
+    } else if (arg == "--screenshot") {
+      quill::app::ScreenshotRequest shot;
+      shot.path = value();
+      if (shot.path.empty()) throw std::invalid_argument("--screenshot needs a file name");
+      if (i + 2 >= argc || std::string(argv[i + 1]) != "--at")
+        throw std::invalid_argument("--screenshot FILE is followed by --at FRAME");
+      ++i;
+      shot.frame = ParseFrames(value());
+      options.screen.screenshots.push_back(shot);
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::invalid_argument("unknown option " + arg);
     } else if (options.appDir.empty()) {

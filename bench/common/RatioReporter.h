@@ -2,7 +2,8 @@
 // Every benchmark here is a pair: our code and a baseline doing the same work in the same
 // run. RatioReporter keeps the time per iteration of every run (each repetition, or the
 // median aggregate with --benchmark_report_aggregates_only) and prints, after the normal
-// console table, the ratio of the medians for each declared pair: the figure we report.
+// console table, the ratio of the medians for each declared pair: the figure we report,
+// with the pair's target beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,9 @@ struct RatioPair {
   std::string label;     // what the figure means, printed before it
   std::string ours;      // benchmark name of our code
   std::string baseline;  // benchmark name of the baseline
+  // What the ratio should be, printed beside it ("1.5x or less", "none: a floor").
+  // Pairs declared with three fields print "target: not set".
+  std::string target;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -40,8 +44,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ours = Median(pair.ours);
       const double baseline = Median(pair.baseline);
       if (ours <= 0 || baseline <= 0) continue;  // filtered out of this run
-      std::printf("%s: %.2fx (%s / %s)\n", pair.label.c_str(), ours / baseline, pair.ours.c_str(),
-                  pair.baseline.c_str());
+      const std::string target = pair.target.empty() ? "not set" : pair.target;
+      std::printf("%s: %.2fx (target: %s) (%s / %s)\n", pair.label.c_str(), ours / baseline,
+                  target.c_str(), pair.ours.c_str(), pair.baseline.c_str());
     }
   }
 

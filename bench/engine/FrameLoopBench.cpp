@@ -1,4 +1,4 @@
-// The cost of one frame of the engine's loop over 10,000 objects with one updating
+// The cost of one frame of the engine's loop over 100,000 objects with one updating
 // component each, against a plain loop calling Update on the same component objects.
 // The program prints the ratio of each pair after the table.
 
@@ -19,7 +19,7 @@ namespace {
 
 using namespace quill::engine;
 
-constexpr int kObjects = 10000;
+constexpr int kObjects = 100000;
 
 // Advances a number by the frame time: the least an updating component does.
 class Counter final : public Behaviour {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
       {{"frame loop / plain loop, per frame (" + objects + ", counter)", "FrameLoop/Counter",
-        "PlainLoop/Counter"},
+        "PlainLoop/Counter", "1.5x or less"},
        {"frame loop / plain loop, per frame (" + objects + ", mover)", "FrameLoop/Mover",
-        "PlainLoop/Mover"}});
+        "PlainLoop/Mover", "1.5x or less"}});
 }

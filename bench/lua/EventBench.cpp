@@ -99,8 +99,8 @@ BENCHMARK(Events_AddRemovePlainTable)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"UpdateBeat with 10,000 handlers / a plain Lua loop (target 2x or less)",
-        "Events_FireUpdateBeat", "Events_FirePlainLoop"},
-       {"10,000 Add and Remove / a plain table (target: flat as the count grows)",
-        "Events_AddRemove", "Events_AddRemovePlainTable"}});
+      {{"UpdateBeat with 10,000 handlers / a plain Lua loop", "Events_FireUpdateBeat",
+        "Events_FirePlainLoop", "1.3x or less"},
+       {"10,000 Add and Remove / a plain table", "Events_AddRemove", "Events_AddRemovePlainTable",
+        "flat as the count grows"}});
 }

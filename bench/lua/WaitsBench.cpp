@@ -102,9 +102,8 @@ BENCHMARK(Waits_PlainResumeLoop)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"10,000 coroutine.step() waits, a frame / a plain Lua resume loop (target 1.3x or less)",
-        "Waits_StepEveryFrame", "Waits_PlainResumeLoop"},
-       {"10,000 coroutine.wait(0) waits, a frame / a plain Lua resume loop (target 1.3x or "
-        "less)",
-        "Waits_WaitZeroSecondsEveryFrame", "Waits_PlainResumeLoop"}});
+      {{"10,000 coroutine.step() waits, a frame / a plain Lua resume loop", "Waits_StepEveryFrame",
+        "Waits_PlainResumeLoop", "1.3x or less"},
+       {"10,000 coroutine.wait(0) waits, a frame / a plain Lua resume loop",
+        "Waits_WaitZeroSecondsEveryFrame", "Waits_PlainResumeLoop", "1.3x or less"}});
 }

@@ -1,6 +1,7 @@
 // ByteBuffer against a plain memcpy of the same bytes, for one mixed record of the kind
 // scripts write: numbers of every width, a flag and a counted text. Compare the ratios
-// ByteBuffer/Memcpy of the write pair and of the read pair.
+// ByteBuffer/Memcpy of the write pair and of the read pair, and ByteBuffer used from Lua
+// (the fast path of the binding layer) against the same from C++.
 #include <benchmark/benchmark.h>
 
 #include "common/RatioReporter.h"
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/World.h"
+#include "lua/Bind.h"
+#include "lua/State.h"
 #include "net/ByteBuffer.h"
 
 namespace {
@@ -150,11 +154,90 @@ void BM_MemcpyRead(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyRead);
 
+// The same records written and read by a script, 64 to a buffer as above.
+struct LuaFixture {
+  quill::engine::World world;
+  quill::lua::State state{std::make_shared<quill::lua::ScriptLoader>()};
+  quill::lua::Function write;
+  quill::lua::Function read;
+  LuaFixture() {
+    world.log().SetStderrLevel(quill::engine::LogLevel::Off);
+    state.BindAll({"ByteBuffer"});
+    state.Start();
+    state.DoString(R"lua(
+      local New = ByteBuffer.New
+      local m = { id = 123456, level = -7, kind = 3, gold = 987654321012, rate = 0.75,
+                  score = 12345.678, vip = true, name = "player-name-0001", seat = 4 }
+      function writeRecords(records)
+        local b = New()
+        for i = 1, records do
+          b:WriteInt(m.id)
+          b:WriteShort(m.level)
+          b:WriteByte(m.kind)
+          b:WriteLong(m.gold)
+          b:WriteFloat(m.rate)
+          b:WriteDouble(m.score)
+          b:WriteBool(m.vip)
+          b:WriteString(m.name)
+          b:WriteUShort(m.seat)
+        end
+        return b
+      end
+      encoded = writeRecords(64):ToBytes()
+      function readRecords(records)
+        local b = New(encoded)
+        local sum = 0
+        for i = 1, records do
+          local id = b:ReadInt()
+          local level = b:ReadShort()
+          local kind = b:ReadByte()
+          local gold = b:ReadLong()
+          local rate = b:ReadFloat()
+          local score = b:ReadDouble()
+          local vip = b:ReadBoolean()
+          local name = b:ReadString()
+          local seat = b:ReadUShort()
+          sum = sum + id + level + kind + seat + #name
+        end
+        return sum
+      end
+    )lua");
+    write = state.GetFunction("writeRecords");
+    read = state.GetFunction("readRecords");
+  }
+};
+
+LuaFixture& Lua() {
+  static LuaFixture fixture;
+  return fixture;
+}
+
+void BM_LuaByteBufferWrite(benchmark::State& state) {
+  const Mixed m;
+  LuaFixture& lua = Lua();
+  for (auto _ : state) lua.write.Call(kRecords);
+  state.SetBytesProcessed(state.iterations() * kRecords *
+                          static_cast<std::int64_t>(RecordBytes(m)));
+}
+BENCHMARK(BM_LuaByteBufferWrite);
+
+void BM_LuaByteBufferRead(benchmark::State& state) {
+  const auto bytes = Encoded();
+  LuaFixture& lua = Lua();
+  for (auto _ : state) lua.read.Call(kRecords);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LuaByteBufferRead);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite"},
-       {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead"}});
+      {{"ByteBuffer writes / memcpy", "BM_ByteBufferWrite", "BM_MemcpyWrite", "none: reported"},
+       {"ByteBuffer reads / memcpy", "BM_ByteBufferRead", "BM_MemcpyRead", "none: reported"},
+       {"ByteBuffer writes from Lua / from C++", "BM_LuaByteBufferWrite", "BM_ByteBufferWrite",
+        "3x or less"},
+       {"ByteBuffer reads from Lua / from C++", "BM_LuaByteBufferRead", "BM_ByteBufferRead",
+        "3x or less"}});
 }

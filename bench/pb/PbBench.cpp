@@ -184,14 +184,12 @@ BENCHMARK(Table_PbEncode);
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"9-field players: pb.decode / libprotobuf ParseFromString, reused message (target 3x "
-        "or less)",
-        "Room_PbDecode", "Room_LibprotobufParse"},
-       {"9-field players: pb.encode / libprotobuf SerializeToString (target 4x or less)",
-        "Room_PbEncode", "Room_LibprotobufSerialize"},
-       {"14-field players: pb.decode / libprotobuf ParseFromString, reused message (target 3x "
-        "or less)",
-        "Table_PbDecode", "Table_LibprotobufParse"},
-       {"14-field players: pb.encode / libprotobuf SerializeToString (target 4x or less)",
-        "Table_PbEncode", "Table_LibprotobufSerialize"}});
+      {{"9-field players: pb.decode / libprotobuf ParseFromString, reused message", "Room_PbDecode",
+        "Room_LibprotobufParse", "3x or less"},
+       {"9-field players: pb.encode / libprotobuf SerializeToString", "Room_PbEncode",
+        "Room_LibprotobufSerialize", "4x or less"},
+       {"14-field players: pb.decode / libprotobuf ParseFromString, reused message",
+        "Table_PbDecode", "Table_LibprotobufParse", "3x or less"},
+       {"14-field players: pb.encode / libprotobuf SerializeToString", "Table_PbEncode",
+        "Table_LibprotobufSerialize", "4x or less"}});
 }

@@ -189,10 +189,11 @@ int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
       {{"asset load from a cached bundle / map lookup, per call", "CachedAssetLoad",
-        "PlainMapLookup"},
+        "PlainMapLookup", "none: reported"},
        {"bundle load from disk / raw read and unpack, 24 PNGs decoded on both sides",
-        "BundleLoad/images", "RawUnpack/images"},
+        "BundleLoad/images", "RawUnpack/images", "1.3x or less"},
        {"bundle load from disk / raw read and unpack, 24 texts, no decoding", "BundleLoad/texts",
-        "RawUnpack/texts"},
-       {"timer service / plain loop, per frame (2000 timers)", "TimerService", "PlainCallbacks"}});
+        "RawUnpack/texts", "1.3x or less"},
+       {"timer service / plain loop, per frame (2000 timers)", "TimerService", "PlainCallbacks",
+        "2x or less"}});
 }

@@ -157,9 +157,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   quill::bench::RatioReporter reporter({
       {"flood time, server -> Lua vs Beast counting (throughput ratio is the inverse)",
-       "BM_Flood_IntoLua/real_time", "BM_Flood_BeastCountsOnly/real_time"},
+       "BM_Flood_IntoLua/real_time", "BM_Flood_BeastCountsOnly/real_time",
+       "1.43x or less (at least 0.7x the throughput)"},
       {"round trip, SendPacket -> Lua vs Beast", "BM_RoundTrip_SendPacketToLua/real_time",
-       "BM_RoundTrip_Beast/real_time"},
+       "BM_RoundTrip_Beast/real_time", "none: reported"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

@@ -285,12 +285,13 @@ BENCHMARK(BM_BareBeastEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"2000 files, HttpRequestMgr vs curl keep-alive (target <= 1.5x)",
-        "BM_HttpRequestMgrFiles/real_time", "BM_CurlKeepAliveFiles/real_time"},
-       {"WebSocket 64 B receive, ours vs bare Beast (target <= 1.25x)",
-        "BM_OurWebSocketReceive/64/real_time", "BM_BareBeastReceive/64/real_time"},
-       {"WebSocket 64 KiB receive, ours vs bare Beast (target <= 1.25x)",
-        "BM_OurWebSocketReceive/65536/real_time", "BM_BareBeastReceive/65536/real_time"},
-       {"WebSocket 64 B echo round trip, ours vs bare Beast (no target)",
-        "BM_OurWebSocketEchoRoundTrip/real_time", "BM_BareBeastEchoRoundTrip/real_time"}});
+      {{"2000 files, HttpRequestMgr vs curl keep-alive", "BM_HttpRequestMgrFiles/real_time",
+        "BM_CurlKeepAliveFiles/real_time", "1.5x or less"},
+       {"WebSocket 64 B receive, ours vs bare Beast", "BM_OurWebSocketReceive/64/real_time",
+        "BM_BareBeastReceive/64/real_time", "1.25x or less"},
+       {"WebSocket 64 KiB receive, ours vs bare Beast", "BM_OurWebSocketReceive/65536/real_time",
+        "BM_BareBeastReceive/65536/real_time", "1.25x or less"},
+       {"WebSocket 64 B echo round trip, ours vs bare Beast",
+        "BM_OurWebSocketEchoRoundTrip/real_time", "BM_BareBeastEchoRoundTrip/real_time",
+        "none: a round trip waits for the frame's delivery point"}});
 }

@@ -205,13 +205,12 @@ BENCHMARK(InstantiateBare)->Name("UI/InstantiateBare")->Unit(benchmark::kMicrose
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"10,000 routed clicks over 1,000 graphics / plain loop over the rectangles (target 3x or "
-        "less)",
-        "UI/RouteClicks", "UI/PlainRectLoop"},
+      {{"10,000 routed clicks over 1,000 graphics / plain loop over the rectangles",
+        "UI/RouteClicks", "UI/PlainRectLoop", "3x or less"},
        {"10,000 hit tests over 1,000 graphics / plain loop over the rectangles", "UI/HitTest",
-        "UI/PlainRectLoop"},
-       {"1,000 tweens per frame / plain interpolation loop (target 2x or less)", "UI/Tweens",
-        "UI/PlainInterpolation"},
+        "UI/PlainRectLoop", "3x or less"},
+       {"1,000 tweens per frame / plain interpolation loop", "UI/Tweens", "UI/PlainInterpolation",
+        "2x or less"},
        {"open and close a 50-object window / instantiate and destroy it bare", "UI/OpenCloseWindow",
-        "UI/InstantiateBare"}});
+        "UI/InstantiateBare", "none: reported"}});
 }

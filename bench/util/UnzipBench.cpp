@@ -99,7 +99,8 @@ BENCHMARK(BM_Stepwise)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const int status = quill::bench::RunWithRatios(
-      argc, argv, {{"stepwise extraction / raw libzip loop", "BM_Stepwise", "BM_RawLibzip"}});
+      argc, argv,
+      {{"stepwise extraction / raw libzip loop", "BM_Stepwise", "BM_RawLibzip", "1.2x or less"}});
   fs::remove_all(Scratch());
   return status;
 }

@@ -98,6 +98,11 @@ BENCHMARK(BM_SwitchScoreString)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"ToMoneyString / std::to_chars", "BM_ToMoneyString", "BM_Baseline_ToChars"},
-       {"SwitchScoreString / std::to_chars", "BM_SwitchScoreString", "BM_Baseline_ToChars"}});
+      {{"ToMoneyString / std::to_chars", "BM_ToMoneyString", "BM_Baseline_ToChars",
+        "none: reported"},
+       // to_chars of short integers is not the work SwitchScoreString does (it splits a
+       // digit string and maps every digit): the line shows how far it is from the floor of
+       // turning numbers into text at all, not an overhead.
+       {"SwitchScoreString / std::to_chars, a floor (not the same work)", "BM_SwitchScoreString",
+        "BM_Baseline_ToChars", "none: a floor"}});
 }

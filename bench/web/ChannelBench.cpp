@@ -77,5 +77,5 @@ int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
       {{"channel round trip 1 KiB encrypted / bare WebSocket", "BM_ChannelRoundTrip/real_time",
-        "BM_BareWebSocketRoundTrip/real_time"}});
+        "BM_BareWebSocketRoundTrip/real_time", "none: reported"}});
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/RatioReporter.h"
 #include "base/CryptoHelper.h"
+#include "common/RatioReporter.h"
 
 namespace {
 
@@ -77,8 +77,9 @@ void PrintOpensslSpeed(const char* args, const char* label) {
 int main(int argc, char** argv) {
   const int result = quill::bench::RunWithRatios(
       argc, argv,
-      {{"CryptoHelper AES-128-CFB 1 KiB / bare EVP", "BM_HelperAesEncrypt", "BM_EvpAesCfb128"},
-       {"CryptoHelper MD5 1 KiB / bare EVP", "BM_HelperMd5", "BM_EvpMd5"}});
+      {{"CryptoHelper AES-128-CFB 1 KiB / bare EVP", "BM_HelperAesEncrypt", "BM_EvpAesCfb128",
+        "none: reported"},
+       {"CryptoHelper MD5 1 KiB / bare EVP", "BM_HelperMd5", "BM_EvpMd5", "none: reported"}});
   PrintOpensslSpeed("-evp aes-128-cfb", "aes-128-cfb");
   PrintOpensslSpeed("-evp md5", "md5");
   return result;

@@ -46,13 +46,18 @@ bool Component::isActiveAndEnabled() const {
 
 // Only when the class was not seen: a declared class's base call is a real call.
 void Component::FixedUpdate() {
-  if (!hooksDeclared_) missingHooks_ |= kFixedUpdate;
+  if (!hooksDeclared_) MarkMissing(kFixedUpdate);
 }
 void Component::Update() {
-  if (!hooksDeclared_) missingHooks_ |= kUpdate;
+  if (!hooksDeclared_) MarkMissing(kUpdate);
 }
 void Component::LateUpdate() {
-  if (!hooksDeclared_) missingHooks_ |= kLateUpdate;
+  if (!hooksDeclared_) MarkMissing(kLateUpdate);
+}
+
+void Component::MarkMissing(std::uint8_t hook) {
+  missingHooks_ |= hook;
+  hookFoundMissing_ = true;
 }
 
 void Component::SetEnabledInternal(bool value) {

@@ -77,6 +77,10 @@ class Component : public Object {
   virtual void OnApplicationFocus(bool hasFocus) { (void)hasFocus; }
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationQuit() {}
+  // Around Transform::SetParent of the component's own object (a UI rectangle keeps its
+  // place in the new parent's rectangle with them).
+  virtual void OnBeforeTransformParentChanged() {}
+  virtual void OnTransformParentChanged(bool worldPositionStays) { (void)worldPositionStays; }
 
   // Template field values (a JSON object). ReadFields gets what a template or a copy
   // supplies; WriteFields returns what a copy must carry over.
@@ -145,6 +149,7 @@ class Component : public Object {
   void RunActivate();
   void RunDeactivate();
   void RunDestroyHooks();
+  void MarkMissing(std::uint8_t hook);
 
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
@@ -157,6 +162,10 @@ class Component : public Object {
   bool wantsFrameCallbacks_ = true;
   bool hooksDeclared_ = false;
   std::uint8_t missingHooks_ = 0;
+  // Set when a base hook ran and marked its class as not overriding it: the frame loop
+  // looks at the component after its call only then, so a frame over many components
+  // touches each one once (main thread only, as every World is).
+  static inline bool hookFoundMissing_ = false;
   std::int32_t slots_[kSlotCount] = {-1, -1, -1, -1};
   std::uint32_t taskCount_ = 0;
   mutable std::uint32_t classTraits_ = 0;

@@ -144,7 +144,10 @@ void FrameLoop::RunList(CallbackList& list, std::uint8_t hookBit, const char* ho
       ReportComponentException(id, hookName, "unknown exception");
     }
     // Still at i means still alive: slots are not reused before Compact.
-    if (list.at(i) == c && (c->missingHooks_ & hookBit)) list.Remove(*c);
+    if (Component::hookFoundMissing_) {
+      Component::hookFoundMissing_ = false;
+      if (list.at(i) == c && (c->missingHooks_ & hookBit)) list.Remove(*c);
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// The part of a mesh renderer that baked lighting uses: which lightmap it reads (-1 for
-// none) and the scale and offset of its part of it (scale x, scale y, offset x, offset y).
+// Draws its object's MeshFilter in the world: the texture over it (none: vertex colours
+// alone) and its sorting order among the world's renderers. Baked lighting reads which
+// lightmap it uses (-1 for none) and the scale and offset of its part of it (scale x,
+// scale y, offset x, offset y).
 
 #include <array>
+#include <memory>
 
 #include "engine/Component.h"
+#include "engine/ui/Sprite.h"
 
 namespace quill::engine {
 
@@ -14,6 +18,8 @@ class MeshRenderer : public Component {
  public:
   int lightmapIndex = -1;
   std::array<float, 4> lightmapScaleOffset{1, 1, 0, 0};
+  std::shared_ptr<const Texture> texture;
+  int sortingOrder = 0;
 
   void ReadFields(const nlohmann::json& fields) override;
   nlohmann::json WriteFields() const override;

@@ -115,6 +115,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 keptPosition = position();
   Quaternion keptRotation = rotation();
   Vector3 keptScale = lossyScale();
+  for (Component* c : self->GetComponents<Component>()) c->OnBeforeTransformParentChanged();
 
   std::unique_ptr<GameObject> owned = self->Unlink();
   std::size_t end = target ? target->children_.size() : self->world_->scene().rootCount();
@@ -132,6 +133,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                    divide(keptScale.y, parentScale.y, localScale_.y),
                    divide(keptScale.z, parentScale.z, localScale_.z)});
   }
+  for (Component* c : self->GetComponents<Component>())
+    c->OnTransformParentChanged(worldPositionStays);
   self->RefreshActivation();
 }
 

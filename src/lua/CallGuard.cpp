@@ -1,5 +1,7 @@
 #include "lua/CallGuard.h"
 
+#include "lua/FastPath.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,6 +22,9 @@ thread_local int depth = 0;
 thread_local unsigned outermostCall = 0;
 thread_local unsigned timedCall = 0;
 thread_local Clock::time_point timedSince;
+// Time spent inside outermost host calls, for the frame-time overlay.
+thread_local Clock::time_point outermostSince;
+thread_local double scriptSeconds = 0;
 // The first strike of the watchdog raises once and gives the call another period (the
 // script may catch the error and wrap up); at the second the call has shown that it goes
 // on regardless, and the hook raises at every instruction until the outermost call ends.
@@ -91,18 +96,23 @@ void InstallHook(lua_State* L) {
 }  // namespace
 
 HostCallScope::HostCallScope(lua_State* L) : L_(L) {
-  if (depth >= kMaxHostCallDepth) {
+  if (depth >= kMaxHostCallDepth || FastCallRunning()) {
     refused_ = true;
     return;
   }
   outermost_ = depth == 0;
-  if (outermost_) ++outermostCall;
+  if (outermost_) {
+    ++outermostCall;
+    outermostSince = Clock::now();
+  }
   ++depth;
 }
 
 HostCallScope::~HostCallScope() {
   if (refused_) return;
   --depth;
+  if (outermost_)
+    scriptSeconds += std::chrono::duration<double>(Clock::now() - outermostSince).count();
   if (outermost_ && watchdogStrikes > 0) {
     if (watchdogStrikes >= 2 && !pendingSignal) InstallHook(L_);
     watchdogStrikes = 0;
@@ -110,9 +120,16 @@ HostCallScope::~HostCallScope() {
 }
 
 void HostCallScope::ThrowTooDeep() {
+  // LuaJIT cannot re-enter Lua from inside an FFI call.
+  if (FastCallRunning())
+    throw ScriptError("a host member on the fast path called back into scripts: call refused");
   throw ScriptError("host and scripts call each other more than " +
                     std::to_string(kMaxHostCallDepth) +
                     " levels deep (a script that starts itself again, say): call refused");
+}
+
+double ScriptSecondsSoFar() {
+  return scriptSeconds;
 }
 
 int HostCallDepth() {

@@ -44,6 +44,9 @@ class HostCallScope {
 
 // Depth of host-to-script calls running on this thread.
 int HostCallDepth();
+// Seconds spent in outermost host calls on this thread so far (the frame-time overlay
+// shows the difference over a frame).
+double ScriptSecondsSoFar();
 
 // An error has left the scripts for the host: the state's listener hears of it.
 void NoteUncaughtError(lua_State* L, const std::string& message);

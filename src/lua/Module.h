@@ -14,6 +14,7 @@
 
 #include "lua/ClassRegistry.h"
 #include "lua/Convert.h"
+#include "lua/FastPath.h"
 #include "lua/Invoke.h"
 
 namespace quill::lua {
@@ -184,6 +185,46 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
     PushFunction(L_, name, 1, MethodCallable(overloads)...);
     detail::SetField(L_, cls_.table, name);
     this->Document("method", name, 1, MethodCallable(overloads)...);
+    return *this;
+  }
+
+  // A method on the fast path (FastPath.h): `fast` takes the object and numbers, booleans or
+  // texts and returns nothing, a number, a boolean or a text, and never calls into scripts.
+  // `others` are further forms, taken on the classic path.
+  template <class F, class... O>
+  ClassBuilder& FastMethod(const std::string& name, F fast, O... others) {
+    PushFastFunction(L_, cls_, name, MethodCallable(fast), MethodCallable(others)...);
+    detail::SetField(L_, cls_.table, name);
+    this->Document("method", name, 1, MethodCallable(fast), MethodCallable(others)...);
+    return *this;
+  }
+
+  // A property on the fast path: the getter (and a data member's or the given setter) as
+  // FastMethod takes them.
+  template <class G>
+  ClassBuilder& FastProperty(const std::string& name, G getter) {
+    auto get = detail::AsGetter<T>(getter);
+    PushFastFunction(L_, cls_, name, get);
+    detail::SetField(L_, cls_.getters, name);
+    std::string form = ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name();
+    if constexpr (std::is_member_object_pointer_v<G>) {
+      PushFastFunction(L_, cls_, name, detail::AsSetter<T>(getter));
+      detail::SetField(L_, cls_.setters, name);
+    } else {
+      form += " (read-only)";
+    }
+    detail::AddDoc(cls_, "property", name, std::move(form));
+    return *this;
+  }
+  template <class G, class S>
+  ClassBuilder& FastProperty(const std::string& name, G getter, S setter) {
+    auto get = detail::AsGetter<T>(getter);
+    PushFastFunction(L_, cls_, name, get);
+    detail::SetField(L_, cls_.getters, name);
+    PushFastFunction(L_, cls_, name, detail::AsSetter<T>(setter));
+    detail::SetField(L_, cls_.setters, name);
+    detail::AddDoc(cls_, "property", name,
+                   ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());
     return *this;
   }
 

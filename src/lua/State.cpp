@@ -7,6 +7,7 @@
 #include "lua/CallGuard.h"
 #include "lua/ClassRegistry.h"
 #include "lua/EngineBindings.h"
+#include "lua/FastPath.h"
 #include "lua/Module.h"
 #include "lua/ScriptError.h"
 
@@ -68,6 +69,7 @@ State::State(std::shared_ptr<ScriptLoader> loader)
   if (!L) throw std::runtime_error("cannot create a Lua state");
   core_->L = L;
   luaL_openlibs(L);
+  OpenFastPath(L);
   StateCore::Attach(L, core_.get());
   classes_ = std::make_unique<ClassRegistry>(L);
   core_->classes = classes_.get();
@@ -142,6 +144,7 @@ void State::BindAll(const std::vector<std::string>& only) {
     binder(module);
   }
   classes_->Finalise();
+  CloseFastPath(L);
   lua_settop(L, top);
 }
 

@@ -1,5 +1,7 @@
 // ByteBuffer and ByteBufferMgr as scripts reach them. Byte arrays cross as Lua strings;
-// Write(value, type) takes any script value and converts it by the type name.
+// Write(value, type) takes any script value and converts it by the type name. Packets are
+// written and read a field at a time, so every member with plain numbers and texts takes
+// the fast path (none of them calls into scripts).
 #include "lua/Bind.h"
 #include "net/ByteBuffer.h"
 #include "net/ByteBufferMgr.h"
@@ -53,31 +55,30 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
           },
           [](ByteBuffer& b, const std::string& text) { b.WriteString(text); })
       .Doc("writes the value as the named type (\"int\", \"short\", \"string\", ...), or a text")
-      .Method("WriteBool", &ByteBuffer::WriteBool)
+      .FastMethod("WriteBool", &ByteBuffer::WriteBool)
       .Doc("one byte, 1 or 0")
-      .Method("WriteByte", &ByteBuffer::WriteByte)
+      .FastMethod("WriteByte", &ByteBuffer::WriteByte)
       .Doc("an unsigned 8-bit number")
-      .Method("WriteShort", &ByteBuffer::WriteShort)
+      .FastMethod("WriteShort", &ByteBuffer::WriteShort)
       .Doc("a signed 16-bit number")
-      .Method("WriteUShort", &ByteBuffer::WriteUShort)
+      .FastMethod("WriteUShort", &ByteBuffer::WriteUShort)
       .Doc("an unsigned 16-bit number")
-      .Method("WriteChar",
-              [](ByteBuffer& b, int unit) { b.WriteChar(static_cast<char16_t>(unit)); })
+      .FastMethod("WriteChar",
+                  [](ByteBuffer& b, int unit) { b.WriteChar(static_cast<char16_t>(unit)); })
       .Doc("one UTF-16 code unit")
-      .Method("WriteInt", &ByteBuffer::WriteInt)
+      .FastMethod("WriteInt", &ByteBuffer::WriteInt)
       .Doc("a signed 32-bit number")
-      .Method("WriteUInt", &ByteBuffer::WriteUInt)
+      .FastMethod("WriteUInt", &ByteBuffer::WriteUInt)
       .Doc("an unsigned 32-bit number")
-      .Method("WriteFloat", &ByteBuffer::WriteFloat)
+      .FastMethod("WriteFloat", &ByteBuffer::WriteFloat)
       .Doc("a 32-bit IEEE float")
-      .Method("WriteLong", &ByteBuffer::WriteLong)
+      .FastMethod("WriteLong", &ByteBuffer::WriteLong)
       .Doc("a signed 64-bit number")
-      .Method("WriteULong", &ByteBuffer::WriteULong)
+      .FastMethod("WriteULong", &ByteBuffer::WriteULong)
       .Doc("an unsigned 64-bit number")
-      .Method("WriteDouble", &ByteBuffer::WriteDouble)
+      .FastMethod("WriteDouble", &ByteBuffer::WriteDouble)
       .Doc("a 64-bit IEEE float")
-      .Method("WriteBytes", [](ByteBuffer& b,
-                               const std::string& bytes) { b.WriteBytes(std::string_view(bytes)); })
+      .FastMethod("WriteBytes", [](ByteBuffer& b, std::string_view bytes) { b.WriteBytes(bytes); })
       .Doc("the bytes as they are, no count before them")
       .Method("WriteInts",
               [](ByteBuffer& b, const std::vector<std::int32_t>& v) { b.WriteInts(v); })
@@ -90,34 +91,33 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
                 for (int u : units) b.WriteChar(static_cast<char16_t>(u));
               })
       .Doc("each UTF-16 code unit of the array (no holes allowed)")
-      .Method(
-          "WriteString",
-          [](ByteBuffer& b, const std::string& text, int length) { b.WriteString(text, length); },
-          [](ByteBuffer& b, const std::string& text) { b.WriteString(text); })
+      .FastMethod(
+          "WriteString", [](ByteBuffer& b, std::string_view text) { b.WriteString(text); },
+          [](ByteBuffer& b, const std::string& text, int length) { b.WriteString(text, length); })
       .Doc("a 32-bit byte count and the UTF-8 text; with a length, exactly that many UTF-16 units")
-      .Method("ReadByte", &ByteBuffer::ReadByte)
+      .FastMethod("ReadByte", &ByteBuffer::ReadByte)
       .Doc("an unsigned 8-bit number")
-      .Method("ReadBoolean", &ByteBuffer::ReadBoolean)
+      .FastMethod("ReadBoolean", &ByteBuffer::ReadBoolean)
       .Doc("one byte, true unless 0")
-      .Method("ReadShort", &ByteBuffer::ReadShort)
+      .FastMethod("ReadShort", &ByteBuffer::ReadShort)
       .Doc("a signed 16-bit number")
-      .Method("ReadUShort", &ByteBuffer::ReadUShort)
+      .FastMethod("ReadUShort", &ByteBuffer::ReadUShort)
       .Doc("an unsigned 16-bit number")
-      .Method("ReadChar", [](ByteBuffer& b) { return static_cast<int>(b.ReadChar()); })
+      .FastMethod("ReadChar", [](ByteBuffer& b) { return static_cast<int>(b.ReadChar()); })
       .Doc("one UTF-16 code unit")
-      .Method("ReadInt", &ByteBuffer::ReadInt)
+      .FastMethod("ReadInt", &ByteBuffer::ReadInt)
       .Doc("a signed 32-bit number")
-      .Method("ReadUInt", &ByteBuffer::ReadUInt)
+      .FastMethod("ReadUInt", &ByteBuffer::ReadUInt)
       .Doc("an unsigned 32-bit number")
-      .Method("ReadFloat", &ByteBuffer::ReadFloat)
+      .FastMethod("ReadFloat", &ByteBuffer::ReadFloat)
       .Doc("a 32-bit IEEE float")
-      .Method("ReadLong", &ByteBuffer::ReadLong)
+      .FastMethod("ReadLong", &ByteBuffer::ReadLong)
       .Doc("a signed 64-bit number")
-      .Method("ReadULong", &ByteBuffer::ReadULong)
+      .FastMethod("ReadULong", &ByteBuffer::ReadULong)
       .Doc("an unsigned 64-bit number")
-      .Method("ReadDouble", &ByteBuffer::ReadDouble)
+      .FastMethod("ReadDouble", &ByteBuffer::ReadDouble)
       .Doc("a 64-bit IEEE float")
-      .Method(
+      .FastMethod(
           "ReadBytes", [](ByteBuffer& b, int size) { return Text(b.ReadBytes(size)); },
           [](ByteBuffer& b) { return Text(b.ReadBytes()); })
       .Doc("size bytes as a string; without a size, a 32-bit count and that many bytes")
@@ -127,15 +127,15 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
       .Doc("length signed 32-bit numbers as an array")
       .Method("ReadLongs", [](ByteBuffer& b, int length) { return b.ReadLongs(length); })
       .Doc("length signed 64-bit numbers as an array")
-      .Method(
-          "ReadString", [](ByteBuffer& b, int length) { return b.ReadString(length); },
-          [](ByteBuffer& b) { return b.ReadString(); })
+      .FastMethod(
+          "ReadString", [](ByteBuffer& b) { return b.ReadString(); },
+          [](ByteBuffer& b, int length) { return b.ReadString(length); })
       .Doc("a counted UTF-8 text; with a length, that many UTF-16 units as text")
-      .Method("ToBytes", [](ByteBuffer& b) { return Text(b.ToBytes()); })
+      .FastMethod("ToBytes", [](ByteBuffer& b) { return Text(b.ToBytes()); })
       .Doc("the whole content as a string, whatever the position")
-      .Property("Length", [](ByteBuffer& b) { return static_cast<double>(b.Length()); })
+      .FastProperty("Length", [](ByteBuffer& b) { return static_cast<double>(b.Length()); })
       .Doc("the number of bytes in the buffer")
-      .Property("Position", [](ByteBuffer& b) { return static_cast<double>(b.Position()); })
+      .FastProperty("Position", [](ByteBuffer& b) { return static_cast<double>(b.Position()); })
       .Doc("where the next read or write happens");
   m.Class<ByteBufferMgr>("ByteBufferMgr")
       .Doc("kept for scripts that name it; it has no operations of its own")

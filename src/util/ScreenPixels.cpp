@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/ScreenPainter.h"
 #include "engine/World.h"
 
 namespace quill {
@@ -53,8 +54,8 @@ CapturedImage CaptureFrameBuffer(const engine::FrameBuffer& frame, float x, floa
 }
 
 CapturedImage CaptureCurrentScreen(float x, float y, float w, float h) {
-  if (engine::World* world = engine::World::CurrentOrNull())
-    return CaptureFrameBuffer(world->frameBuffer(), x, y, w, h);
+  if (engine::World::CurrentOrNull())
+    return CaptureFrameBuffer(engine::ScreenPainter::Instance().PaintedFrame(), x, y, w, h);
   const engine::FrameBuffer blank(0, 0);
   return CaptureFrameBuffer(blank, x, y, w, h);
 }

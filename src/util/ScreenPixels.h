@@ -13,8 +13,8 @@ namespace quill {
 CapturedImage CaptureFrameBuffer(const engine::FrameBuffer& frame, float x, float y, float w,
                                  float h);
 
-// The same over the frame that the current World's renderer draws into; black when there
-// is no frame yet.
+// The same over the frame that the current World's renderer draws into, drawn for the
+// occasion when the client is headless; black when nothing draws.
 CapturedImage CaptureCurrentScreen(float x, float y, float w, float h);
 
 }  // namespace quill

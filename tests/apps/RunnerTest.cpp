@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,6 +161,48 @@ TEST_F(RunnerTest, OsExitEndsTheClientInTheQuitOrderWithItsStatus) {
   EXPECT_NE(run.output.find("Quill host: quit after 3 frames"), std::string::npos) << run.output;
 }
 
+// Headless, frames are drawn only for the screenshots asked for; one that cannot be
+// written, one whose frame never comes and a window without a display are each a log
+// line, and the client plays on.
+TEST_F(RunnerTest, ScreenshotsAreWrittenHeadlessAndWhatCannotBeDoneIsLogged) {
+  Write("Resources/Lua/Main.lua", "function Main() end");
+  const std::string shot = (root_ / "shot.png").string();
+  const std::string unwritable = (root_ / "no-such-folder" / "shot.png").string();
+  const Outcome run = [&] {
+    // No display: the window is refused and the run goes on headless.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const Outcome out =
+        RunQuill({"run",          App().string(), "--data", Data(),     "--frames",
+                  "10",           "--clock",      "fixed",  "--window", "--size",
+                  "320x200",      "--screenshot", shot,     "--at",     "4",
+                  "--screenshot", unwritable,     "--at",   "5",        "--screenshot",
+                  shot + ".late", "--at",         "50",     "--overlay"});
+    if (display)
+      setenv("DISPLAY", saved.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    return out;
+  }();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("The window could not open"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("goes on headless"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Screenshot of frame 4 written"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Screenshot of frame 5 was not written"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("of frame 50 was not taken: the client ran 10 frames"),
+            std::string::npos)
+      << run.output;
+  std::ifstream png(shot, std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(root_ / "no-such-folder"));
+}
+
 TEST_F(RunnerTest, BadCommandLinesAreRefusedWithStatusTwo) {
   struct Case {
     std::vector<std::string> args;
@@ -176,6 +219,12 @@ TEST_F(RunnerTest, BadCommandLinesAreRefusedWithStatusTwo) {
       {{"run", QUILL_SAMPLE_DIR, "--log"}, "--log needs a value"},
       {{"run", QUILL_SAMPLE_DIR, "--colour"}, "unknown option --colour"},
       {{"run", QUILL_SAMPLE_DIR, "--data", ""}, "--data needs a folder"},
+      {{"run", QUILL_SAMPLE_DIR, "--size", "1280"}, "--size is WIDTHxHEIGHT"},
+      {{"run", QUILL_SAMPLE_DIR, "--size", "0x720"}, "--size is WIDTHxHEIGHT"},
+      {{"run", QUILL_SAMPLE_DIR, "--size", "99999x720"}, "--size is WIDTHxHEIGHT"},
+      {{"run", QUILL_SAMPLE_DIR, "--screenshot", "a.png"}, "followed by --at FRAME"},
+      {{"run", QUILL_SAMPLE_DIR, "--screenshot", "a.png", "--at", "x"}, "whole number"},
+      {{"run", QUILL_SAMPLE_DIR, "--screenshot", "", "--at", "3"}, "needs a file name"},
   };
   for (const Case& c : cases) {
     const Outcome run = RunQuill(c.args);

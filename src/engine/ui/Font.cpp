@@ -74,6 +74,26 @@ const GlyphMetrics& Font::Glyph(char32_t character, int pixelSize) {
   return glyphs_.emplace(key, metrics).first->second;
 }
 
+bool Font::Rasterize(char32_t character, int pixelSize, GlyphBitmap& out) {
+  out = GlyphBitmap{};
+  FT_Face face = static_cast<FT_Face>(face_);
+  if (!SetSize(pixelSize) || FT_Load_Char(face, character, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0)
+    return false;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+  out.width = static_cast<int>(bitmap.width);
+  out.height = static_cast<int>(bitmap.rows);
+  out.left = face->glyph->bitmap_left;
+  out.top = face->glyph->bitmap_top;
+  out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int row = 0; row < out.height; ++row) {
+    const unsigned char* from = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+    std::copy(from, from + out.width,
+              out.alpha.begin() + static_cast<std::ptrdiff_t>(row) * out.width);
+  }
+  return true;
+}
+
 LineMetrics Font::Lines(int pixelSize) {
   LineMetrics lines;
   if (!SetSize(pixelSize)) return lines;

@@ -1,13 +1,15 @@
 #pragma once
 // A font face read by FreeType, with the metrics text layout needs: each character's
 // advance and box at a pixel size, and the line metrics. Glyph metrics are cached per
-// size and character; outlines are never rasterised here (the renderer does that).
+// size and character. Rasterize draws one glyph's coverage for the renderer's glyph cache;
+// layout never needs it.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quill::engine {
 
@@ -17,6 +19,16 @@ struct GlyphMetrics {
   float bearingY = 0;  // top of the box above the baseline
   float width = 0;
   float height = 0;
+};
+
+// One glyph's coverage: 8-bit alpha, rows from the top; `left` and `top` place the bitmap's
+// upper-left corner relative to the pen on the baseline.
+struct GlyphBitmap {
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+  std::vector<std::uint8_t> alpha;
 };
 
 struct LineMetrics {
@@ -38,6 +50,8 @@ class Font {
   bool HasGlyph(char32_t character) const;
   const GlyphMetrics& Glyph(char32_t character, int pixelSize);
   LineMetrics Lines(int pixelSize);
+  // False when FreeType cannot draw the character at that size (the bitmap is then empty).
+  bool Rasterize(char32_t character, int pixelSize, GlyphBitmap& out);
 
  private:
   Font() = default;

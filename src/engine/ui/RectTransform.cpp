@@ -160,6 +160,16 @@ void RectTransform::AfterResize(const Rect& before) {
   }
 }
 
+void RectTransform::OnBeforeTransformParentChanged() {
+  rectBeforeReparent_ = rect();
+  anchoredBeforeReparent_ = anchoredPosition();
+}
+
+void RectTransform::OnTransformParentChanged(bool worldPositionStays) {
+  if (!worldPositionStays && !hasPendingPosition_) SetAnchoredPosition(anchoredBeforeReparent_);
+  AfterResize(rectBeforeReparent_);
+}
+
 void RectTransform::Changed() {
   gameObject()->world().scene().NoteChange();
 }
@@ -173,10 +183,11 @@ void RectTransform::ReadFields(const nlohmann::json& f) {
   fields::Read(f, "anchorMax", anchorMax_);
   fields::Read(f, "pivot", pivot_);
   fields::Read(f, "sizeDelta", sizeDelta_);
-  if (f.contains("anchoredPosition")) {
-    fields::Read(f, "anchoredPosition", pendingPosition_);
-    hasPendingPosition_ = true;
-  }
+  // A template that gives no position places the rectangle at its anchors (an anchored
+  // position of zero), wherever the parent's pivot puts the parent's origin.
+  pendingPosition_ = {0, 0};
+  fields::Read(f, "anchoredPosition", pendingPosition_);
+  hasPendingPosition_ = true;
 }
 
 nlohmann::json RectTransform::WriteFields() const {

@@ -48,6 +48,11 @@ class RectTransform : public Component {
   // Sets the size on one axis (0 horizontal, 1 vertical), keeping the anchors.
   void SetSizeWithCurrentAnchors(int axis, float size);
 
+  // A rectangle moved to another parent without keeping its world position keeps its
+  // anchored position there; a stretched one takes its size from the new parent, and its
+  // children follow that size.
+  void OnBeforeTransformParentChanged() override;
+  void OnTransformParentChanged(bool worldPositionStays) override;
   // The rectangle of the parent's RectTransform, or an empty one at the origin.
   Rect parentRect() const;
   RectTransform* parentRectTransform() const;
@@ -72,6 +77,8 @@ class RectTransform : public Component {
   Vector2 anchorMax_{0.5f, 0.5f};
   Vector2 pivot_{0.5f, 0.5f};
   Vector2 sizeDelta_{100, 100};
+  Rect rectBeforeReparent_;
+  Vector2 anchoredBeforeReparent_;
   mutable bool hasPendingPosition_ = false;
   mutable Vector2 pendingPosition_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Where templates' sprite and texture names are looked up. The resource layer adds what
-// its bundles and built-in resources hold; tests add their own.
+// its bundles hold; tests add their own. A sprite name that was not added is looked up
+// among the app package's built-in resources by path ("Art/button").
 
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@ class SpriteLibrary : public Singletion<SpriteLibrary> {
   std::shared_ptr<const Texture> FindTexture(std::string_view name) const;
 
  private:
+  std::shared_ptr<const Sprite> BuiltInSprite(std::string_view name) const;
+
   std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
   std::map<std::string, std::shared_ptr<const Texture>, std::less<>> textures_;
 };

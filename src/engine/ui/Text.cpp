@@ -203,6 +203,11 @@ bool Text::IsVisibleCharacter(std::size_t index) {
   return index < chars_.size() && !info_[index].markup && chars_[index] != U'\n';
 }
 
+int Text::CharacterSize(std::size_t index) {
+  Prepare();
+  return index < info_.size() ? info_[index].size : fontSize_;
+}
+
 void Text::EmitLine(MeshBuilder& builder, const Line& line, float x, float baseline, bool cut) {
   std::shared_ptr<Font> f = font();
   Color base = vertexColor();

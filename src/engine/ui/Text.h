@@ -64,6 +64,8 @@ class Text : public Graphic {
   const std::u32string& characters();
   // False for markup and line breaks.
   bool IsVisibleCharacter(std::size_t index);
+  // The pixel size character `index` is drawn at (rich-text size tags change it).
+  int CharacterSize(std::size_t index);
   std::shared_ptr<Font> font();
 
   void ReadFields(const nlohmann::json& fields) override;

@@ -94,6 +94,37 @@ TEST(RectTransform, TemplatePositionsSettleUnderTheirParent) {
   ExpectNear(copied->size(), {200, 100});
 }
 
+// A window is made at the root (no parent rectangle, so its stretched rectangle is empty),
+// laid out there, and only then put into its layer.
+TEST(RectTransform, ATemplateMadeElsewhereLaysOutAgainUnderItsNewParent) {
+  UiWorld ui;
+  RectTransform* layer = ui.Place("Layer", 0, 0, 1280, 720);
+  auto parsed = Template::Parse(R"({"name": "Window", "components": [
+      {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+        "sizeDelta": [0, 0]}}],
+    "children": [{"name": "Bar", "components": [
+      {"type": "RectTransform", "fields": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+        "pivot": [0.5, 1], "sizeDelta": [900, 48], "anchoredPosition": [0, -90]}}],
+      "children": [{"name": "Inside", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+          "sizeDelta": [-20, 0]}}]}]}]})",
+                                "window");
+  ASSERT_TRUE(parsed) << parsed.error;
+  GameObject* window = Instantiate(*parsed, nullptr);
+  auto* bar = window->transform()->Find("Bar")->gameObject()->GetComponent<RectTransform>();
+  auto* inside =
+      window->transform()->Find("Bar/Inside")->gameObject()->GetComponent<RectTransform>();
+  bar->GetWorldCorners();  // settled while the window has no size yet
+  window->transform()->SetParent(layer->transform(), false);
+  auto c = bar->GetWorldCorners();
+  ExpectNear({c[2].x, c[2].y}, {1090, 630});
+  // A rectangle the template gives no position sits at its anchors, whatever the parent's
+  // pivot: here the bar's middle, not its top edge.
+  auto i = inside->GetWorldCorners();
+  ExpectNear({i[0].x, i[0].y}, {200, 582});
+  ExpectNear({i[2].x, i[2].y}, {1080, 630});
+}
+
 struct ScalerCase {
   int width, height;
   float match;

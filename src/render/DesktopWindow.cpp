@@ -1,0 +1,149 @@
+#include "render/DesktopWindow.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/TouchScreenKeyboard.h"
+#include "ui/WindowMgr.h"
+
+namespace quill::render {
+
+namespace {
+// The last whole UTF-8 character off the end of a text.
+void DropLastCharacter(std::string& text) {
+  if (text.empty()) return;
+  std::size_t at = text.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  text.erase(at);
+}
+}  // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(int width, int height, const std::string& title,
+                                                   std::string& error) {
+  std::unique_ptr<DesktopWindow> made(new DesktopWindow());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    ReleaseSdl();
+    return nullptr;
+  }
+  made->videoStarted_ = true;
+  made->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!made->window_) {
+    error = std::string("SDL cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  return made;
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (window_) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+  }
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ReleaseSdl();
+}
+
+// Starting video also connects SDL to the session bus; that goes only with SDL_Quit, which
+// is safe once no subsystem (the audio output's, say) is in use any more.
+void DesktopWindow::ReleaseSdl() {
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+float DesktopWindow::ScreenX(int x) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const int screenW = engine::World::Current().screen().width;
+  return w > 0 ? static_cast<float>(x) * static_cast<float>(screenW) / static_cast<float>(w)
+               : static_cast<float>(x);
+}
+
+float DesktopWindow::ScreenY(int y) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const int screenH = engine::World::Current().screen().height;
+  const float scaled =
+      h > 0 ? static_cast<float>(y) * static_cast<float>(screenH) / static_cast<float>(h)
+            : static_cast<float>(y);
+  return static_cast<float>(screenH - 1) - scaled;
+}
+
+void DesktopWindow::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void DesktopWindow::Handle(const SDL_Event& event) {
+  engine::World& world = engine::World::Current();
+  switch (event.type) {
+    case SDL_QUIT:
+      world.log().Info("Window closed by the user; quitting");
+      world.RequestQuit();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.SetFocus(true);
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world.SetFocus(false);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button != SDL_BUTTON_LEFT) break;
+      ++handled_;
+      engine::EventSystem::Instance().PointerDown(
+          {ScreenX(event.button.x), ScreenY(event.button.y)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT) break;
+      ++handled_;
+      engine::EventSystem::Instance().PointerUp({ScreenX(event.button.x), ScreenY(event.button.y)});
+      break;
+    case SDL_MOUSEMOTION:
+      ++handled_;
+      engine::EventSystem::Instance().PointerMove(
+          {ScreenX(event.motion.x), ScreenY(event.motion.y)});
+      break;
+    case SDL_TEXTINPUT:
+      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+        ++handled_;
+        keyboard->Type(event.text.text);
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+        ++handled_;
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_BACKSPACE) {
+          std::string text = keyboard->text();
+          DropLastCharacter(text);
+          keyboard->SetText(text);
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+          keyboard->Finish();
+        } else if (key == SDLK_ESCAPE) {
+          keyboard->Cancel();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The screen is the window's drawing surface: its pixels (which a scaled desktop makes
+// more than the window's size) become the World's screen size, the root canvases fit it
+// again and the window manager measures the screen anew.
+void DesktopWindow::Resized() {
+  engine::World& world = engine::World::Current();
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  if (w == world.screen().width && h == world.screen().height) return;
+  world.SetScreenSize(w, h);
+  for (engine::Canvas* canvas : world.scene().FindObjectsOfType<engine::Canvas>(true))
+    canvas->FitToScreen();
+  if (WindowMgr* windows = WindowMgr::InstanceIfMade()) windows->SetScreenRatio(true);
+  world.log().Info("Screen resized to " + std::to_string(w) + " x " + std::to_string(h));
+}
+
+}  // namespace quill::render
