@@ -152,9 +152,9 @@ BENCHMARK(BM_PlainUpdate2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 int main(int argc, char** argv) {
   const int status = quill::bench::RunWithRatios(
       argc, argv,
-      {{"update of 2,000 files from nginx, client / curl + unzip + manifest (target within 1.5x)",
-        "BM_ClientUpdate2000/iterations:1/repeats:5",
-        "BM_PlainUpdate2000/iterations:1/repeats:5"}});
+      {{"update of 2,000 files from nginx, client / curl + unzip + manifest",
+        "BM_ClientUpdate2000/iterations:1/repeats:5", "BM_PlainUpdate2000/iterations:1/repeats:5",
+        "1.5x or less"}});
   delete std::exchange(TheRig().nginx, nullptr);
   fs::remove_all(Root());
   return status;

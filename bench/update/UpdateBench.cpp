@@ -211,15 +211,15 @@ BENCHMARK(BM_ProcessInfoZipOver)->Unit(benchmark::kMillisecond)->Iterations(1)->
 int main(int argc, char** argv) {
   const int status = quill::bench::RunWithRatios(
       argc, argv,
-      {{"manifest comparison, 2 x 100,000 entries / read and split (target within 3x)",
-        "BM_ManifestCompare", "BM_ManifestReadAndSplit"},
-       {"unpack 2,000 files into an empty folder / raw libzip (target within 1.2x)",
-        "BM_UnpackEmpty", "BM_RawLibzipEmpty"},
-       {"unpack 2,000 files over existing ones / raw libzip (target within 1.2x)", "BM_UnpackOver",
-        "BM_RawLibzipOver"},
-       {"unpack 10,000 files over existing ones, whole process / unzip -qo (target within 1.3x)",
+      {{"manifest comparison, 2 x 100,000 entries / read and split", "BM_ManifestCompare",
+        "BM_ManifestReadAndSplit", "3x or less"},
+       {"unpack 2,000 files into an empty folder / raw libzip", "BM_UnpackEmpty",
+        "BM_RawLibzipEmpty", "1.2x or less"},
+       {"unpack 2,000 files over existing ones / raw libzip", "BM_UnpackOver", "BM_RawLibzipOver",
+        "1.2x or less"},
+       {"unpack 10,000 files over existing ones, whole process / unzip -qo",
         "BM_ProcessQuillPackOver/iterations:1/repeats:5",
-        "BM_ProcessInfoZipOver/iterations:1/repeats:5"}});
+        "BM_ProcessInfoZipOver/iterations:1/repeats:5", "1.3x or less"}});
   fs::remove_all(Scratch());
   return status;
 }
