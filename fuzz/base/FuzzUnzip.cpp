@@ -1,4 +1,5 @@
-// Archives of any content extracted whole and stepwise into a scratch folder. Besides the
+// Archives of any content extracted whole and stepwise into a scratch folder, by the one
+// extraction code the utility library's unzip functions and the hot update share. Besides the
 // sanitizers, the checks are that nothing is ever written outside that folder and that a
 // whole extraction writes no more than the sizes the directory records declare (an entry
 // whose data runs longer is cut off as an error, never written whole).
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ZipExtractor.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "util/GameUtilsFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -61,15 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(Root());
   fs::create_directories(out);
   const std::vector<std::uint8_t> bytes(data, data + size);
+  // No sync: a scratch folder, and the fuzzer runs thousands of archives a second.
+  quill::ZipExtractOptions options;
+  options.durability = quill::ZipDurability::None;
+  quill::ZipExtractor extractor(options);
   try {
-    quill::GameUtils::UnzipFileByBytes(bytes, out.string());
+    extractor.ExtractAll(*quill::ZipReader::FromBytes(bytes), out.string());
   } catch (const quill::ZipError&) {
   }
   if (BytesUnder(out) > DeclaredSize(bytes)) __builtin_trap();
+  const fs::path step = out / "step";
+  fs::create_directories(step);
   try {
-    auto reader = quill::GameUtils::GetZipInputStream(bytes, (out / "step").string());
-    for (int i = 0; reader && i < 10000; ++i)
-      reader = quill::GameUtils::UnzipOneFiles(reader, (out / "step").string());
+    auto reader = quill::ZipReader::FromBytes(bytes);
+    extractor.CheckFits(*reader, step.string());
+    for (int i = 0; i < 10000; ++i) {
+      const auto entry = reader->Next();
+      if (!entry || entry->name.empty()) break;
+      extractor.ExtractOne(*reader, *entry, step.string());
+    }
   } catch (const quill::ZipError&) {
   }
   // Only "a" and its "out" may exist outside what the archive put inside "out".
