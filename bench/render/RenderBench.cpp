@@ -229,13 +229,12 @@ BENCHMARK(TextStraight)->Name("Render/Text10kQuadsStraightToSdl")->Unit(benchmar
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
-      {{"lobby (300 images, 50 texts, 3 masks) at 1280x720 / same triangles straight to SDL "
-        "(target within 1.3x)",
-        "Render/Lobby", "Render/LobbyStraightToSdl"},
-       {"10,000 mixed characters, warm glyph cache / same quads straight to SDL (target "
-        "within 1.3x)",
-        "Render/Text10kWarmCache", "Render/Text10kQuadsStraightToSdl"},
+      {{"lobby (300 images, 50 texts, 3 masks) at 1280x720 / same triangles straight to SDL",
+        "Render/Lobby", "Render/LobbyStraightToSdl", "1.3x or less"},
+       {"10,000 mixed characters, warm glyph cache / same quads straight to SDL",
+        "Render/Text10kWarmCache", "Render/Text10kQuadsStraightToSdl", "1.3x or less"},
        {"10,000 mixed characters laid out anew each frame, warm glyph cache / same quads "
-        "straight to SDL (target within 3x)",
-        "Render/Text10kWithLayout", "Render/Text10kQuadsStraightToSdl"}});
+        "straight to SDL",
+        "Render/Text10kWithLayout", "Render/Text10kQuadsStraightToSdl",
+        "3x or less (a target of our own)"}});
 }
