@@ -20,6 +20,7 @@
 
 #include "base/ZipExtractor.h"
 #include "common/RatioReporter.h"
+#include "common/RawLibzipExtract.h"
 #include "update/FileManifest.h"
 
 namespace fs = std::filesystem;
@@ -117,21 +118,8 @@ const fs::path& SmallArchive() {
 }
 
 void RawLibzip(const fs::path& archive, const fs::path& out) {
-  std::vector<char> block(64 * 1024);
   int error = 0;
-  zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-  const zip_int64_t n = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    const fs::path target = out / zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-    fs::create_directories(target.parent_path());
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    for (zip_int64_t got; (got = zip_fread(f, block.data(), block.size())) > 0;)
-      std::fwrite(block.data(), 1, static_cast<std::size_t>(got), file);
-    std::fclose(file);
-    zip_fclose(f);
-  }
-  zip_discard(z);
+  quill::bench::RawLibzipExtract(zip_open(archive.c_str(), ZIP_RDONLY, &error), out);
 }
 
 void Ours(const fs::path& archive, const fs::path& out) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 #include "common/RatioReporter.h"
+#include "common/RawLibzipExtract.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -61,23 +62,10 @@ const std::vector<std::uint8_t>& Archive() {
 void BM_RawLibzip(benchmark::State& state) {
   const auto& bytes = Archive();
   const fs::path out = Scratch() / "raw";
-  std::vector<std::uint8_t> block(64 * 1024);
   for (auto _ : state) {
     zip_error_t error;
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* z = zip_open_from_source(source, ZIP_RDONLY, &error);
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-      const fs::path target = out / zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-      fs::create_directories(target.parent_path());
-      zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-      std::FILE* file = std::fopen(target.c_str(), "wb");
-      for (zip_int64_t got; (got = zip_fread(f, block.data(), block.size())) > 0;)
-        std::fwrite(block.data(), 1, static_cast<std::size_t>(got), file);
-      std::fclose(file);
-      zip_fclose(f);
-    }
-    zip_discard(z);
+    quill::bench::RawLibzipExtract(zip_open_from_source(source, ZIP_RDONLY, &error), out);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
