@@ -17,6 +17,7 @@
 
 #include "ServerProcess.h"
 #include "common/RatioReporter.h"
+#include "common/RunProcess.h"
 #include "update/FileManifest.h"
 
 namespace fs = std::filesystem;
@@ -37,20 +38,7 @@ void Put(const fs::path& path, const std::string& text) {
 }
 
 int Spawn(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    if (!std::getenv("QUILL_BENCH_VERBOSE")) dup2(devnull, STDERR_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return quill::bench::RunProcess(args, true);
 }
 
 std::string Relative(int i) {

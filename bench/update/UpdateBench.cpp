@@ -21,6 +21,7 @@
 #include "base/ZipExtractor.h"
 #include "common/RatioReporter.h"
 #include "common/RawLibzipExtract.h"
+#include "common/RunProcess.h"
 #include "update/FileManifest.h"
 
 namespace fs = std::filesystem;
@@ -159,19 +160,7 @@ BENCHMARK(BM_UnpackOver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibzipOver)->Unit(benchmark::kMillisecond);
 
 int Spawn(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return quill::bench::RunProcess(args, false);
 }
 
 const fs::path& BigArchive() {

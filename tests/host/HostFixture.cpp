@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "engine/ManualClock.h"
+#include "FixtureWorld.h"
 #include "host/AppPaths.h"
 
 namespace quill::testing {
@@ -25,12 +25,7 @@ HostFixture::HostFixture() {
 void HostFixture::NewWorld() {
   log.reset();
   world.reset();
-  world = std::make_unique<engine::World>(std::make_unique<engine::ManualClock>(1.0 / 30));
-  world->log().SetStderrLevel(engine::LogLevel::Off);
-  engine::Application& app = world->application();
-  app.dataPath = appDir.string();
-  app.persistentDataPath = dataDir.string();
-  app.streamingAssetsPath = (appDir / "StreamingAssets").string();
+  world = FixtureWorld(appDir, dataDir);
   log = std::make_unique<engine::LogCapture>(world->log());
 }
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "FixtureWorld.h"
 #include "engine/BundlePacker.h"
-#include "engine/ManualClock.h"
 #include "host/AppPaths.h"
 
 namespace quill::testing {
@@ -41,12 +41,7 @@ ResourceFixture::ResourceFixture() {
   fs::create_directories(appDir / "Resources");
   fs::create_directories(dataDir);
   fs::create_directories(srcDir);
-  world = std::make_unique<engine::World>(std::make_unique<engine::ManualClock>(1.0 / 30));
-  world->log().SetStderrLevel(engine::LogLevel::Off);
-  engine::Application& app = world->application();
-  app.dataPath = appDir.string();
-  app.persistentDataPath = dataDir.string();
-  app.streamingAssetsPath = (appDir / "StreamingAssets").string();
+  world = FixtureWorld(appDir, dataDir);
   log = std::make_unique<engine::LogCapture>(world->log());
 }
 
