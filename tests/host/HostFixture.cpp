@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "FixtureWorld.h"
+#include "../engine/FixtureWorld.h"
 #include "host/AppPaths.h"
 
 namespace quill::testing {

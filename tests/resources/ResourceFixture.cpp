@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "FixtureWorld.h"
+#include "../engine/FixtureWorld.h"
 #include "engine/BundlePacker.h"
 #include "host/AppPaths.h"
 
