@@ -208,13 +208,15 @@ FixedUpdateBeat = event("FixedUpdateBeat")
 // component is on) and what the frame and the clocks read.
 const char* kCoroutines = R"lua(
 local internal = ...
-local create, running, resume, yield =
-  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield
+local create, running, resume, yield, wrap =
+  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.wrap
 local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
   error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
 local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
 local xpcall = xpcall
-local stopped = setmetatable({}, { __mode = "k" })
+-- Stopped coroutines; `stops` counts the marks, so that passes skip the lookup until the
+-- first one.
+local stopped, stops = setmetatable({}, { __mode = "k" }), 0
 
 local function failed(ok, err)
   if not ok then pcall(report, "coroutine", err) end
@@ -232,89 +234,106 @@ local function body(f, count, a, b, c, d, more)
   failed(xpcall(f, withTraceback, unpack(more, 1, count)))
 end
 
-function coroutine.start(f, ...)
-  if type(f) ~= "function" then
-    error("coroutine.start expects a function, got " .. type(f), 2)
-  end
-  local co = create(body)
-  local count = select("#", ...)
-  local ok, err
-  if count <= 4 then
-    local a, b, c, d = ...
-    ok, err = resume(co, f, count, a, b, c, d)
-  else
-    ok, err = resume(co, f, count, nil, nil, nil, nil, { ... })
-  end
-  if not ok then pcall(report, "coroutine", traceback(co, describe(err))) end
-  return co
-end
-
--- Waits of the frame (kinds 1 frames, 2 seconds, 3 real seconds) and of the end of the
--- frame, as parallel arrays: the coroutine, the kind, the frame the wait began in and the
--- frame or time it is due. A stopped coroutine's waits are dropped when next passed. Each
--- wait stands alone, as each was a task of its own before: a coroutine that someone else
--- resumes and that waits again has two, and each resumes it when due.
-local FRAMES, SECONDS, REALTIME = 1, 2, 3
+-- Waits of the frame and of the end of the frame, each in the order they began. Wait i of
+-- the frame takes slots 2i-1 and 2i of an array: the coroutine, then a mark that is the
+-- frame it is due in (a wait of frames: a positive number) or minus one more than the
+-- frame it began in, less a half for real time (a wait of time, due at dues[i] by its
+-- clock: ending no earlier than the next frame). A wait of the end of the frame is its
+-- coroutine. Every wait every pass reads is so two slots, or one, next to the next wait's.
+-- New waits go to an inbox, which a pass first moves after the waits it kept (or swaps
+-- with them when it kept none): a wait begun while waits end is due in a later pass, after
+-- every wait begun before it.
 local SLACK = 1e-9  -- frame times such as 1/60 do not sum exactly: due up to rounding is due
--- While a pass runs, waits of frames and game time begin at the frame and time it was
--- given, without asking the host (real time goes on during a pass, so those still ask).
+local frames, dues, frameCount = {}, {}, 0
+local frameInbox, inboxDues, frameInboxCount = {}, {}, 0
+local ends, endCount, endInbox, endInboxCount = {}, 0, {}, 0
+local framePass, endPass = false, false
+-- The coroutine a pass or coroutine.start resumed, while it runs, with the frame and game
+-- time its waits begin at: a wait then needs neither coroutine.running nor the host (C
+-- calls, which the JIT does not compile). Nil where that is not known, as for coroutines
+-- that scripts resume themselves (coroutine.resume and wrapped functions clear it).
+local current, currentFrame, currentTime = nil, 0, 0
+-- While a pass runs, waits of other coroutines begin at its frame and time too.
 local ticking, passFrame, passTime = false, 0, 0
-local fco, fkind, fbegan, fdue, fcount = {}, {}, {}, {}, 0
-local eco, ecount = {}, 0
 -- Counts the times the waits were forgotten: a pass that sees it change (the host was
 -- turned off and on by a coroutine it resumed) stops, its arrays being gone.
 local generation = 0
 
 local function forgetAll()
-  for i = 1, fcount do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
-  for i = 1, ecount do eco[i] = nil end
-  fcount, ecount = 0, 0
+  for i = 1, 2 * frameCount do frames[i] = nil end
+  for i = 1, 2 * frameInboxCount do frameInbox[i] = nil end
+  for i = 1, endCount do ends[i] = nil end
+  for i = 1, endInboxCount do endInbox[i] = nil end
+  frameCount, frameInboxCount, endCount, endInboxCount = 0, 0, 0, 0
   generation = generation + 1
 end
 
--- The coroutine that may wait. Errors name the line that called the wait: level 3 is that
--- line (this function, then the wait, then its caller), which is why none of these calls is
--- a tail call.
-local function waiter(name, co)
-  local current = running()
-  if current == nil then
-    error(name .. " waits only inside a coroutine (see coroutine.start)", 3)
-  end
-  if co ~= nil and co ~= current then
-    error(name .. " can only make its own coroutine wait", 3)
-  end
+-- The host's frame and clocks, or nil while it refuses waits (its component is off).
+local function ask()
   local schedule = internal.schedule
-  if not schedule then error("frame-stepped waits are not available in this state", 3) end
-  return current, schedule
+  if not schedule then return nil end
+  local frame, time, realtime, fresh = schedule()
+  if frame ~= nil and fresh then forgetAll() end
+  return frame, time, realtime
 end
 
--- Records the wait unless the host refuses it (its component is off): the coroutine then
--- stays suspended.
-local function begin(co, schedule, kind, amount)
-  local frame, time, realtime
-  if ticking and kind ~= REALTIME then
-    frame, time = passFrame, passTime
+local NOT_HERE = " waits only inside a coroutine (see coroutine.start)"
+
+-- The coroutine that may wait, where `current` does not say. Errors name the line that
+-- called the wait: `level` counts the functions up to it from here, which is why none of
+-- the calls on the way is a tail call.
+local function caller(name, co, level)
+  local me = running()
+  if me == nil then error(name .. NOT_HERE, level) end
+  if co ~= nil and co ~= me then error(name .. " can only make its own coroutine wait", level) end
+  if not internal.schedule then
+    error("frame-stepped waits are not available in this state", level)
+  end
+  return me
+end
+
+-- A yield fails at once where a host function called the script that waits (on the main
+-- thread, or below a C call inside the coroutine); the wait it recorded is taken back.
+local function cannotWait(name, err, level)
+  if running() == nil then error(name .. NOT_HERE, level) end
+  error(name .. " cannot wait here: " .. describe(err):gsub("^[^:]*:%d+: ", ""), level)
+end
+
+local function takeBackFrameWait(n, name, err)
+  frameInbox[2 * n - 1] = nil
+  frameInboxCount = n - 1
+  cannotWait(name, err, 4)
+end
+
+-- Suspends `co` on a wait of the frame (`mark` and `due` as in the arrays).
+local function suspend(name, co, mark, due, level)
+  local n = frameInboxCount + 1
+  frameInbox[2 * n - 1], frameInbox[2 * n] = co, mark
+  if mark < 0 then inboxDues[n] = due end
+  frameInboxCount = n
+  local ok, err = pcall(yield)
+  if not ok then
+    frameInbox[2 * n - 1] = nil
+    frameInboxCount = n - 1
+    cannotWait(name, err, level + 1)
+  end
+end
+
+-- A wait of frames (`time` nil) or of game time where `current` does not say.
+local function waitSlowly(name, co, count, time)
+  local me = caller(name, co, 4)
+  local frame, now
+  if ticking then
+    frame, now = passFrame, passTime
   else
-    local fresh
-    frame, time, realtime, fresh = schedule()
-    if frame == nil then return end
-    if fresh then forgetAll() end
+    frame, now = ask()
+    if frame == nil then return yield() end  -- refused: the coroutine stays suspended
   end
-  if kind == 0 then
-    ecount = ecount + 1
-    eco[ecount] = co
-    return
-  end
-  local due
-  if kind == FRAMES then
-    due = frame + amount
-  elseif kind == SECONDS then
-    due = time + amount
+  if time == nil then
+    suspend(name, me, frame + count, 0, 4)
   else
-    due = realtime + amount
+    suspend(name, me, -frame - 1, now + time, 4)
   end
-  fcount = fcount + 1
-  fco[fcount], fkind[fcount], fbegan[fcount], fdue[fcount] = co, kind, frame, due
 end
 
 local function seconds(amount)
@@ -323,30 +342,70 @@ local function seconds(amount)
   return amount
 end
 
+-- The common cases are written out in the waits themselves: after the yield the
+-- interpreter runs the frames between it and the script until the script's own trace
+-- takes over, so the fewer the better.
+function coroutine.step(count, co)
+  if count ~= nil then
+    count = tonumber(count) or 1
+    if not (count >= 1) then count = 1 end
+  else
+    count = 1
+  end
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitSlowly("coroutine.step", co, count, nil)
+    return
+  end
+  local n = frameInboxCount + 1
+  frameInbox[2 * n - 1], frameInbox[2 * n] = me, currentFrame + count
+  frameInboxCount = n
+  local ok, err = pcall(yield)
+  if not ok then takeBackFrameWait(n, "coroutine.step", err) end
+end
+
 function coroutine.wait(amount, co)
-  local current, schedule = waiter("coroutine.wait", co)
-  begin(current, schedule, SECONDS, seconds(amount or 0))
-  yield()
+  amount = seconds(amount or 0)
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitSlowly("coroutine.wait", co, 0, amount)
+    return
+  end
+  local n = frameInboxCount + 1
+  frameInbox[2 * n - 1], frameInbox[2 * n] = me, -currentFrame - 1
+  inboxDues[n] = currentTime + amount
+  frameInboxCount = n
+  local ok, err = pcall(yield)
+  if not ok then takeBackFrameWait(n, "coroutine.wait", err) end
 end
 
+-- Real time goes on during a pass and between passes: this always asks the host.
 function coroutine.waitrealtime(amount, co)
-  local current, schedule = waiter("coroutine.waitrealtime", co)
-  begin(current, schedule, REALTIME, seconds(amount or 0))
-  yield()
-end
-
-function coroutine.step(frames, co)
-  local current, schedule = waiter("coroutine.step", co)
-  frames = tonumber(frames or 1) or 1
-  if not (frames >= 1) then frames = 1 end
-  begin(current, schedule, FRAMES, frames)
-  yield()
+  local name = "coroutine.waitrealtime"
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then me = caller(name, co, 3) end
+  amount = seconds(amount or 0)
+  local frame, _, realtime = ask()
+  if frame == nil then return yield() end
+  suspend(name, me, -frame - 1.5, realtime + amount, 3)
 end
 
 function coroutine.waitforendofframe(co)
-  local current, schedule = waiter("coroutine.waitforendofframe", co)
-  begin(current, schedule, 0, 0)
-  yield()
+  local name = "coroutine.waitforendofframe"
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    me = caller(name, co, 3)
+    if not ticking and ask() == nil then return yield() end
+  end
+  local n = endInboxCount + 1
+  endInbox[n] = me
+  endInboxCount = n
+  local ok, err = pcall(yield)
+  if not ok then
+    endInbox[n] = nil
+    endInboxCount = n - 1
+    cannotWait(name, err, 3)
+  end
 end
 
 function coroutine.stop(co)
@@ -355,76 +414,174 @@ function coroutine.stop(co)
     error("coroutine.stop expects a coroutine, got " .. type(co), 2)
   end
   stopped[co] = true
+  stops = stops + 1
+end
+
+-- Scripts resuming coroutines themselves: which one runs next is not known to the waits.
+function coroutine.resume(co, ...)
+  current = nil
+  return resume(co, ...)
+end
+
+function coroutine.wrap(f)
+  if type(f) ~= "function" then
+    error("bad argument #1 to 'wrap' (function expected, got " .. type(f) .. ")", 2)
+  end
+  local resumeWrapped = wrap(f)
+  return function(...)
+    current = nil
+    return resumeWrapped(...)
+  end
 end
 
 -- A coroutine that someone else resumed meanwhile may be running or dead by now: resume
 -- says so (cheaper than asking its status first), and that is no error of the coroutine.
 local DEAD, RUNNING = "cannot resume dead coroutine", "cannot resume running coroutine"
 
-local function resumeWaiter(co)
-  local ok, err = resume(co)
-  if not ok and err ~= DEAD and err ~= RUNNING then
+local function resumeFailed(co, err)
+  if err ~= DEAD and err ~= RUNNING then
     pcall(report, "coroutine", traceback(co, describe(err)))
   end
 end
 
--- Waits that begin while a pass resumes coroutines lie beyond n: they are due in a later
--- frame at the earliest. The kept waits move down in place, the later ones after them.
-function internal.tickFrame(frame, time, realtime)
+function coroutine.start(f, ...)
+  if type(f) ~= "function" then
+    error("coroutine.start expects a function, got " .. type(f), 2)
+  end
+  local co = create(body)
+  local outer, outerFrame, outerTime = current, currentFrame, currentTime
+  if ticking then
+    current, currentFrame, currentTime = co, passFrame, passTime
+  else
+    local frame, time = ask()
+    if frame == nil then
+      current = nil  -- its waits ask again, and are refused or raise
+    else
+      current, currentFrame, currentTime = co, frame, time
+    end
+  end
+  local count = select("#", ...)
+  local ok, err
+  if count <= 4 then
+    local a, b, c, d = ...
+    ok, err = resume(co, f, count, a, b, c, d)
+  else
+    ok, err = resume(co, f, count, nil, nil, nil, nil, { ... })
+  end
+  current, currentFrame, currentTime = outer, outerFrame, outerTime
+  if not ok then resumeFailed(co, err) end
+  return co
+end
+
+local function takeFrameInbox()
+  local n = frameInboxCount
+  if n == 0 then return end
+  if frameCount == 0 then
+    frames, frameInbox, dues, inboxDues = frameInbox, frames, inboxDues, dues
+  else
+    local base = frameCount
+    for i = 1, n do
+      local mark = frameInbox[2 * i]
+      frames[2 * (base + i) - 1], frames[2 * (base + i)] = frameInbox[2 * i - 1], mark
+      if mark < 0 then dues[base + i] = inboxDues[i] end
+      frameInbox[2 * i - 1] = nil
+    end
+  end
+  frameCount, frameInboxCount = frameCount + n, 0
+end
+
+local function takeEndInbox()
+  local n = endInboxCount
+  if n == 0 then return end
+  if endCount == 0 then
+    ends, endInbox = endInbox, ends
+  else
+    for i = 1, n do
+      ends[endCount + i] = endInbox[i]
+      endInbox[i] = nil
+    end
+  end
+  endCount, endInboxCount = endCount + n, 0
+end
+
+local function beginPass(frame, time)
   ticking, passFrame, passTime = true, frame, time
-  local n, kept, started = fcount, 0, generation
+  currentFrame, currentTime = frame, time
+end
+
+local function endPassOf()
+  current, ticking = nil, false
+end
+
+function internal.tickFrame(frame, time, realtime)
+  if framePass then return end
+  framePass = true
+  takeFrameInbox()
+  beginPass(frame, time)
+  local list, due, n, kept, started = frames, dues, frameCount, 0, generation
   for i = 1, n do
-    local co = fco[i]
-    if not stopped[co] then
-      local kind, due, ready = fkind[i], fdue[i], false
-      if kind == FRAMES then
-        ready = frame >= due
-      elseif frame > fbegan[i] then
-        ready = (kind == SECONDS and time or realtime) + SLACK >= due
+    local at = 2 * i - 1
+    local co, mark = list[at], list[at + 1]
+    if stops == 0 or not stopped[co] then
+      local ready
+      if mark > 0 then
+        ready = frame >= mark
+      else
+        local after = -mark - 1  -- the frame it began in, plus a half for real time
+        ready = frame > after and (after % 1 == 0 and time or realtime) + SLACK >= due[i]
       end
       if ready then
-        resumeWaiter(co)
+        list[at] = nil
+        current = co
+        local ok, err = resume(co)
+        current = nil
+        if not ok then resumeFailed(co, err) end
         if generation ~= started then
-          ticking = false
+          endPassOf()
+          framePass = false
           return
         end
       else
         kept = kept + 1
-        fco[kept], fkind[kept], fbegan[kept], fdue[kept] = co, kind, fbegan[i], due
+        if kept ~= i then
+          list[2 * kept - 1], list[2 * kept] = co, mark
+          if mark < 0 then due[kept] = due[i] end
+          list[at] = nil
+        end
       end
+    else
+      list[at] = nil
     end
   end
-  local total = fcount
-  for i = n + 1, total do
-    kept = kept + 1
-    fco[kept], fkind[kept], fbegan[kept], fdue[kept] = fco[i], fkind[i], fbegan[i], fdue[i]
-  end
-  for i = kept + 1, total do fco[i], fkind[i], fbegan[i], fdue[i] = nil, nil, nil, nil end
-  fcount = kept
-  ticking = false
+  frameCount = kept
+  endPassOf()
+  framePass = false
 end
 
 function internal.tickEnd(frame, time)
-  ticking, passFrame, passTime = true, frame, time
-  local n, started = ecount, generation
+  if endPass then return end
+  endPass = true
+  takeEndInbox()
+  beginPass(frame, time)
+  local list, n, started = ends, endCount, generation
   for i = 1, n do
-    local co = eco[i]
-    if not stopped[co] then
-      resumeWaiter(co)
+    local co = list[i]
+    list[i] = nil
+    if stops == 0 or not stopped[co] then
+      current = co
+      local ok, err = resume(co)
+      current = nil
+      if not ok then resumeFailed(co, err) end
       if generation ~= started then
-        ticking = false
+        endPassOf()
+        endPass = false
         return
       end
     end
   end
-  local total, kept = ecount, 0
-  for i = n + 1, total do
-    kept = kept + 1
-    eco[kept] = eco[i]
-  end
-  for i = kept + 1, total do eco[i] = nil end
-  ecount = kept
-  ticking = false
+  endCount = 0
+  endPassOf()
+  endPass = false
 end
 )lua";
 
