@@ -205,7 +205,9 @@ FixedUpdateBeat = event("FixedUpdateBeat")
 // (the script host's component, see ScriptWaits) calls internal.tickFrame once a frame after
 // Update and internal.tickEnd once at the end of the frame, and each resumes the coroutines
 // whose waits are over, in that order. internal.schedule says whether waits can begin (the
-// component is on) and what the frame and the clocks read.
+// component is on) and what the frame and the clocks read; waits begun by coroutines that
+// a pass or coroutine.start resumed need not ask it. coroutine.resume and coroutine.wrap
+// are wrapped so that the waits know when scripts resume coroutines themselves.
 const char* kCoroutines = R"lua(
 local internal = ...
 local create, running, resume, yield, wrap =
@@ -234,38 +236,63 @@ local function body(f, count, a, b, c, d, more)
   failed(xpcall(f, withTraceback, unpack(more, 1, count)))
 end
 
--- Waits of the frame and of the end of the frame, each in the order they began. Wait i of
--- the frame takes slots 2i-1 and 2i of an array: the coroutine, then a mark that is the
--- frame it is due in (a wait of frames: a positive number) or minus one more than the
--- frame it began in, less a half for real time (a wait of time, due at dues[i] by its
--- clock: ending no earlier than the next frame). A wait of the end of the frame is its
--- coroutine. Every wait every pass reads is so two slots, or one, next to the next wait's.
+-- Waits of the frame and of the end of the frame, each in the order they began. A wait of
+-- the frame is the coroutine and a mark in two slots of an array: minus the frame it is due
+-- in (a wait of frames), or the game time it is due at (never negative); a wait of real
+-- time takes a third slot, REAL its mark then the real time it is due at. A wait of time
+-- ends no earlier than the frame after the one it began in. A wait of the end of the frame
+-- is its coroutine. So a pass reads a wait in one place, next to the next one.
+-- Slots given up hold false, not nil: a table whose integer keys thin out may lose its
+-- array part at the next rehash, and stores past it go to the hash part.
 -- New waits go to an inbox, which a pass first moves after the waits it kept (or swaps
 -- with them when it kept none): a wait begun while waits end is due in a later pass, after
--- every wait begun before it.
+-- every wait begun before it. The inbox notes where the waits of the latest frame begin
+-- (those begun outside a pass: the frame's own pass must not end them, if they are waits
+-- of time).
+local REAL = -0.5  -- no frame mark: the frame a wait is due in is at least 1
 local SLACK = 1e-9  -- frame times such as 1/60 do not sum exactly: due up to rounding is due
-local frames, dues, frameCount = {}, {}, 0
-local frameInbox, inboxDues, frameInboxCount = {}, {}, 0
+local frames, frameTop = {}, 0  -- the slots in use
+local frameInbox, frameInboxTop, inboxFrame, inboxFrameFrom = {}, 0, -1, 1
 local ends, endCount, endInbox, endInboxCount = {}, 0, {}, 0
 local framePass, endPass = false, false
+-- While a pass runs: the frame and game time waits begin at.
+local ticking, passFrame, passTime = false, 0, 0
 -- The coroutine a pass or coroutine.start resumed, while it runs, with the frame and game
 -- time its waits begin at: a wait then needs neither coroutine.running nor the host (C
 -- calls, which the JIT does not compile). Nil where that is not known, as for coroutines
 -- that scripts resume themselves (coroutine.resume and wrapped functions clear it).
 local current, currentFrame, currentTime = nil, 0, 0
--- While a pass runs, waits of other coroutines begin at its frame and time too.
-local ticking, passFrame, passTime = false, 0, 0
+-- Such a wait is recorded, then the coroutine yields in a tail call, so that the script's
+-- trace goes on across the yield. The yield fails at once where a host function called the
+-- script that waits (on the main thread, or below a C call inside the coroutine): the
+-- record stays `tentative` (n: the frame inbox's slot n, -n: the end inbox's) until the
+-- pass or coroutine.start that resumed the coroutine gets control back. A tentative
+-- record that scripts find (the next wait, coroutine.start or resume) is one whose yield
+-- failed, and gives way to VOID, a dead coroutine, which passes skip as any dead one.
+local tentative = 0
+local VOID = create(function() end)
+resume(VOID)
 -- Counts the times the waits were forgotten: a pass that sees it change (the host was
 -- turned off and on by a coroutine it resumed) stops, its arrays being gone.
 local generation = 0
 
 local function forgetAll()
-  for i = 1, 2 * frameCount do frames[i] = nil end
-  for i = 1, 2 * frameInboxCount do frameInbox[i] = nil end
-  for i = 1, endCount do ends[i] = nil end
-  for i = 1, endInboxCount do endInbox[i] = nil end
-  frameCount, frameInboxCount, endCount, endInboxCount = 0, 0, 0, 0
+  for i = 1, frameTop do frames[i] = false end
+  for i = 1, frameInboxTop do frameInbox[i] = false end
+  for i = 1, endCount do ends[i] = false end
+  for i = 1, endInboxCount do endInbox[i] = false end
+  frameTop, frameInboxTop, endCount, endInboxCount, tentative = 0, 0, 0, 0, 0
+  inboxFrame = -1
   generation = generation + 1
+end
+
+local function voidTentative()
+  if tentative > 0 then
+    frameInbox[tentative] = VOID
+  else
+    endInbox[-tentative] = VOID
+  end
+  tentative = 0
 end
 
 -- The host's frame and clocks, or nil while it refuses waits (its component is off).
@@ -277,74 +304,68 @@ local function ask()
   return frame, time, realtime
 end
 
+-- Waits about to begin outside a pass, in `frame`.
+local function beginningIn(frame)
+  if frame ~= inboxFrame then inboxFrame, inboxFrameFrom = frame, frameInboxTop + 1 end
+end
+
+local FRAMES, SECONDS, REALTIME, FRAME_END = 1, 2, 3, 4
 local NOT_HERE = " waits only inside a coroutine (see coroutine.start)"
 
--- The coroutine that may wait, where `current` does not say. Errors name the line that
--- called the wait: `level` counts the functions up to it from here, which is why none of
--- the calls on the way is a tail call.
-local function caller(name, co, level)
+-- A wait where `current` does not say which coroutine runs: asks coroutine.running, and
+-- the yield is protected. Errors name the line that called the wait: level 3 is that line
+-- (this function, then the wait, then its caller), which is why no call on the way is a
+-- tail call.
+local function waitHere(name, co, kind, amount)
   local me = running()
-  if me == nil then error(name .. NOT_HERE, level) end
-  if co ~= nil and co ~= me then error(name .. " can only make its own coroutine wait", level) end
-  if not internal.schedule then
-    error("frame-stepped waits are not available in this state", level)
+  if me == nil then error(name .. NOT_HERE, 3) end
+  if co ~= nil and co ~= me then error(name .. " can only make its own coroutine wait", 3) end
+  if not internal.schedule then error("frame-stepped waits are not available in this state", 3) end
+  local frame, time, realtime
+  if ticking and kind ~= REALTIME then
+    frame, time = passFrame, passTime
+  else
+    frame, time, realtime = ask()
+    if frame == nil then return yield() end  -- refused: the coroutine stays suspended
+    if not ticking then beginningIn(frame) end
   end
-  return me
-end
-
--- A yield fails at once where a host function called the script that waits (on the main
--- thread, or below a C call inside the coroutine); the wait it recorded is taken back.
-local function cannotWait(name, err, level)
-  if running() == nil then error(name .. NOT_HERE, level) end
-  error(name .. " cannot wait here: " .. describe(err):gsub("^[^:]*:%d+: ", ""), level)
-end
-
-local function takeBackFrameWait(n, name, err)
-  frameInbox[2 * n - 1] = nil
-  frameInboxCount = n - 1
-  cannotWait(name, err, 4)
-end
-
--- Suspends `co` on a wait of the frame (`mark` and `due` as in the arrays).
-local function suspend(name, co, mark, due, level)
-  local n = frameInboxCount + 1
-  frameInbox[2 * n - 1], frameInbox[2 * n] = co, mark
-  if mark < 0 then inboxDues[n] = due end
-  frameInboxCount = n
+  if tentative ~= 0 then voidTentative() end
+  local n
+  if kind == FRAME_END then
+    n = endInboxCount + 1
+    endInbox[n] = me
+    endInboxCount = n
+  else
+    n = frameInboxTop + 1
+    if kind == FRAMES then
+      frameInbox[n], frameInbox[n + 1] = me, -(frame + amount)
+      frameInboxTop = n + 1
+    elseif kind == SECONDS then
+      frameInbox[n], frameInbox[n + 1] = me, time + amount
+      frameInboxTop = n + 1
+    else
+      frameInbox[n], frameInbox[n + 1], frameInbox[n + 2] = me, REAL, realtime + amount
+      frameInboxTop = n + 2
+    end
+  end
   local ok, err = pcall(yield)
   if not ok then
-    frameInbox[2 * n - 1] = nil
-    frameInboxCount = n - 1
-    cannotWait(name, err, level + 1)
+    if kind == FRAME_END then
+      endInbox[n] = VOID
+    else
+      frameInbox[n] = VOID
+    end
+    error(name .. " cannot wait here: " .. describe(err):gsub("^[^:]*:%d+: ", ""), 3)
   end
 end
 
--- A wait of frames (`time` nil) or of game time where `current` does not say.
-local function waitSlowly(name, co, count, time)
-  local me = caller(name, co, 4)
-  local frame, now
-  if ticking then
-    frame, now = passFrame, passTime
-  else
-    frame, now = ask()
-    if frame == nil then return yield() end  -- refused: the coroutine stays suspended
-  end
-  if time == nil then
-    suspend(name, me, frame + count, 0, 4)
-  else
-    suspend(name, me, -frame - 1, now + time, 4)
-  end
-end
-
+-- Seconds to wait: a negative amount waits as long as none.
 local function seconds(amount)
   amount = tonumber(amount) or 1
-  if amount ~= amount then return 0 end
+  if not (amount > 0) then return 0 end
   return amount
 end
 
--- The common cases are written out in the waits themselves: after the yield the
--- interpreter runs the frames between it and the script until the script's own trace
--- takes over, so the fewer the better.
 function coroutine.step(count, co)
   if count ~= nil then
     count = tonumber(count) or 1
@@ -354,58 +375,58 @@ function coroutine.step(count, co)
   end
   local me = current
   if me == nil or (co ~= nil and co ~= me) then
-    waitSlowly("coroutine.step", co, count, nil)
+    waitHere("coroutine.step", co, FRAMES, count)
     return
   end
-  local n = frameInboxCount + 1
-  frameInbox[2 * n - 1], frameInbox[2 * n] = me, currentFrame + count
-  frameInboxCount = n
-  local ok, err = pcall(yield)
-  if not ok then takeBackFrameWait(n, "coroutine.step", err) end
+  if tentative ~= 0 then voidTentative() end
+  local n = frameInboxTop + 1
+  frameInbox[n], frameInbox[n + 1] = me, -(currentFrame + count)
+  frameInboxTop, tentative = n + 1, n
+  return yield()
 end
 
 function coroutine.wait(amount, co)
   amount = seconds(amount or 0)
   local me = current
   if me == nil or (co ~= nil and co ~= me) then
-    waitSlowly("coroutine.wait", co, 0, amount)
+    waitHere("coroutine.wait", co, SECONDS, amount)
     return
   end
-  local n = frameInboxCount + 1
-  frameInbox[2 * n - 1], frameInbox[2 * n] = me, -currentFrame - 1
-  inboxDues[n] = currentTime + amount
-  frameInboxCount = n
-  local ok, err = pcall(yield)
-  if not ok then takeBackFrameWait(n, "coroutine.wait", err) end
+  if tentative ~= 0 then voidTentative() end
+  local n = frameInboxTop + 1
+  frameInbox[n], frameInbox[n + 1] = me, currentTime + amount
+  frameInboxTop, tentative = n + 1, n
+  return yield()
 end
 
 -- Real time goes on during a pass and between passes: this always asks the host.
 function coroutine.waitrealtime(amount, co)
-  local name = "coroutine.waitrealtime"
-  local me = current
-  if me == nil or (co ~= nil and co ~= me) then me = caller(name, co, 3) end
   amount = seconds(amount or 0)
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitHere("coroutine.waitrealtime", co, REALTIME, amount)
+    return
+  end
   local frame, _, realtime = ask()
   if frame == nil then return yield() end
-  suspend(name, me, -frame - 1.5, realtime + amount, 3)
+  if tentative ~= 0 then voidTentative() end
+  local n = frameInboxTop + 1
+  frameInbox[n], frameInbox[n + 1], frameInbox[n + 2] = me, REAL, realtime + amount
+  frameInboxTop, tentative = n + 2, n
+  return yield()
 end
 
 function coroutine.waitforendofframe(co)
-  local name = "coroutine.waitforendofframe"
   local me = current
   if me == nil or (co ~= nil and co ~= me) then
-    me = caller(name, co, 3)
-    if not ticking and ask() == nil then return yield() end
+    waitHere("coroutine.waitforendofframe", co, FRAME_END, 0)
+    return
   end
+  if tentative ~= 0 then voidTentative() end
   local n = endInboxCount + 1
   endInbox[n] = me
-  endInboxCount = n
-  local ok, err = pcall(yield)
-  if not ok then
-    endInbox[n] = nil
-    endInboxCount = n - 1
-    cannotWait(name, err, 3)
-  end
+  endInboxCount, tentative = n, -n
+  return yield()
 end
 
 function coroutine.stop(co)
@@ -417,8 +438,9 @@ function coroutine.stop(co)
   stops = stops + 1
 end
 
--- Scripts resuming coroutines themselves: which one runs next is not known to the waits.
+-- Scripts resuming coroutines themselves: which one runs is not known to the waits.
 function coroutine.resume(co, ...)
+  if tentative ~= 0 then voidTentative() end
   current = nil
   return resume(co, ...)
 end
@@ -429,6 +451,7 @@ function coroutine.wrap(f)
   end
   local resumeWrapped = wrap(f)
   return function(...)
+    if tentative ~= 0 then voidTentative() end
     current = nil
     return resumeWrapped(...)
   end
@@ -448,6 +471,7 @@ function coroutine.start(f, ...)
   if type(f) ~= "function" then
     error("coroutine.start expects a function, got " .. type(f), 2)
   end
+  if tentative ~= 0 then voidTentative() end
   local co = create(body)
   local outer, outerFrame, outerTime = current, currentFrame, currentTime
   if ticking then
@@ -457,6 +481,7 @@ function coroutine.start(f, ...)
     if frame == nil then
       current = nil  -- its waits ask again, and are refused or raise
     else
+      beginningIn(frame)
       current, currentFrame, currentTime = co, frame, time
     end
   end
@@ -468,26 +493,28 @@ function coroutine.start(f, ...)
   else
     ok, err = resume(co, f, count, nil, nil, nil, nil, { ... })
   end
-  current, currentFrame, currentTime = outer, outerFrame, outerTime
+  current, currentFrame, currentTime, tentative = outer, outerFrame, outerTime, 0
   if not ok then resumeFailed(co, err) end
   return co
 end
 
-local function takeFrameInbox()
-  local n = frameInboxCount
-  if n == 0 then return end
-  if frameCount == 0 then
-    frames, frameInbox, dues, inboxDues = frameInbox, frames, inboxDues, dues
+-- Moves the inbox after the kept waits; returns the first slot of the waits begun outside
+-- a pass in `frame` (past the end if none).
+local function takeFrameInbox(frame)
+  local n, base = frameInboxTop, frameTop
+  local from = inboxFrame == frame and base + inboxFrameFrom or base + n + 1
+  inboxFrame = -1
+  if n == 0 then return from end
+  if base == 0 then
+    frames, frameInbox = frameInbox, frames
   else
-    local base = frameCount
     for i = 1, n do
-      local mark = frameInbox[2 * i]
-      frames[2 * (base + i) - 1], frames[2 * (base + i)] = frameInbox[2 * i - 1], mark
-      if mark < 0 then dues[base + i] = inboxDues[i] end
-      frameInbox[2 * i - 1] = nil
+      frames[base + i] = frameInbox[i]
+      frameInbox[i] = false
     end
   end
-  frameCount, frameInboxCount = frameCount + n, 0
+  frameTop, frameInboxTop = base + n, 0
+  return from
 end
 
 local function takeEndInbox()
@@ -498,7 +525,7 @@ local function takeEndInbox()
   else
     for i = 1, n do
       ends[endCount + i] = endInbox[i]
-      endInbox[i] = nil
+      endInbox[i] = false
     end
   end
   endCount, endInboxCount = endCount + n, 0
@@ -509,53 +536,54 @@ local function beginPass(frame, time)
   currentFrame, currentTime = frame, time
 end
 
-local function endPassOf()
-  current, ticking = nil, false
-end
-
+-- Kept waits move down in place; `kept` counts their slots.
 function internal.tickFrame(frame, time, realtime)
   if framePass then return end
   framePass = true
-  takeFrameInbox()
+  local fresh = takeFrameInbox(frame)
   beginPass(frame, time)
-  local list, due, n, kept, started = frames, dues, frameCount, 0, generation
-  for i = 1, n do
-    local at = 2 * i - 1
+  local list, top, at, kept, started = frames, frameTop, 1, 0, generation
+  time, realtime = time + SLACK, realtime + SLACK
+  while at <= top do
     local co, mark = list[at], list[at + 1]
-    if stops == 0 or not stopped[co] then
-      local ready
-      if mark > 0 then
-        ready = frame >= mark
+    local size, ready = 2, false
+    if mark < 0 then
+      if mark ~= REAL then
+        ready = frame >= -mark
       else
-        local after = -mark - 1  -- the frame it began in, plus a half for real time
-        ready = frame > after and (after % 1 == 0 and time or realtime) + SLACK >= due[i]
-      end
-      if ready then
-        list[at] = nil
-        current = co
-        local ok, err = resume(co)
-        current = nil
-        if not ok then resumeFailed(co, err) end
-        if generation ~= started then
-          endPassOf()
-          framePass = false
-          return
-        end
-      else
-        kept = kept + 1
-        if kept ~= i then
-          list[2 * kept - 1], list[2 * kept] = co, mark
-          if mark < 0 then due[kept] = due[i] end
-          list[at] = nil
-        end
+        size = 3
+        ready = at < fresh and realtime >= list[at + 2]
       end
     else
-      list[at] = nil
+      ready = at < fresh and time >= mark
     end
+    if stops ~= 0 and stopped[co] then
+      list[at] = false
+    elseif ready then
+      list[at] = false
+      current = co
+      local ok, err = resume(co)
+      tentative = 0
+      if not ok then
+        current = nil
+        resumeFailed(co, err)
+      end
+      if generation ~= started then
+        current, ticking, framePass = nil, false, false
+        return
+      end
+    else
+      if kept + 1 ~= at then
+        list[kept + 1], list[kept + 2] = co, mark
+        if size == 3 then list[kept + 3] = list[at + 2] end
+        if at > kept + size then list[at] = false end
+      end
+      kept = kept + size
+    end
+    at = at + size
   end
-  frameCount = kept
-  endPassOf()
-  framePass = false
+  frameTop = kept
+  current, ticking, framePass = nil, false, false
 end
 
 function internal.tickEnd(frame, time)
@@ -566,22 +594,23 @@ function internal.tickEnd(frame, time)
   local list, n, started = ends, endCount, generation
   for i = 1, n do
     local co = list[i]
-    list[i] = nil
+    list[i] = false
     if stops == 0 or not stopped[co] then
       current = co
       local ok, err = resume(co)
-      current = nil
-      if not ok then resumeFailed(co, err) end
+      tentative = 0
+      if not ok then
+        current = nil
+        resumeFailed(co, err)
+      end
       if generation ~= started then
-        endPassOf()
-        endPass = false
+        current, ticking, endPass = nil, false, false
         return
       end
     end
   end
   endCount = 0
-  endPassOf()
-  endPass = false
+  current, ticking, endPass = nil, false, false
 end
 )lua";
 

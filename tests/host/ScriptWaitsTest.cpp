@@ -82,6 +82,26 @@ TEST_F(ScriptWaitsTest, WaitsEndInTheirFrameAndPhaseInTheOrderTheyBegan) {
        "note('after') end, 'x', 'y', nil)\n"
        "coroutine.start(function(...) note(select('#', ...)) end, 1, nil, 3, nil)",
        1, "xynil 4 after"},
+      {"a coroutine that a waiting one resumes itself, or through coroutine.wrap, waits on its "
+       "own",
+       "local inner = coroutine.create(function() note('in0@' .. now()) coroutine.step() "
+       "note('in1@' .. now()) coroutine.step() note('in2@' .. now()) end)\n"
+       "local wrapped = coroutine.wrap(function() note('w0@' .. now()) coroutine.step() "
+       "note('w1@' .. now()) end)\n"
+       "coroutine.start(function() coroutine.step() note('out1@' .. now()) "
+       "coroutine.resume(inner) wrapped() note('back@' .. now()) coroutine.step() "
+       "note('out2@' .. now()) end)",
+       5, "out1@1 in0@1 w0@1 back@1 in1@2 w1@2 out2@2 in2@3"},
+      {"a coroutine started while waits end",
+       "coroutine.start(function() coroutine.step() coroutine.start(function() "
+       "note('n0@' .. now()) coroutine.wait(0) note('n1@' .. now()) end) coroutine.step() "
+       "note('o@' .. now()) end)",
+       4, "n0@1 n1@2 o@2"},
+      {"a wait refused below a C call leaves no wait behind",
+       "coroutine.start(function() coroutine.step() local ok, err = pcall(table.sort, {3, 2, 1}, "
+       "function(a, b) coroutine.step() return a < b end) note(err:find('C%-call') and "
+       "'refused' or err) coroutine.step(3) note('on@' .. now()) end)",
+       6, "refused on@4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
