@@ -7,7 +7,7 @@
 namespace quill::lua::pb {
 
 inline constexpr const char kCodecPrelude[] = R"lua(
-local ffi, bit, floor, rawget, type, pcall = ...
+local ffi, bit, floor, rawget, type, pcall, tnew = ...
 local band, bor, bxor, rshift, lshift, arshift, tobit = bit.band, bit.bor, bit.bxor, bit.rshift,
   bit.lshift, bit.arshift, bit.tobit
 local cast, copy, fstring = ffi.cast, ffi.copy, ffi.string

@@ -435,9 +435,16 @@ class Generator {
       const std::string append = Count(f) + " = " + Count(f) + " + 1 " + Array(f) + "[" +
                                  Count(f) + "] = x ";
       const std::string open = "if " + Array(f) + " == nil then " + Array(f) + " = {} end ";
-      if (wire == 2 && IsPackable(f.type))
-        return ReadLength("e") + "local q = p + n " + open + "while p < q do " +
-               ReadValue(f, "q") + append + "end ";
+      if (wire == 2 && IsPackable(f.type)) {
+        // Sized at once, as the C codec sizes it: growing an array rehashes it each time.
+        const WireType kind = WireTypeOf(f.type);
+        const std::string count = kind == WireType::Fixed32   ? "n / 4"
+                                  : kind == WireType::Fixed64 ? "n / 8"
+                                                              : "n < 65536 and n or 65536";
+        return ReadLength("e") + "local q = p + n if " + Array(f) + " == nil then " + Array(f) +
+               " = tnew(" + count + ", 0) end while p < q do " + ReadValue(f, "q") + append +
+               "end ";
+      }
       return ReadValue(f, "e") + open + append;
     }
     std::string code;
@@ -499,7 +506,7 @@ class Generator {
       if (tag.size() > 2) continue;
       std::string test = "t == " + std::to_string(tag[0]);
       if (tag.size() == 2) test += " and p + 1 < e and s[p + 1] == " + std::to_string(tag[1]);
-      const bool loop = f.IsRepeated() && wire != 2;
+      const bool loop = f.IsRepeated() && !(wire == 2 && IsPackable(f.type));
       out << "  " << (loop ? "while " : "if ") << test << (loop ? " do " : " then ")
           << "p = p + " << tag.size() << " " << TakeField(type, f, wire)
           << "t = p < e and s[p] or -1 end\n";

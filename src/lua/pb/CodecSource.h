@@ -12,7 +12,7 @@
 // with maps or groups, wide types, and types that reach a type or enum not loaded get no
 // source at all.
 //
-// The chunk takes (ffi, bit, math.floor, rawget, type, pcall) and returns the encoder
+// The chunk takes (ffi, bit, math.floor, rawget, type, pcall, table.new) and returns the encoder
 // (table -> bytes or nil), the decoder (bytes -> table or nil) and a list of every function
 // and table of functions it made, for the caller to hide from scripts.
 #include "lua/pb/MessageType.h"

@@ -9,12 +9,15 @@ namespace quill::lua::pb {
 
 namespace {
 
-constexpr int kPieces = 6;  // ffi, bit, math.floor, rawget, type, pcall: the chunk's arguments
+// ffi, bit, math.floor, rawget, type, pcall, table.new: the chunk's arguments
+constexpr int kPieces = 7;
 
 const char kTakePieces[] =
     "local ok, ffi = pcall(require, 'ffi')\n"
     "if not ok or type(ffi) ~= 'table' then return nil end\n"
-    "return ffi, require 'bit', math.floor, rawget, type, pcall\n";
+    "local made, tnew = pcall(require, 'table.new')\n"
+    "if not made then tnew = function() return {} end end\n"
+    "return ffi, require 'bit', math.floor, rawget, type, pcall, tnew\n";
 
 // Holds the pieces as its upvalues; does nothing when called.
 int HoldsPieces(lua_State*) {
@@ -54,6 +57,11 @@ void Compile(lua_State* L, const MessageType& type) {
   const int pieces = lua_gettop(L);
   std::string source;
   if (lua_isfunction(L, pieces) && MayHoldFfi(L, pieces)) source = CodecSource::Build(type);
+  if (getenv("PBGEN_DUMP") && !source.empty()) {
+    FILE* f = fopen(getenv("PBGEN_DUMP"), "w");
+    fwrite(source.data(), 1, source.size(), f);
+    fclose(f);
+  }
   if (source.empty() ||
       luaL_loadbuffer(L, source.data(), source.size(), "=pb.codec") != 0) {
     if (getenv("PBGEN_DEBUG")) fprintf(stderr, "%s\n%s\n", source.c_str(), lua_tostring(L, -1));
