@@ -18,6 +18,7 @@ local f32p, f64p, i32p = ffi.typeof("float*"), ffi.typeof("double*"), ffi.typeof
 local cu8p, cf32p, cf64p = ffi.typeof("const uint8_t*"), ffi.typeof("const float*"), ffi.typeof("const double*")
 local cu32p, ci32p = ffi.typeof("const uint32_t*"), ffi.typeof("const int32_t*")
 
+local nan = 0 / 0
 local buf, cap = newbuf(4096), 4096
 
 local function grow(p, n)

@@ -365,12 +365,17 @@ class Generator {
         const char* pointer = f.type == FieldType::Float     ? "cf32p"
                               : f.type == FieldType::Fixed32 ? "cu32p"
                                                              : "ci32p";
-        return "if p + 4 > " + e + " then " + fail + "local x = cast(" + pointer +
-               ", s + p)[0] p = p + 4 ";
+        std::string code = "if p + 4 > " + e + " then " + fail + "local x = cast(" + pointer +
+                           ", s + p)[0] p = p + 4 ";
+        // A NaN from the bytes keeps their payload, which LuaJIT could read as a tagged value
+        // once stored: every NaN becomes the one Lua makes.
+        if (f.type == FieldType::Float) code += "if x ~= x then x = nan end ";
+        return code;
       }
       case WireType::Fixed64: {
         std::string code = "if p + 8 > " + e + " then " + fail;
-        if (f.type == FieldType::Double) return code + "local x = cast(cf64p, s + p)[0] p = p + 8 ";
+        if (f.type == FieldType::Double)
+          return code + "local x = cast(cf64p, s + p)[0] p = p + 8 if x ~= x then x = nan end ";
         const char* convert = f.type == FieldType::Fixed64 ? "u64" : "s64";
         return code + "local w = cast(cu32p, s + p) local x = " + convert +
                "(w[0], tobit(w[1])) p = p + 8 if x == nil then " + fail;

@@ -206,4 +206,8 @@ int GeneratedCodecs::Compiled(lua_State* L) {
   return count;
 }
 
+void GeneratedCodecs::SetEnabled(lua_State* L, bool enabled) {
+  ModuleState::Ensure(L).SetGeneratedEnabled(enabled);
+}
+
 }  // namespace quill::lua::pb

@@ -30,8 +30,10 @@ class GeneratedCodecs {
   // Drops every compiled codec: the types changed.
   static void Forget(lua_State* L);
 
-  // For tests: how many types have a compiled codec (covered or not yet tried aside).
+  // For tests: how many types have compiled codecs; switching them off and on, so that the
+  // same calls can be made on both paths.
   static int Compiled(lua_State* L);
+  static void SetEnabled(lua_State* L, bool enabled);
 };
 
 }  // namespace quill::lua::pb
