@@ -262,7 +262,7 @@ class PbGeneratedCodec : public LuaPbTest {
 };
 
 TEST_F(PbGeneratedCodec, RandomTablesAndDamagedBytesGiveWhatTheCCodecGives) {
-  lua.ExpectRuns(getenv("PBGEN_ROUNDS") ? std::string("ROUNDS = ") + getenv("PBGEN_ROUNDS") : "ROUNDS = 120");
+  lua.ExpectRuns("ROUNDS = 120");
   const std::string result = lua.ExpectRuns(kFuzz);
   EXPECT_EQ(result.rfind("clean ", 0), 0u) << result;
   // Most of the types above are covered: the comparison ran on both paths.

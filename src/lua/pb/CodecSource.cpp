@@ -362,20 +362,22 @@ class Generator {
     const std::string fail = "return nil end ";
     switch (WireTypeOf(f.type)) {
       case WireType::Fixed32: {
-        const char* pointer = f.type == FieldType::Float     ? "cf32p"
-                              : f.type == FieldType::Fixed32 ? "cu32p"
-                                                             : "ci32p";
-        std::string code = "if p + 4 > " + e + " then " + fail + "local x = cast(" + pointer +
-                           ", s + p)[0] p = p + 4 ";
-        // A NaN from the bytes keeps their payload, which LuaJIT could read as a tagged value
-        // once stored: every NaN becomes the one Lua makes.
-        if (f.type == FieldType::Float) code += "if x ~= x then x = nan end ";
-        return code;
+        std::string code = "if p + 4 > " + e + " then " + fail;
+        // The bits of a NaN are checked before LuaJIT sees it as a number: with its payload
+        // it could read as a tagged value of another type. Every NaN becomes Lua's own.
+        if (f.type == FieldType::Float)
+          return code + "local x = cast(cu32p, s + p)[0] if band(x, 0x7f800000) == 0x7f800000 "
+                        "and band(x, 0x7fffff) ~= 0 then x = nan else x = cast(cf32p, s + p)[0] "
+                        "end p = p + 4 ";
+        const char* pointer = f.type == FieldType::Fixed32 ? "cu32p" : "ci32p";
+        return code + "local x = cast(" + pointer + ", s + p)[0] p = p + 4 ";
       }
       case WireType::Fixed64: {
         std::string code = "if p + 8 > " + e + " then " + fail;
         if (f.type == FieldType::Double)
-          return code + "local x = cast(cf64p, s + p)[0] p = p + 8 if x ~= x then x = nan end ";
+          return code + "local w = cast(cu32p, s + p) local x = w[1] if band(x, 0x7ff00000) == "
+                        "0x7ff00000 and (band(x, 0xfffff) ~= 0 or w[0] ~= 0) then x = nan else "
+                        "x = cast(cf64p, s + p)[0] end p = p + 8 ";
         const char* convert = f.type == FieldType::Fixed64 ? "u64" : "s64";
         return code + "local w = cast(cu32p, s + p) local x = " + convert +
                "(w[0], tobit(w[1])) p = p + 8 if x == nil then " + fail;

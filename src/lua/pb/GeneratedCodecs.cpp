@@ -57,14 +57,8 @@ void Compile(lua_State* L, const MessageType& type) {
   const int pieces = lua_gettop(L);
   std::string source;
   if (lua_isfunction(L, pieces) && MayHoldFfi(L, pieces)) source = CodecSource::Build(type);
-  if (getenv("PBGEN_DUMP") && !source.empty()) {
-    FILE* f = fopen(getenv("PBGEN_DUMP"), "w");
-    fwrite(source.data(), 1, source.size(), f);
-    fclose(f);
-  }
   if (source.empty() ||
       luaL_loadbuffer(L, source.data(), source.size(), "=pb.codec") != 0) {
-    if (getenv("PBGEN_DEBUG")) fprintf(stderr, "%s\n%s\n", source.c_str(), lua_tostring(L, -1));
     lua_settop(L, top);
     lua_pushboolean(L, 0);
     return;
@@ -74,7 +68,6 @@ void Compile(lua_State* L, const MessageType& type) {
   lua_setfenv(L, -2);
   for (int i = 1; i <= kPieces; ++i) lua_getupvalue(L, pieces, i);
   if (lua_pcall(L, kPieces, 3, 0) != 0) {
-    if (getenv("PBGEN_DEBUG")) fprintf(stderr, "run: %s\n", lua_tostring(L, -1));
     lua_settop(L, top);
     lua_pushboolean(L, 0);
     return;
