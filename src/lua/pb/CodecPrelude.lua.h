@@ -14,8 +14,10 @@ local cast, copy, fstring = ffi.cast, ffi.copy, ffi.string
 local newbuf = ffi.typeof("uint8_t[?]")
 pcall(ffi.cdef, "void *memmove(void *, const void *, size_t);")
 local memmove = ffi.C.memmove
-local f32p, f64p, i32p = ffi.typeof("float*"), ffi.typeof("double*"), ffi.typeof("int32_t*")
-local cu8p, cf32p, cf64p = ffi.typeof("const uint8_t*"), ffi.typeof("const float*"), ffi.typeof("const double*")
+local i32p, cu8p = ffi.typeof("int32_t*"), ffi.typeof("const uint8_t*")
+-- Floats and doubles pass through an aligned union: the bytes may sit at any address, and
+-- some ARM cores fault on unaligned floating-point loads and stores.
+local bits = ffi.new([[union { float f; double d; int32_t i; uint32_t u; int32_t w[2]; uint32_t v[2]; }]])
 local cu32p, ci32p = ffi.typeof("const uint32_t*"), ffi.typeof("const int32_t*")
 
 local nan = 0 / 0

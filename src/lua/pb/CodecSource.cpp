@@ -235,11 +235,11 @@ class Generator {
         return "if " + v + " == true then buf[p] = 1 elseif " + v + " == false then buf[p] = 0 " +
                "else return -1 end p = p + 1 ";
       case FieldType::Float:
-        return "if type(" + v + ") ~= \"number\" then " + refuse + "cast(f32p, buf + p)[0] = " + v +
-               " p = p + 4 ";
+        return "if type(" + v + ") ~= \"number\" then " + refuse + "bits.f = " + v +
+               " cast(i32p, buf + p)[0] = bits.i p = p + 4 ";
       case FieldType::Double:
-        return "if type(" + v + ") ~= \"number\" then " + refuse + "cast(f64p, buf + p)[0] = " + v +
-               " p = p + 8 ";
+        return "if type(" + v + ") ~= \"number\" then " + refuse + "bits.d = " + v +
+               " local w = cast(i32p, buf + p) w[0] = bits.w[0] w[1] = bits.w[1] p = p + 8 ";
       case FieldType::Enum: {
         const std::string table = "EN[" + std::to_string(EnumOf(f)) + "]";
         return "if type(" + v + ") == \"string\" then " + v + " = " + table + "[" + v + "] if " +
@@ -290,7 +290,7 @@ class Generator {
         if (!skipZero) return code;
         const std::string at = "q + " + std::to_string(tagSize);
         if (f.type == FieldType::Float)
-          return code + "if cast(cu32p, buf + " + at + ")[0] == 0 then p = q end ";
+          return code + "if bits.i == 0 then p = q end ";
         return code + "if v == 0 and 1 / v > 0 then p = q end ";
       }
       case FieldType::Bool:
@@ -367,8 +367,8 @@ class Generator {
         // it could read as a tagged value of another type. Every NaN becomes Lua's own.
         if (f.type == FieldType::Float)
           return code + "local x = cast(cu32p, s + p)[0] if band(x, 0x7f800000) == 0x7f800000 "
-                        "and band(x, 0x7fffff) ~= 0 then x = nan else x = cast(cf32p, s + p)[0] "
-                        "end p = p + 4 ";
+                        "and band(x, 0x7fffff) ~= 0 then x = nan else bits.u = x x = bits.f end "
+                        "p = p + 4 ";
         const char* pointer = f.type == FieldType::Fixed32 ? "cu32p" : "ci32p";
         return code + "local x = cast(" + pointer + ", s + p)[0] p = p + 4 ";
       }
@@ -377,7 +377,7 @@ class Generator {
         if (f.type == FieldType::Double)
           return code + "local w = cast(cu32p, s + p) local x = w[1] if band(x, 0x7ff00000) == "
                         "0x7ff00000 and (band(x, 0xfffff) ~= 0 or w[0] ~= 0) then x = nan else "
-                        "x = cast(cf64p, s + p)[0] end p = p + 8 ";
+                        "bits.v[0] = w[0] bits.v[1] = x x = bits.d end p = p + 8 ";
         const char* convert = f.type == FieldType::Fixed64 ? "u64" : "s64";
         return code + "local w = cast(cu32p, s + p) local x = " + convert +
                "(w[0], tobit(w[1])) p = p + 8 if x == nil then " + fail;
