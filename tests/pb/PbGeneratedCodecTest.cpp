@@ -329,6 +329,14 @@ TEST_F(PbGeneratedCodec, DeepNestingAndLargeMessagesMatch) {
   EXPECT_EQ(result, "");
 }
 
+TEST_F(PbGeneratedCodec, WithTheCompilerOffTheCCodecDoesTheWork) {
+  // Interpreted, the generated codecs are slower than the C codec.
+  lua.ExpectRuns("jit.off() assert(pb.encode('quilltest.three.Card', { rank = 3 }) == '\\16\\3')");
+  EXPECT_EQ(GeneratedCodecs::Compiled(lua.L()), 0);
+  lua.ExpectRuns("jit.on() assert(pb.encode('quilltest.three.Card', { rank = 3 }) == '\\16\\3')");
+  EXPECT_EQ(GeneratedCodecs::Compiled(lua.L()), 1);
+}
+
 TEST_F(PbGeneratedCodec, NaNsFromTheBytesArePlainNaNsInCompiledCode) {
   // Float and double NaNs with every payload bit set: once stored, a payload must not read as
   // some other Lua value. Decoded often enough for the loop to be compiled.

@@ -9,15 +9,18 @@ namespace quill::lua::pb {
 
 namespace {
 
-// ffi, bit, math.floor, rawget, type, pcall, table.new: the chunk's arguments
-constexpr int kPieces = 7;
+// ffi, bit, math.floor, rawget, type, pcall, table.new: the chunk's arguments; then
+// jit.status, for the codecs are slower than the C codec when LuaJIT interprets them.
+constexpr int kChunkPieces = 7;
+constexpr int kPieces = 8;
 
 const char kTakePieces[] =
     "local ok, ffi = pcall(require, 'ffi')\n"
     "if not ok or type(ffi) ~= 'table' then return nil end\n"
     "local made, tnew = pcall(require, 'table.new')\n"
     "if not made then tnew = function() return {} end end\n"
-    "return ffi, require 'bit', math.floor, rawget, type, pcall, tnew\n";
+    "local jit = require 'jit'\n"
+    "return ffi, require 'bit', math.floor, rawget, type, pcall, tnew, jit.status\n";
 
 // Holds the pieces as its upvalues; does nothing when called.
 int HoldsPieces(lua_State*) {
@@ -66,8 +69,8 @@ void Compile(lua_State* L, const MessageType& type) {
   HiddenFunctions::Add(L, -1);
   lua_newtable(L);  // the chunk reaches no globals
   lua_setfenv(L, -2);
-  for (int i = 1; i <= kPieces; ++i) lua_getupvalue(L, pieces, i);
-  if (lua_pcall(L, kPieces, 3, 0) != 0) {
+  for (int i = 1; i <= kChunkPieces; ++i) lua_getupvalue(L, pieces, i);
+  if (lua_pcall(L, kChunkPieces, 3, 0) != 0) {
     lua_settop(L, top);
     lua_pushboolean(L, 0);
     return;
@@ -88,6 +91,24 @@ void Compile(lua_State* L, const MessageType& type) {
   lua_rawseti(L, -2, 1);
   lua_replace(L, pieces);
   lua_settop(L, pieces);
+}
+
+// Whether LuaJIT compiles code now (scripts may have turned it off).
+bool Compiling(lua_State* L) {
+  ModuleState::PushEnvSlot(L, ModuleState::CodecPieces);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_getupvalue(L, -1, kPieces);
+  lua_remove(L, -2);
+  if (lua_pcall(L, 0, 1, 0) != 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  const bool on = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return on;
 }
 
 // Pushes the type's codec `which` (1 encoder, 2 decoder); false when there is none.
@@ -157,7 +178,8 @@ void GeneratedCodecs::Open(lua_State* L) {
 
 bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType& type,
                              int table) {
-  if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions())) return false;
+  if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions()) || !Compiling(L))
+    return false;
   if (!PushCodec(L, type, 1)) return false;
   return Run(L, state, table);
 }
@@ -165,7 +187,7 @@ bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType
 bool GeneratedCodecs::Decode(lua_State* L, ModuleState& state, const MessageType& type,
                              int bytes) {
   if (!state.GeneratedAllowed() || !ServesDecode(state.CodecOptions()) ||
-      lua_type(L, bytes) != LUA_TSTRING)
+      lua_type(L, bytes) != LUA_TSTRING || !Compiling(L))
     return false;
   if (!PushCodec(L, type, 2)) return false;
   return Run(L, state, bytes);

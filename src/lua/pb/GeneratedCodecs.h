@@ -2,7 +2,7 @@
 // Runs the Lua codecs made from CodecSource for pb.encode and pb.decode, compiling each
 // type's on its first use; the C codec does every call they do not take (options other than
 // the defaults, a decode into a given table, a nested call, a type not covered, a value they
-// give up on).
+// give up on, LuaJIT's compiler turned off: interpreted, they are slower than the C codec).
 //
 // The codecs hold LuaJIT's FFI, which scripts must not reach. The FFI is taken when the
 // module opens (before the host turns it off for scripts) and kept, with the codecs, in
