@@ -330,10 +330,16 @@ TEST_F(PbGeneratedCodec, DeepNestingAndLargeMessagesMatch) {
 }
 
 TEST_F(PbGeneratedCodec, WithTheCompilerOffTheCCodecDoesTheWork) {
-  // Interpreted, the generated codecs are slower than the C codec.
-  lua.ExpectRuns("jit.off() assert(pb.encode('quilltest.three.Card', { rank = 3 }) == '\\16\\3')");
+  // Interpreted, the generated codecs are slower than the C codec. The compiler's state is
+  // asked every few dozen calls, so a change shows within a hundred.
+  const char* encodeOften = R"lua(
+    for i = 1, 100 do assert(pb.encode("quilltest.three.Card", { rank = 3 }) == "\16\3") end
+  )lua";
+  lua.ExpectRuns("jit.off()");
+  lua.ExpectRuns(encodeOften);
   EXPECT_EQ(GeneratedCodecs::Compiled(lua.L()), 0);
-  lua.ExpectRuns("jit.on() assert(pb.encode('quilltest.three.Card', { rank = 3 }) == '\\16\\3')");
+  lua.ExpectRuns("jit.on()");
+  lua.ExpectRuns(encodeOften);
   EXPECT_EQ(GeneratedCodecs::Compiled(lua.L()), 1);
 }
 

@@ -93,8 +93,7 @@ void Compile(lua_State* L, const MessageType& type) {
   lua_settop(L, pieces);
 }
 
-// Whether LuaJIT compiles code now (scripts may have turned it off).
-bool Compiling(lua_State* L) {
+bool AskCompiler(lua_State* L) {
   ModuleState::PushEnvSlot(L, ModuleState::CodecPieces);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
@@ -109,6 +108,12 @@ bool Compiling(lua_State* L) {
   const bool on = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   return on;
+}
+
+// Whether LuaJIT compiles code (scripts may turn it off), as last asked.
+bool Compiling(lua_State* L, ModuleState& state) {
+  if (state.CompilerCheckDue()) state.SetCompilerOn(AskCompiler(L));
+  return state.CompilerOn();
 }
 
 // Pushes the type's codec `which` (1 encoder, 2 decoder); false when there is none.
@@ -178,7 +183,7 @@ void GeneratedCodecs::Open(lua_State* L) {
 
 bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType& type,
                              int table) {
-  if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions()) || !Compiling(L))
+  if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions()) || !Compiling(L, state))
     return false;
   if (!PushCodec(L, type, 1)) return false;
   return Run(L, state, table);
@@ -187,7 +192,7 @@ bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType
 bool GeneratedCodecs::Decode(lua_State* L, ModuleState& state, const MessageType& type,
                              int bytes) {
   if (!state.GeneratedAllowed() || !ServesDecode(state.CodecOptions()) ||
-      lua_type(L, bytes) != LUA_TSTRING || !Compiling(L))
+      lua_type(L, bytes) != LUA_TSTRING || !Compiling(L, state))
     return false;
   if (!PushCodec(L, type, 2)) return false;
   return Run(L, state, bytes);

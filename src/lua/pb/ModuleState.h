@@ -103,6 +103,16 @@ class ModuleState {
     ModuleState& state_;
   };
 
+  // Whether LuaJIT's compiler was on when last asked: asking costs as much as a small
+  // message, so it is asked every kCompilerCheckCalls calls (see GeneratedCodecs).
+  bool CompilerOn() const { return compilerOn_; }
+  bool CompilerCheckDue() {
+    if (--compilerCheckIn_ > 0) return false;
+    compilerCheckIn_ = kCompilerCheckCalls;
+    return true;
+  }
+  void SetCompilerOn(bool on) { compilerOn_ = on; }
+
   // The shared writer if no encode is using it, else null (a nested encode from a
   // metamethod then uses a writer of its own).
   WireWriter* TakeWriter() {
@@ -119,6 +129,7 @@ class ModuleState {
 
  private:
   static constexpr size_t kKeptWriterBytes = 1 << 20;
+  static constexpr int kCompilerCheckCalls = 64;
 
   TypeRegistry registry_;
   Options options_;
@@ -126,6 +137,8 @@ class ModuleState {
   bool writerInUse_ = false;
   bool generatedEnabled_ = true;
   bool generatedRunning_ = false;
+  bool compilerOn_ = false;
+  int compilerCheckIn_ = 0;
   int activeCalls_ = 0;
   int syncedNames_ = 0;
   int uses_ = 0;  // module functions running, see Use
