@@ -145,8 +145,7 @@ class Generator {
         if (f.enumType == nullptr || !f.enumType->IsDefined() || f.enumType->Values().empty())
           return false;
       }
-      if (LuaValues::ShowsDefault(f, DefaultsMode::Auto) && DefaultLiteral(f).empty())
-        return false;
+      if (LuaValues::ShowsDefault(f, DefaultsMode::Auto) && DefaultLiteral(f).empty()) return false;
     }
     return true;
   }
@@ -249,8 +248,8 @@ class Generator {
       default:
         break;
     }
-    std::string code = "if type(" + v + ") ~= \"number\" or not (" + ExactCheck(f.type, x) +
-                       ") then " + refuse;
+    std::string code =
+        "if type(" + v + ") ~= \"number\" or not (" + ExactCheck(f.type, x) + ") then " + refuse;
     switch (f.type) {
       case FieldType::Sint32:
         return code + "local z = bxor(lshift(" + v + ", 1), arshift(" + v +
@@ -289,13 +288,14 @@ class Generator {
         std::string code = "local q = p " + tag + PutValue(f, "v");
         if (!skipZero) return code;
         const std::string at = "q + " + std::to_string(tagSize);
-        if (f.type == FieldType::Float)
-          return code + "if bits.i == 0 then p = q end ";
+        if (f.type == FieldType::Float) return code + "if bits.i == 0 then p = q end ";
         return code + "if v == 0 and 1 / v > 0 then p = q end ";
       }
       case FieldType::Bool:
-        if (skipZero) return "if v == true then " + tag + "buf[p] = 1 p = p + 1 elseif v ~= false "
-                             "then return -1 end ";
+        if (skipZero)
+          return "if v == true then " + tag +
+                 "buf[p] = 1 p = p + 1 elseif v ~= false "
+                 "then return -1 end ";
         return tag + PutValue(f, "v");
       default: {
         if (!skipZero) return tag + PutValue(f, "v");
@@ -327,9 +327,10 @@ class Generator {
     if (f.IsMessage()) {
       code += PutMessage(f, "x");
     } else if (f.type == FieldType::String || f.type == FieldType::Bytes) {
-      code += "if type(x) ~= \"string\" then return -1 end local n = #x "
-              "if p + n + R > cap then grow(p, n + R) end " +
-              PutTag(f.number, 2) + "p = wu32(p, n) copy(buf + p, x, n) p = p + n ";
+      code +=
+          "if type(x) ~= \"string\" then return -1 end local n = #x "
+          "if p + n + R > cap then grow(p, n + R) end " +
+          PutTag(f.number, 2) + "p = wu32(p, n) copy(buf + p, x, n) p = p + n ";
     } else {
       code += PutTag(f.number, static_cast<int>(WireTypeOf(f.type))) + PutValue(f, "x");
     }
@@ -366,18 +367,20 @@ class Generator {
         // The bits of a NaN are checked before LuaJIT sees it as a number: with its payload
         // it could read as a tagged value of another type. Every NaN becomes Lua's own.
         if (f.type == FieldType::Float)
-          return code + "local x = cast(cu32p, s + p)[0] if band(x, 0x7f800000) == 0x7f800000 "
-                        "and band(x, 0x7fffff) ~= 0 then x = nan else bits.u = x x = bits.f end "
-                        "p = p + 4 ";
+          return code +
+                 "local x = cast(cu32p, s + p)[0] if band(x, 0x7f800000) == 0x7f800000 "
+                 "and band(x, 0x7fffff) ~= 0 then x = nan else bits.u = x x = bits.f end "
+                 "p = p + 4 ";
         const char* pointer = f.type == FieldType::Fixed32 ? "cu32p" : "ci32p";
         return code + "local x = cast(" + pointer + ", s + p)[0] p = p + 4 ";
       }
       case WireType::Fixed64: {
         std::string code = "if p + 8 > " + e + " then " + fail;
         if (f.type == FieldType::Double)
-          return code + "local w = cast(cu32p, s + p) local x = w[1] if band(x, 0x7ff00000) == "
-                        "0x7ff00000 and (band(x, 0xfffff) ~= 0 or w[0] ~= 0) then x = nan else "
-                        "bits.v[0] = w[0] bits.v[1] = x x = bits.d end p = p + 8 ";
+          return code +
+                 "local w = cast(cu32p, s + p) local x = w[1] if band(x, 0x7ff00000) == "
+                 "0x7ff00000 and (band(x, 0xfffff) ~= 0 or w[0] ~= 0) then x = nan else "
+                 "bits.v[0] = w[0] bits.v[1] = x x = bits.d end p = p + 8 ";
         const char* convert = f.type == FieldType::Fixed64 ? "u64" : "s64";
         return code + "local w = cast(cu32p, s + p) local x = " + convert +
                "(w[0], tobit(w[1])) p = p + 8 if x == nil then " + fail;
@@ -392,7 +395,8 @@ class Generator {
       default:
         break;
     }
-    std::string code = "if p >= " + e + " then " + fail + "local x = s[p] p = p + 1 if x >= 128 then ";
+    std::string code =
+        "if p >= " + e + " then " + fail + "local x = s[p] p = p + 1 if x >= 128 then ";
     switch (f.type) {
       case FieldType::Int32:
       case FieldType::Enum:
@@ -422,14 +426,16 @@ class Generator {
     if (f.type == FieldType::Sint32) code += "x = bxor(rshift(x, 1), -band(x, 1)) ";
     if (f.type == FieldType::Bool) code += "x = x ~= 0 ";
     if (f.type == FieldType::Enum)
-      code += "local name = NE[" + std::to_string(EnumOf(f)) + "][x] if name ~= nil then x = name end ";
+      code +=
+          "local name = NE[" + std::to_string(EnumOf(f)) + "][x] if name ~= nil then x = name end ";
     return code;
   }
 
   static std::string ReadLength(const std::string& e) {
-    return "if p >= " + e + " then return nil end local n = s[p] p = p + 1 if n >= 128 then n, p = "
-           "rlen(s, p, " + e + ", n) if n == nil then return nil end end if n > " + e +
-           " - p then return nil end ";
+    return "if p >= " + e +
+           " then return nil end local n = s[p] p = p + 1 if n >= 128 then n, p = "
+           "rlen(s, p, " +
+           e + ", n) if n == nil then return nil end end if n > " + e + " - p then return nil end ";
   }
 
   static std::string Local(const Field& f) { return "f" + std::to_string(f.index + 1); }
@@ -439,8 +445,8 @@ class Generator {
   // The statements for one field whose tag (of wire type `wire`) has just been read.
   std::string TakeField(const MessageType& type, const Field& f, int wire) const {
     if (f.IsRepeated()) {
-      const std::string append = Count(f) + " = " + Count(f) + " + 1 " + Array(f) + "[" +
-                                 Count(f) + "] = x ";
+      const std::string append =
+          Count(f) + " = " + Count(f) + " + 1 " + Array(f) + "[" + Count(f) + "] = x ";
       const std::string open = "if " + Array(f) + " == nil then " + Array(f) + " = {} end ";
       if (wire == 2 && IsPackable(f.type)) {
         // Sized at once, as the C codec sizes it: growing an array rehashes it each time.
@@ -487,8 +493,8 @@ class Generator {
            "return nil end end\n    if false then\n";
     for (const Field& f : type.Fields()) {
       for (const int wire : Wires(f))
-        out << "    elseif t == " << TagValue(f.number, wire) << " then " << TakeField(type, f, wire)
-            << "\n";
+        out << "    elseif t == " << TagValue(f.number, wire) << " then "
+            << TakeField(type, f, wire) << "\n";
     }
     out << "    else\n"
            "      if t < 8 or KN["
@@ -507,16 +513,16 @@ class Generator {
     out << "  local t = p < e and s[p] or -1\n";
     for (const uint32_t index : type.NumberOrder()) {
       const Field& f = type.Fields()[index];
-      const int wire =
-          f.IsRepeated() && f.packed && IsPackable(f.type) ? 2 : static_cast<int>(WireTypeOf(f.type));
+      const int wire = f.IsRepeated() && f.packed && IsPackable(f.type)
+                           ? 2
+                           : static_cast<int>(WireTypeOf(f.type));
       const std::vector<uint8_t> tag = TagBytes(f.number, wire);
       if (tag.size() > 2) continue;
       std::string test = "t == " + std::to_string(tag[0]);
       if (tag.size() == 2) test += " and p + 1 < e and s[p + 1] == " + std::to_string(tag[1]);
       const bool loop = f.IsRepeated() && !(wire == 2 && IsPackable(f.type));
-      out << "  " << (loop ? "while " : "if ") << test << (loop ? " do " : " then ")
-          << "p = p + " << tag.size() << " " << TakeField(type, f, wire)
-          << "t = p < e and s[p] or -1 end\n";
+      out << "  " << (loop ? "while " : "if ") << test << (loop ? " do " : " then ") << "p = p + "
+          << tag.size() << " " << TakeField(type, f, wire) << "t = p < e and s[p] or -1 end\n";
     }
   }
 

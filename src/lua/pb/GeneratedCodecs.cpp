@@ -60,8 +60,7 @@ void Compile(lua_State* L, const MessageType& type) {
   const int pieces = lua_gettop(L);
   std::string source;
   if (lua_isfunction(L, pieces) && MayHoldFfi(L, pieces)) source = CodecSource::Build(type);
-  if (source.empty() ||
-      luaL_loadbuffer(L, source.data(), source.size(), "=pb.codec") != 0) {
+  if (source.empty() || luaL_loadbuffer(L, source.data(), source.size(), "=pb.codec") != 0) {
     lua_settop(L, top);
     lua_pushboolean(L, 0);
     return;
@@ -181,16 +180,14 @@ void GeneratedCodecs::Open(lua_State* L) {
   lua_settop(L, top);
 }
 
-bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType& type,
-                             int table) {
+bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType& type, int table) {
   if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions()) || !Compiling(L, state))
     return false;
   if (!PushCodec(L, type, 1)) return false;
   return Run(L, state, table);
 }
 
-bool GeneratedCodecs::Decode(lua_State* L, ModuleState& state, const MessageType& type,
-                             int bytes) {
+bool GeneratedCodecs::Decode(lua_State* L, ModuleState& state, const MessageType& type, int bytes) {
   if (!state.GeneratedAllowed() || !ServesDecode(state.CodecOptions()) ||
       lua_type(L, bytes) != LUA_TSTRING || !Compiling(L, state))
     return false;
