@@ -142,19 +142,25 @@ bool PushCodec(lua_State* L, const MessageType& type, int which) {
   return true;
 }
 
-// Runs the codec on top with the value at `argument`; true with its result pushed.
-bool Run(lua_State* L, ModuleState& state, int argument) {
-  int status = 0;
-  {
-    const ModuleState::Activity activity(state);
-    const ModuleState::GeneratedRun run(state);
-    lua_pushvalue(L, argument);
-    status = lua_pcall(L, 1, 1, 0);
-  }
-  if (status != 0) lua_error(L);  // raised inside by a script's hook: it is the script's error
-  if (!lua_isnil(L, -1)) return true;
+// Runs the type's codec `which` with the value at `argument`: 1 with its result pushed, 0
+// (nothing pushed) for the C codec, -1 with an error pushed (raised inside by a script's
+// hook: it is the script's error). The types cannot change meanwhile, even from a finalizer
+// run by the compiling.
+int Attempt(lua_State* L, ModuleState& state, const MessageType& type, int which, int argument) {
+  const ModuleState::Activity activity(state);
+  if (!Compiling(L, state) || !PushCodec(L, type, which)) return 0;
+  const ModuleState::GeneratedRun run(state);
+  lua_pushvalue(L, argument);
+  if (lua_pcall(L, 1, 1, 0) != 0) return -1;
+  if (!lua_isnil(L, -1)) return 1;
   lua_pop(L, 1);
-  return false;
+  return 0;
+}
+
+// Raised here, once no C++ object of the attempt is alive.
+bool Outcome(lua_State* L, int outcome) {
+  if (outcome < 0) lua_error(L);
+  return outcome > 0;
 }
 
 }  // namespace
@@ -181,18 +187,15 @@ void GeneratedCodecs::Open(lua_State* L) {
 }
 
 bool GeneratedCodecs::Encode(lua_State* L, ModuleState& state, const MessageType& type, int table) {
-  if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions()) || !Compiling(L, state))
-    return false;
-  if (!PushCodec(L, type, 1)) return false;
-  return Run(L, state, table);
+  if (!state.GeneratedAllowed() || !ServesEncode(state.CodecOptions())) return false;
+  return Outcome(L, Attempt(L, state, type, 1, table));
 }
 
 bool GeneratedCodecs::Decode(lua_State* L, ModuleState& state, const MessageType& type, int bytes) {
   if (!state.GeneratedAllowed() || !ServesDecode(state.CodecOptions()) ||
-      lua_type(L, bytes) != LUA_TSTRING || !Compiling(L, state))
+      lua_type(L, bytes) != LUA_TSTRING)
     return false;
-  if (!PushCodec(L, type, 2)) return false;
-  return Run(L, state, bytes);
+  return Outcome(L, Attempt(L, state, type, 2, bytes));
 }
 
 void GeneratedCodecs::Forget(lua_State* L) {
