@@ -18,6 +18,9 @@ namespace {
 
 // Lua's limits: 200 locals and 60 upvalues a function. Wider types stay with the C codec.
 constexpr size_t kMaxFields = 80;
+// Each root type's chunk holds every type it reaches: a schema where everything reaches
+// everything would make a chunk of it all for each type.
+constexpr size_t kMaxTypes = 64;
 constexpr double kExact = 9007199254740992.0;  // 2^53
 
 // A Lua string literal for any bytes: names come from descriptors, which may hold anything.
@@ -119,7 +122,7 @@ class Generator {
       const MessageType* type = pending.back();
       pending.pop_back();
       if (typeIndex_.count(type)) continue;
-      if (!Covers(*type)) {
+      if (!Covers(*type) || types_.size() == kMaxTypes) {
         covered_ = false;
         return;
       }

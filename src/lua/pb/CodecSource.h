@@ -9,8 +9,8 @@
 // fields of wire types 3 and 4, a message field that arrives twice, 64-bit values beyond
 // 2^53, ...): the encoder then returns nil, the decoder nil, and the C codec does the whole
 // call over, so results, errors and their messages are always those of the C codec. Types
-// with maps or groups, wide types, and types that reach a type or enum not loaded get no
-// source at all.
+// with maps or groups, wide types (over 80 fields), types that reach more than 64 types and
+// types that reach a type or enum not loaded get no source at all.
 //
 // The chunk takes (ffi, bit, math.floor, rawget, type, pcall, table.new) and returns the encoder
 // (table -> bytes or nil), the decoder (bytes -> table or nil) and a list of every function
