@@ -15,6 +15,7 @@
 #include "base/AtomicFileWriter.h"
 #include "base/FilesLog.h"
 #include "base/Md5Digest.h"
+#include "base/UnpackJournal.h"
 
 namespace fs = std::filesystem;
 
@@ -144,11 +145,9 @@ void ZipExtractor::Fail(ZipExtractResult& result, const std::string& text) {
   result.errors.push_back(text);
 }
 
-std::optional<ZipExtractor::Staged> ZipExtractor::Stage(ZipReader& reader,
-                                                        const ZipReader::Entry& entry,
-                                                        const fs::path& outputFolder,
-                                                        ZipExtractResult& result,
-                                                        std::set<std::string>* seen) {
+std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
+    ZipReader& reader, const ZipReader::Entry& entry, const fs::path& outputFolder,
+    ZipExtractResult& result, std::set<std::string>* seen, ZipDurability durability) {
   if (entry.name.empty()) {
     ++result.entriesSkipped;
     return std::nullopt;
@@ -176,8 +175,8 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(ZipReader& reader,
       file.Append(block);
       if (md5) md5->Update(block.data(), block.size());
     });
-    if (options_.durability == ZipDurability::SyncEachFile) file.SyncData();
-    if (options_.durability == ZipDurability::SyncBatch) file.StartWriteOut();
+    if (durability == ZipDurability::SyncEachFile) file.SyncData();
+    if (durability == ZipDurability::SyncBatch) file.StartWriteOut();
     file.Close();
     if (check) {
       const std::string got = md5->FinishHex();
@@ -195,19 +194,25 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(ZipReader& reader,
   }
 }
 
-void ZipExtractor::Replace(const std::string& temporary, const std::string& target) {
+void ZipExtractor::Replace(const std::string& temporary, const std::string& target,
+                           ZipReplace how) {
   struct stat status {};
   if (::lstat(target.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode))
       throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + target);
-    // The exchange keeps the old file until the new one is in place, and, unlike a rename
-    // over it, does not make ext4 write the new file's data out right away.
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (how == ZipReplace::UnlinkFirst) {
+      // A rename onto a free name does not make ext4 write the data out at once.
+      if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
+    } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                           RENAME_EXCHANGE) == 0) {
+      // The exchange keeps the old file until the new one is in place, and, unlike a
+      // rename over it, does not make ext4 write the new file's data out right away.
       ::unlink(temporary.c_str());  // now the old file
       return;
-    }
-    if (errno != EINVAL && errno != ENOSYS)
+    } else if (errno != EINVAL && errno != ENOSYS) {
       throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
+    }
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0)
     throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
@@ -247,7 +252,7 @@ void ZipExtractor::PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractRe
   for (Staged& s : staged) {
     if (s.last != last || s.temporary.empty()) continue;
     try {
-      Replace(s.temporary, s.target);
+      Replace(s.temporary, s.target, options_.replace);
       ++result.filesPlaced;
     } catch (const std::exception& e) {
       ::unlink(s.temporary.c_str());
@@ -257,15 +262,68 @@ void ZipExtractor::PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractRe
   }
 }
 
+std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entries,
+                                      const std::string& outputFolder) {
+  if (options_.journalFolder.empty()) return {};
+  UnpackJournal journal(options_.journalFolder,
+                        options_.journalRoot.empty() ? outputFolder : options_.journalRoot);
+  std::vector<UnpackJournal::PlannedFile> files;
+  std::map<std::string, std::size_t> indexOf;  // a later entry of the same name wins
+  for (const ZipReader::Entry& entry : entries) {
+    if (entry.name.empty() || entry.isDirectory) continue;
+    const auto target = TargetOf(outputFolder, entry.name);
+    if (!target) continue;
+    UnpackJournal::PlannedFile file{target->string(), entry.size, entry.crc32};
+    if (!journal.Covers(file.target)) {
+      fileslog::Warning("解压目标不在记录目录之下, 改为逐一落盘: " + file.target);
+      return {};
+    }
+    auto [it, fresh] = indexOf.emplace(file.target, files.size());
+    if (fresh) {
+      files.push_back(std::move(file));
+    } else {
+      files[it->second] = std::move(file);
+    }
+  }
+  try {
+    return journal.Begin(options_.journalLabel, files);
+  } catch (const std::exception& e) {
+    fileslog::Warning(std::string("解压记录无法写入, 改为逐一落盘: ") + e.what());
+    return {};
+  }
+}
+
+// The swaps themselves are on the disk before anything that counts on them (a manifest
+// in the archive, or one the caller writes next). With a journal record nothing needs
+// them on the disk now: the record names every target, and ext4 commits the swaps after it.
+void ZipExtractor::SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
+                             const std::string& outputFolder) {
+  if (durability == ZipDurability::SyncFileSystem) {
+    SyncFileSystem(outputFolder);
+  } else if (durability != ZipDurability::None && durability != ZipDurability::Journal) {
+    std::set<std::string> folders;
+    for (const Staged& s : staged) folders.insert(fs::path(s.target).parent_path().string());
+    SyncFolders(folders);
+  }
+}
+
 ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& outputFolder) {
   CheckFits(reader, outputFolder);
+  std::vector<ZipReader::Entry> entries;
+  while (auto entry = reader.Next()) entries.push_back(std::move(*entry));
+  ZipDurability durability = options_.durability;
+  std::string record;
+  if (durability == ZipDurability::Journal) {
+    record = BeginRecord(entries, outputFolder);
+    if (record.empty()) durability = ZipDurability::SyncBatch;
+  }
   ZipExtractResult result;
   std::vector<Staged> staged;
   std::set<std::string> seen;
   bool anyLast = false;
   try {
-    while (auto entry = reader.Next()) {
-      if (auto s = Stage(reader, *entry, outputFolder, result, &seen)) {
+    for (const ZipReader::Entry& entry : entries) {
+      if (auto s = Stage(reader, entry, outputFolder, result, &seen, durability)) {
         anyLast = anyLast || s->last;
         staged.push_back(std::move(*s));
       }
@@ -276,26 +334,23 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
   }
   for (const auto& [target, md5] : options_.expectedMd5)
     if (!seen.count(target)) Fail(result, "the archive holds no file for " + target);
-  if (staged.empty()) return result;
-  const ZipDurability durability = options_.durability;
-  if (durability == ZipDurability::SyncFileSystem) SyncFileSystem(outputFolder);
-  if (durability == ZipDurability::SyncBatch) WaitForWriteOut(staged);
-  PlaceAll(staged, false, result);
-  // The swaps themselves are on the disk before anything that counts on them (a manifest
-  // in the archive, or one the caller writes next).
-  const auto syncSwaps = [&] {
-    if (durability == ZipDurability::SyncFileSystem) {
-      SyncFileSystem(outputFolder);
-    } else if (durability != ZipDurability::None) {
-      std::set<std::string> folders;
-      for (const Staged& s : staged) folders.insert(fs::path(s.target).parent_path().string());
-      SyncFolders(folders);
+  if (!staged.empty()) {
+    if (durability == ZipDurability::SyncFileSystem) SyncFileSystem(outputFolder);
+    if (durability == ZipDurability::SyncBatch) WaitForWriteOut(staged);
+    PlaceAll(staged, false, result);
+    SyncSwaps(staged, durability, outputFolder);
+    if (anyLast) {
+      PlaceAll(staged, true, result);
+      SyncSwaps(staged, durability, outputFolder);
     }
-  };
-  syncSwaps();
-  if (anyLast) {
-    PlaceAll(staged, true, result);
-    syncSwaps();
+  }
+  if (!record.empty() && result.filesPlaced == 0) {
+    ::unlink(record.c_str());  // nothing changed that it would have to answer for
+  } else if (!record.empty()) {
+    // Earlier unpacks whose data the kernel has long written: their records can go now.
+    UnpackJournal(options_.journalFolder,
+                  options_.journalRoot.empty() ? outputFolder : options_.journalRoot)
+        .Settle(UnpackJournal::kSettleAge, record);
   }
   return result;
 }
@@ -303,7 +358,7 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
 ZipExtractResult ZipExtractor::ExtractOne(ZipReader& reader, const ZipReader::Entry& entry,
                                           const std::string& outputFolder) {
   ZipExtractResult result;
-  if (auto s = Stage(reader, entry, outputFolder, result, nullptr)) {
+  if (auto s = Stage(reader, entry, outputFolder, result, nullptr, ZipDurability::None)) {
     std::vector<Staged> one{std::move(*s)};
     one.front().last = false;
     PlaceAll(one, false, result);

@@ -92,6 +92,7 @@ std::optional<ZipReader::Entry> ZipReader::Next() {
     entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
     entry.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    entry.crc32 = (stat.valid & ZIP_STAT_CRC) ? stat.crc : 0;
     return entry;
   }
   return std::nullopt;

@@ -30,6 +30,7 @@ class ZipReader {
     bool isDirectory = false;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;  // as the directory record declares it (ReadEntry checks it)
   };
 
   // Both throw ZipError when the archive cannot be read.
