@@ -148,13 +148,21 @@ std::optional<std::string> ReadRegular(const std::string& path, std::uint64_t li
   return bytes;
 }
 
-// Whether the file at `path` is a regular file of that size and CRC32.
-bool IsWhole(const std::string& path, std::uint64_t size, std::uint32_t crc) {
+struct SizeAndCrc {
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;
+  bool operator==(const SizeAndCrc&) const = default;
+};
+
+// Whether the file at `path` is a regular file of one of those sizes and CRC32s.
+bool IsWhole(const std::string& path, const std::vector<SizeAndCrc>& accepted) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};
   bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-               static_cast<std::uint64_t>(status.st_size) == size;
+               std::any_of(accepted.begin(), accepted.end(), [&](const SizeAndCrc& a) {
+                 return a.size == static_cast<std::uint64_t>(status.st_size);
+               });
   uLong sum = crc32(0L, Z_NULL, 0);
   std::uint64_t total = 0;
   char block[64 * 1024];
@@ -167,7 +175,8 @@ bool IsWhole(const std::string& path, std::uint64_t size, std::uint32_t crc) {
     total += static_cast<std::uint64_t>(n);
   }
   ::close(fd);
-  return whole && total == size && static_cast<std::uint32_t>(sum) == crc;
+  const SizeAndCrc got{total, static_cast<std::uint32_t>(sum)};
+  return whole && std::find(accepted.begin(), accepted.end(), got) != accepted.end();
 }
 
 std::string RandomSuffix() {
@@ -335,47 +344,68 @@ bool UnpackJournal::SafeTarget(const std::string& relative, std::string& target)
   return true;
 }
 
-UnpackJournal::RecoveredRecord UnpackJournal::CheckRecord(const std::string& path,
-                                                          const Record& record) const {
-  RecoveredRecord recovered{path, record.label, {}};
-  std::set<std::string> targets;
-  for (const Record::File& file : record.files) {
-    std::string target;
-    if (!SafeTarget(file.relative, target)) {
-      fileslog::Warning("解压记录中越出目录的路径被忽略: " + file.relative);
-      continue;
-    }
-    targets.insert(target);
-    if (IsWhole(target, file.size, file.crc32)) continue;
-    struct stat status {};
-    if (::lstat(target.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode)) continue;
-      if (::unlink(target.c_str()) != 0) {
-        fileslog::Error("解压错误: cannot remove the damaged file " + target);
-        continue;
-      }
-    }
-    fileslog::Warning("解压未完成的文件已移除: " + target);
-    recovered.removed.push_back(fs::path(file.relative).lexically_normal().generic_string());
-  }
-  RemoveStaleTemporaries(targets);
-  return recovered;
-}
-
 std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
-  std::vector<RecoveredRecord> recovered;
+  struct Found {
+    std::string path;
+    Record record;
+  };
+  std::vector<Found> found;  // oldest first: record names start with their time
   for (const std::string& path : RecordPaths()) {
     const std::optional<std::string> text = ReadRegular(path, kMaxRecordBytes);
-    const std::optional<Record> record = text ? Record::Parse(*text) : std::nullopt;
+    std::optional<Record> record = text ? Record::Parse(*text) : std::nullopt;
     if (!record) {
       // Written only in part (nothing was unpacked after it), or not ours: it names nothing.
       fileslog::Warning("解压记录不完整, 已丢弃: " + path);
       ::unlink(path.c_str());
       continue;
     }
-    if (!bootId_.empty() && record->bootId == bootId_) continue;
-    recovered.push_back(CheckRecord(path, *record));
+    found.push_back({path, std::move(*record)});
   }
+  // A file listed by several records is whole in the state any of them gave it (a later
+  // unpack replaced it, or the later swap had not reached the disk); what it lacks is
+  // charged to the latest record that lists it.
+  std::map<std::string, std::vector<SizeAndCrc>> accepted;
+  std::map<std::string, std::size_t> latest;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    for (const Record::File& file : found[i].record.files) {
+      const std::string key = fs::path(file.relative).lexically_normal().generic_string();
+      accepted[key].push_back({file.size, file.crc32});
+      latest[key] = i;
+    }
+  }
+  std::vector<RecoveredRecord> recovered;
+  std::map<std::size_t, std::size_t> slotOf;  // index in `found` to index in `recovered`
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!bootId_.empty() && found[i].record.bootId == bootId_) continue;
+    slotOf[i] = recovered.size();
+    recovered.push_back({found[i].path, found[i].record.label, {}});
+  }
+  std::set<std::string> checked, targets;
+  for (const auto& [index, slot] : slotOf) {
+    for (const Record::File& file : found[index].record.files) {
+      const std::string key = fs::path(file.relative).lexically_normal().generic_string();
+      if (!checked.insert(key).second) continue;
+      std::string target;
+      if (!SafeTarget(file.relative, target)) {
+        fileslog::Warning("解压记录中越出目录的路径被忽略: " + file.relative);
+        continue;
+      }
+      targets.insert(target);
+      if (IsWhole(target, accepted[key])) continue;
+      struct stat status {};
+      if (::lstat(target.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) continue;
+        if (::unlink(target.c_str()) != 0) {
+          fileslog::Error("解压错误: cannot remove the damaged file " + target);
+          continue;
+        }
+      }
+      fileslog::Warning("解压未完成的文件已移除: " + target);
+      const auto owner = slotOf.find(latest[key]);
+      recovered[owner != slotOf.end() ? owner->second : slot].removed.push_back(key);
+    }
+  }
+  RemoveStaleTemporaries(targets);
   return recovered;
 }
 

@@ -80,7 +80,6 @@ class UnpackJournal {
  private:
   struct Record;
   std::vector<std::string> RecordPaths() const;
-  RecoveredRecord CheckRecord(const std::string& path, const Record& record) const;
   bool SafeTarget(const std::string& relative, std::string& target) const;
 
   std::string folder_;

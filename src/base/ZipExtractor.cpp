@@ -175,7 +175,10 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
       file.Append(block);
       if (md5) md5->Update(block.data(), block.size());
     });
-    if (durability == ZipDurability::SyncEachFile) file.SyncData();
+    const bool last = IsLast(entry.name);
+    // Under a journal the last entries are not in the record: they are durable themselves.
+    if (durability == ZipDurability::SyncEachFile || (last && durability == ZipDurability::Journal))
+      file.SyncData();
     if (durability == ZipDurability::SyncBatch) file.StartWriteOut();
     file.Close();
     if (check) {
@@ -185,8 +188,6 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
                        expected->second);
     }
     file.Keep();
-    const bool last = std::find(options_.lastEntries.begin(), options_.lastEntries.end(),
-                                entry.name) != options_.lastEntries.end();
     return Staged{file.path(), targetText, entry.name, last};
   } catch (const std::exception& e) {
     Fail(result, Describe(e));
@@ -270,7 +271,7 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
   std::vector<UnpackJournal::PlannedFile> files;
   std::map<std::string, std::size_t> indexOf;  // a later entry of the same name wins
   for (const ZipReader::Entry& entry : entries) {
-    if (entry.name.empty() || entry.isDirectory) continue;
+    if (entry.name.empty() || entry.isDirectory || IsLast(entry.name)) continue;
     const auto target = TargetOf(outputFolder, entry.name);
     if (!target) continue;
     UnpackJournal::PlannedFile file{target->string(), entry.size, entry.crc32};
@@ -293,16 +294,24 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
   }
 }
 
+bool ZipExtractor::IsLast(const std::string& name) const {
+  return std::find(options_.lastEntries.begin(), options_.lastEntries.end(), name) !=
+         options_.lastEntries.end();
+}
+
 // The swaps themselves are on the disk before anything that counts on them (a manifest
 // in the archive, or one the caller writes next). With a journal record nothing needs
-// them on the disk now: the record names every target, and ext4 commits the swaps after it.
+// them on the disk now: the record names every target, and ext4 commits the swaps after
+// it; only the last entries, which the record leaves out, have their swaps made durable.
 void ZipExtractor::SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
-                             const std::string& outputFolder) {
+                             const std::string& outputFolder, bool last) {
   if (durability == ZipDurability::SyncFileSystem) {
     SyncFileSystem(outputFolder);
-  } else if (durability != ZipDurability::None && durability != ZipDurability::Journal) {
+  } else if (durability != ZipDurability::None && (durability != ZipDurability::Journal || last)) {
     std::set<std::string> folders;
-    for (const Staged& s : staged) folders.insert(fs::path(s.target).parent_path().string());
+    for (const Staged& s : staged)
+      if (s.last == last || durability != ZipDurability::Journal)
+        folders.insert(fs::path(s.target).parent_path().string());
     SyncFolders(folders);
   }
 }
@@ -338,10 +347,10 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
     if (durability == ZipDurability::SyncFileSystem) SyncFileSystem(outputFolder);
     if (durability == ZipDurability::SyncBatch) WaitForWriteOut(staged);
     PlaceAll(staged, false, result);
-    SyncSwaps(staged, durability, outputFolder);
+    SyncSwaps(staged, durability, outputFolder, false);
     if (anyLast) {
       PlaceAll(staged, true, result);
-      SyncSwaps(staged, durability, outputFolder);
+      SyncSwaps(staged, durability, outputFolder, true);
     }
   }
   if (!record.empty() && result.filesPlaced == 0) {

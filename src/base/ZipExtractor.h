@@ -51,6 +51,8 @@ struct ZipExtractOptions {
   std::map<std::string, std::string> expectedMd5;
   // Entry names put in place only after every other file is in place and on the disk (a
   // manifest that the archive carries, which must never list files that are not there).
+  // Under a journal the others are covered by the record instead, and these are made
+  // durable on their own and left out of it, as their caller may rewrite them later.
   std::vector<std::string> lastEntries;
   // How a power cut is made harmless: the journal record (see above), or the new files
   // made durable before they are swapped in: the batch (each file's write-out started as
@@ -114,7 +116,8 @@ class ZipExtractor {
   std::string BeginRecord(const std::vector<ZipReader::Entry>& entries,
                           const std::string& outputFolder);
   void SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
-                 const std::string& outputFolder);
+                 const std::string& outputFolder, bool last);
+  bool IsLast(const std::string& name) const;
   static void WaitForWriteOut(const std::vector<Staged>& staged);
   void PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result);
   void Fail(ZipExtractResult& result, const std::string& text);
