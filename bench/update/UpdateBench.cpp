@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
 #include "common/RatioReporter.h"
 #include "common/RawLibzipExtract.h"
@@ -123,10 +124,13 @@ void RawLibzip(const fs::path& archive, const fs::path& out) {
   quill::bench::RawLibzipExtract(zip_open(archive.c_str(), ZIP_RDONLY, &error), out);
 }
 
+// As the client unpacks: journaled in its output folder, exchanging old files.
 void Ours(const fs::path& archive, const fs::path& out) {
   fs::create_directories(out);
   auto reader = quill::ZipReader::FromFile(archive.string());
-  quill::ZipExtractor().ExtractAll(*reader, out.string());
+  quill::ZipExtractOptions options;
+  options.journalFolder = (out / quill::UnpackJournal::kFolderName).string();
+  quill::ZipExtractor(options).ExtractAll(*reader, out.string());
 }
 
 template <void (*Extract)(const fs::path&, const fs::path&)>

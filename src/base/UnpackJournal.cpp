@@ -257,7 +257,12 @@ struct UnpackJournal::Record {
 };
 
 UnpackJournal::UnpackJournal(std::string folder, std::string root)
-    : folder_(std::move(folder)), root_(std::move(root)), bootId_(BootId()) {}
+    : folder_(std::move(folder)), root_(std::move(root)), bootId_(BootId()) {
+  if (!root_.empty()) {
+    rootPrefix_ = fs::path(root_).lexically_normal().string();
+    if (!rootPrefix_.ends_with('/')) rootPrefix_.push_back('/');
+  }
+}
 
 std::string UnpackJournal::BootId() {
   std::ifstream in("/proc/sys/kernel/random/boot_id");
@@ -267,25 +272,30 @@ std::string UnpackJournal::BootId() {
   return id;
 }
 
+std::optional<std::string> UnpackJournal::RelativeOf(const std::string& target) const {
+  if (rootPrefix_.empty()) return std::nullopt;
+  // Targets come lexically normal from their extractor: a prefix test is enough, and
+  // cheap for archives of many thousand files.
+  std::string normal = target;
+  if (normal.find("/.") != std::string::npos || normal.find("//") != std::string::npos)
+    normal = fs::path(target).lexically_normal().string();
+  if (normal.size() <= rootPrefix_.size() || !normal.starts_with(rootPrefix_)) return std::nullopt;
+  return normal.substr(rootPrefix_.size());
+}
+
 bool UnpackJournal::Covers(const std::string& target) const {
-  if (root_.empty()) return false;
-  const fs::path relative =
-      fs::path(target).lexically_normal().lexically_relative(fs::path(root_).lexically_normal());
-  return !relative.empty() && *relative.begin() != ".." && relative != "." &&
-         !relative.is_absolute();
+  return RelativeOf(target).has_value();
 }
 
 std::string UnpackJournal::Begin(const std::string& label, const std::vector<PlannedFile>& files) {
-  const fs::path base = fs::path(root_).lexically_normal();
   std::string text(kMagic);
   text += "boot " + bootId_ + "\n";
   text += "label " + Escape(label) + "\n";
   for (const PlannedFile& file : files) {
-    if (!Covers(file.target))
+    const std::optional<std::string> relative = RelativeOf(file.target);
+    if (!relative)
       throw std::invalid_argument(file.target + " is not below the journal's root " + root_);
-    const std::string relative =
-        fs::path(file.target).lexically_normal().lexically_relative(base).generic_string();
-    text += "file " + std::to_string(file.size) + " " + Hex8(file.crc32) + " " + Escape(relative) +
+    text += "file " + std::to_string(file.size) + " " + Hex8(file.crc32) + " " + Escape(*relative) +
             "\n";
     if (text.size() > kMaxRecordBytes)
       throw std::length_error("the unpack record of " + label + " would be too big");

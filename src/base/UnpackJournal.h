@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,12 @@ class UnpackJournal {
   std::vector<std::string> RecordPaths() const;
   bool SafeTarget(const std::string& relative, std::string& target) const;
 
+  std::optional<std::string> RelativeOf(const std::string& target) const;
+
   std::string folder_;
   std::string root_;
+  std::string rootPrefix_;  // the root, lexically normal, ending in '/'
+
   std::string bootId_;
 };
 

@@ -11,6 +11,8 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "base/AtomicFileWriter.h"
 #include "base/FilesLog.h"
@@ -68,13 +70,25 @@ void WriteAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& 
   }
 }
 
-// Closes and (unless kept) removes the temporary file when the entry fails half way.
+// Closes and (unless kept) removes the temporary file when the entry fails half way. An
+// unnamed one (O_TMPFILE, for a target that does not exist yet) has no name to remove: a
+// crash leaves nothing of it behind, and linking it in place is one step instead of two.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& target) : fd_(CreateTemporary(target, path_)) {}
+  TemporaryFile(const std::string& target, bool unnamed) : path_(target) {
+    if (unnamed) {
+      const std::string folder = fs::path(target).parent_path().string();
+      fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    }
+    if (fd_ >= 0) {
+      unnamed_ = true;
+    } else {
+      fd_ = CreateTemporary(target, path_);
+    }
+  }
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(path_.c_str());
+    if (!kept_ && !unnamed_) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -91,14 +105,27 @@ class TemporaryFile {
     if (::close(fd) != 0)
       throw std::system_error(errno, std::generic_category(), "cannot close " + path_);
   }
+  bool unnamed() const { return unnamed_; }
+  // The temporary name (the target's while unnamed, for messages).
   const std::string& path() const { return path_; }
   void Keep() { kept_ = true; }
+  // The open descriptor of an unnamed file, which the caller now owns.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   std::string path_;
   int fd_ = -1;
   bool kept_ = false;
+  bool unnamed_ = false;
 };
+
+// Gives an unnamed file the name `name`; false when that name is taken.
+bool LinkUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  throw std::system_error(errno, std::generic_category(), "cannot place " + name);
+}
 
 std::string Describe(const std::exception& e) {
   if (dynamic_cast<const std::system_error*>(&e))
@@ -146,13 +173,13 @@ void ZipExtractor::Fail(ZipExtractResult& result, const std::string& text) {
 }
 
 std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
-    ZipReader& reader, const ZipReader::Entry& entry, const fs::path& outputFolder,
-    ZipExtractResult& result, std::set<std::string>* seen, ZipDurability durability) {
+    ZipReader& reader, const ZipReader::Entry& entry, const std::optional<fs::path>& target,
+    ZipExtractResult& result, std::set<std::string>* seen, ZipDurability durability,
+    bool placeAtOnce) {
   if (entry.name.empty()) {
     ++result.entriesSkipped;
     return std::nullopt;
   }
-  const auto target = TargetOf(outputFolder, entry.name);
   if (!target) {
     fileslog::Warning("解压跳过越出目标目录的条目: " + entry.name);
     ++result.entriesSkipped;
@@ -163,24 +190,30 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
       fs::create_directories(*target);
       return std::nullopt;
     }
-    fs::create_directories(target->parent_path());
     const std::string targetText = target->string();
+    const std::string folder = target->parent_path().string();
+    if (!madeFolders_.count(folder)) {
+      fs::create_directories(folder);
+      madeFolders_.insert(folder);
+    }
     if (seen) seen->insert(targetText);
     const auto expected = options_.expectedMd5.find(targetText);
     const bool check = expected != options_.expectedMd5.end();
-    TemporaryFile file(targetText);
+    const bool last = IsLast(entry.name);
+    struct stat status {};
+    const bool unnamed = placeAtOnce && !last && ::lstat(targetText.c_str(), &status) != 0;
+    TemporaryFile file(targetText, unnamed);
     std::optional<Md5Digest> md5;
     if (check) md5.emplace();
     reader.ReadEntry(entry, [&](std::span<const std::uint8_t> block) {
       file.Append(block);
       if (md5) md5->Update(block.data(), block.size());
     });
-    const bool last = IsLast(entry.name);
     // Under a journal the last entries are not in the record: they are durable themselves.
     if (durability == ZipDurability::SyncEachFile || (last && durability == ZipDurability::Journal))
       file.SyncData();
     if (durability == ZipDurability::SyncBatch) file.StartWriteOut();
-    file.Close();
+    if (!file.unnamed()) file.Close();
     if (check) {
       const std::string got = md5->FinishHex();
       if (got != expected->second)
@@ -188,6 +221,7 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
                        expected->second);
     }
     file.Keep();
+    if (file.unnamed()) return Staged{{}, targetText, entry.name, last, file.Release()};
     return Staged{file.path(), targetText, entry.name, last};
   } catch (const std::exception& e) {
     Fail(result, Describe(e));
@@ -249,31 +283,63 @@ void ZipExtractor::SyncFolders(const std::set<std::string>& folders) {
   }
 }
 
+void ZipExtractor::PlaceOne(Staged& s, ZipExtractResult& result) {
+  try {
+    if (s.unnamedFd >= 0) {
+      const int fd = std::exchange(s.unnamedFd, -1);
+      try {
+        bool placed = LinkUnnamed(fd, s.target);
+        // The name was taken after all (an entry of the same name before it): it gets a
+        // temporary name and replaces the other like any file.
+        for (int attempt = 0; !placed && attempt < 16; ++attempt) {
+          s.temporary = AtomicFileWriter::TemporaryPrefixFor(s.target) + Suffix();
+          if (LinkUnnamed(fd, s.temporary)) break;
+          s.temporary.clear();
+        }
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink((s.temporary.empty() ? s.target : s.temporary).c_str());
+        throw std::system_error(error, std::generic_category(), "cannot close " + s.target);
+      }
+      if (s.temporary.empty()) {
+        ++result.filesPlaced;
+        return;
+      }
+    }
+    Replace(s.temporary, s.target, options_.replace);
+    ++result.filesPlaced;
+  } catch (const std::exception& e) {
+    if (!s.temporary.empty()) ::unlink(s.temporary.c_str());
+    Fail(result, Describe(e));
+  }
+  s.temporary.clear();
+}
+
 void ZipExtractor::PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result) {
   for (Staged& s : staged) {
-    if (s.last != last || s.temporary.empty()) continue;
-    try {
-      Replace(s.temporary, s.target, options_.replace);
-      ++result.filesPlaced;
-    } catch (const std::exception& e) {
-      ::unlink(s.temporary.c_str());
-      Fail(result, Describe(e));
-    }
-    s.temporary.clear();
+    if (s.last != last || (s.temporary.empty() && s.unnamedFd < 0)) continue;
+    PlaceOne(s, result);
   }
 }
 
 std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entries,
+                                      const std::vector<std::optional<fs::path>>& targets,
                                       const std::string& outputFolder) {
   if (options_.journalFolder.empty()) return {};
   UnpackJournal journal(options_.journalFolder,
                         options_.journalRoot.empty() ? outputFolder : options_.journalRoot);
   std::vector<UnpackJournal::PlannedFile> files;
-  std::map<std::string, std::size_t> indexOf;  // a later entry of the same name wins
-  for (const ZipReader::Entry& entry : entries) {
-    if (entry.name.empty() || entry.isDirectory || IsLast(entry.name)) continue;
-    const auto target = TargetOf(outputFolder, entry.name);
-    if (!target) continue;
+  std::unordered_map<std::string, std::size_t> indexOf;  // a later entry of that name wins
+  indexOf.reserve(entries.size());
+  files.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipReader::Entry& entry = entries[i];
+    const std::optional<fs::path>& target = targets[i];
+    if (entry.name.empty() || entry.isDirectory || !target || IsLast(entry.name)) continue;
     UnpackJournal::PlannedFile file{target->string(), entry.size, entry.crc32};
     if (!journal.Covers(file.target)) {
       fileslog::Warning("解压目标不在记录目录之下, 改为逐一落盘: " + file.target);
@@ -319,23 +385,36 @@ void ZipExtractor::SyncSwaps(const std::vector<Staged>& staged, ZipDurability du
 ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& outputFolder) {
   CheckFits(reader, outputFolder);
   std::vector<ZipReader::Entry> entries;
-  while (auto entry = reader.Next()) entries.push_back(std::move(*entry));
+  std::vector<std::optional<fs::path>> targets;
+  while (auto entry = reader.Next()) {
+    targets.push_back(entry->name.empty() ? std::nullopt : TargetOf(outputFolder, entry->name));
+    entries.push_back(std::move(*entry));
+  }
+  madeFolders_.clear();
   ZipDurability durability = options_.durability;
   std::string record;
   if (durability == ZipDurability::Journal) {
-    record = BeginRecord(entries, outputFolder);
+    record = BeginRecord(entries, targets, outputFolder);
     if (record.empty()) durability = ZipDurability::SyncBatch;
   }
   ZipExtractResult result;
   std::vector<Staged> staged;
   std::set<std::string> seen;
   bool anyLast = false;
+  // The record answers for every file, so each goes in place as soon as it is written;
+  // otherwise all wait for the sync before the first swap.
+  const bool placeAtOnce = durability == ZipDurability::Journal;
   try {
-    for (const ZipReader::Entry& entry : entries) {
-      if (auto s = Stage(reader, entry, outputFolder, result, &seen, durability)) {
-        anyLast = anyLast || s->last;
-        staged.push_back(std::move(*s));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      auto s = Stage(reader, entries[i], targets[i], result,
+                     options_.expectedMd5.empty() ? nullptr : &seen, durability, placeAtOnce);
+      if (!s) continue;
+      if (placeAtOnce && !s->last) {
+        PlaceOne(*s, result);
+        continue;
       }
+      anyLast = anyLast || s->last;
+      staged.push_back(std::move(*s));
     }
   } catch (...) {
     for (Staged& s : staged) ::unlink(s.temporary.c_str());
@@ -367,11 +446,10 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
 ZipExtractResult ZipExtractor::ExtractOne(ZipReader& reader, const ZipReader::Entry& entry,
                                           const std::string& outputFolder) {
   ZipExtractResult result;
-  if (auto s = Stage(reader, entry, outputFolder, result, nullptr, ZipDurability::None)) {
-    std::vector<Staged> one{std::move(*s)};
-    one.front().last = false;
-    PlaceAll(one, false, result);
-  }
+  madeFolders_.clear();
+  const auto target = entry.name.empty() ? std::nullopt : TargetOf(outputFolder, entry.name);
+  if (auto s = Stage(reader, entry, target, result, nullptr, ZipDurability::None, true))
+    PlaceOne(*s, result);
   return result;
 }
 

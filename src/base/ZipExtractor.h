@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ZipReader.h"
@@ -107,13 +108,17 @@ class ZipExtractor {
     std::string target;
     std::string entryName;
     bool last = false;
+    int unnamedFd = -1;  // an unnamed file (no temporary name) waiting to be linked in place
   };
   std::optional<Staged> Stage(ZipReader& reader, const ZipReader::Entry& entry,
-                              const std::filesystem::path& outputFolder, ZipExtractResult& result,
-                              std::set<std::string>* seen, ZipDurability durability);
+                              const std::optional<std::filesystem::path>& target,
+                              ZipExtractResult& result, std::set<std::string>* seen,
+                              ZipDurability durability, bool placeAtOnce);
+  void PlaceOne(Staged& staged, ZipExtractResult& result);
   // The durable record of what this unpack will put in place, or an empty path when the
   // unpack has to fall back to syncing its files.
   std::string BeginRecord(const std::vector<ZipReader::Entry>& entries,
+                          const std::vector<std::optional<std::filesystem::path>>& targets,
                           const std::string& outputFolder);
   void SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
                  const std::string& outputFolder, bool last);
@@ -123,6 +128,7 @@ class ZipExtractor {
   void Fail(ZipExtractResult& result, const std::string& text);
 
   ZipExtractOptions options_;
+  std::unordered_set<std::string> madeFolders_;  // of the unpack under way
 };
 
 }  // namespace quill

@@ -115,7 +115,10 @@ void ZipReader::ReadEntry(const Entry& entry,
   zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
   if (!file) throw ZipError("cannot open zip entry " + entry.name + ": " + zip_strerror(archive_));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
-  std::vector<std::uint8_t> block(64 * 1024);
+  // One block for every entry: small files are the common case, and clearing 64 KiB for
+  // each of them costs more than reading it.
+  if (block_.empty()) block_.resize(64 * 1024);
+  std::vector<std::uint8_t>& block = block_;
   std::uint64_t left = entry.size;
   for (;;) {
     // One byte more than declared is enough to know that the record lies.

@@ -66,6 +66,7 @@ class ZipReader {
   std::size_t archiveLength_ = 0;
   std::uint64_t count_ = 0;
   std::uint64_t next_ = 0;
+  std::vector<std::uint8_t> block_;
 };
 
 }  // namespace quill
