@@ -291,10 +291,13 @@ std::string UnpackJournal::Begin(const std::string& label, const std::vector<Pla
   std::string text(kMagic);
   text += "boot " + bootId_ + "\n";
   text += "label " + Escape(label) + "\n";
+  uLong targetSet = crc32(0L, Z_NULL, 0);
   for (const PlannedFile& file : files) {
     const std::optional<std::string> relative = RelativeOf(file.target);
     if (!relative)
       throw std::invalid_argument(file.target + " is not below the journal's root " + root_);
+    targetSet = crc32(targetSet, reinterpret_cast<const Bytef*>(relative->c_str()),
+                      static_cast<uInt>(relative->size() + 1));
     text += "file " + std::to_string(file.size) + " " + Hex8(file.crc32) + " " + Escape(*relative) +
             "\n";
     if (text.size() > kMaxRecordBytes)
@@ -309,7 +312,8 @@ std::string UnpackJournal::Begin(const std::string& label, const std::vector<Pla
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     path = (fs::path(folder_) /
             (std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
-             "-" + RandomSuffix() + std::string(kExtension)))
+             "-" + RandomSuffix() + "-" + Hex8(static_cast<std::uint32_t>(targetSet)) +
+             std::string(kExtension)))
                .string();
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST)
@@ -327,7 +331,30 @@ std::string UnpackJournal::Begin(const std::string& label, const std::vector<Pla
   }
   ::close(fd);
   SyncFolder(folder_);
+  RemoveSuperseded(path);
   return path;
+}
+
+// An earlier record of this boot for the same files answers for nothing the new one does
+// not: after a power cut each file must match the new record or is removed, old state or
+// not. Going at once keeps the journal small when the same archive is unpacked again.
+void UnpackJournal::RemoveSuperseded(const std::string& newRecord) const {
+  const std::string name = fs::path(newRecord).filename().string();
+  const std::string sameSet = name.substr(name.rfind('-'));
+  for (const std::string& path : RecordPaths()) {
+    if (path == newRecord || !path.ends_with(sameSet)) continue;
+    if (BootOf(path) == bootId_) ::unlink(path.c_str());
+  }
+}
+
+std::optional<std::string> UnpackJournal::BootOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(kMagic.size(), '\0');
+  if (!in.read(head.data(), static_cast<std::streamsize>(head.size())) || head != kMagic)
+    return std::nullopt;
+  std::string line;
+  if (!std::getline(in, line) || !line.starts_with("boot ")) return std::nullopt;
+  return line.substr(5);
 }
 
 std::vector<std::string> UnpackJournal::RecordPaths() const {
@@ -339,19 +366,26 @@ std::vector<std::string> UnpackJournal::RecordPaths() const {
   return paths;
 }
 
-bool UnpackJournal::SafeTarget(const std::string& relative, std::string& target) const {
+bool UnpackJournal::SafeTarget(const std::string& relative, std::string& target,
+                               FolderVerdicts* verdicts) const {
   const auto joined = ZipExtractor::TargetOf(root_, relative);
   if (!joined) return false;
-  // A link among the folders on the way could lead out of the root.
-  std::error_code ec;
-  const fs::path realRoot = fs::weakly_canonical(root_, ec);
-  if (ec) return false;
-  const fs::path realFolder = fs::weakly_canonical(joined->parent_path(), ec);
-  if (ec) return false;
-  const fs::path inside = realFolder.lexically_relative(realRoot);
-  if (inside.empty() || *inside.begin() == "..") return false;
   target = joined->string();
-  return true;
+  if (!verdicts) return true;
+  // A link among the folders on the way could lead out of the root (a verdict per folder:
+  // records list thousands of files in a few folders).
+  const std::string folder = joined->parent_path().string();
+  if (auto known = verdicts->find(folder); known != verdicts->end()) return known->second;
+  std::error_code ec;
+  bool inside = false;
+  if (verdicts->empty()) realRoot_ = fs::weakly_canonical(root_, ec);
+  if (!ec) {
+    const fs::path realFolder = fs::weakly_canonical(folder, ec);
+    const fs::path relation = realFolder.lexically_relative(realRoot_);
+    inside = !ec && !relation.empty() && *relation.begin() != "..";
+  }
+  verdicts->emplace(folder, inside);
+  return inside;
 }
 
 std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
@@ -360,7 +394,13 @@ std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
     Record record;
   };
   std::vector<Found> found;  // oldest first: record names start with their time
-  for (const std::string& path : RecordPaths()) {
+  const std::vector<std::string> paths = RecordPaths();
+  // Records of this boot are Settle's; nothing is read unless one may be of an earlier one.
+  if (!bootId_.empty() && std::all_of(paths.begin(), paths.end(), [&](const std::string& path) {
+        return BootOf(path) == bootId_;
+      }))
+    return {};
+  for (const std::string& path : paths) {
     const std::optional<std::string> text = ReadRegular(path, kMaxRecordBytes);
     std::optional<Record> record = text ? Record::Parse(*text) : std::nullopt;
     if (!record) {
@@ -391,12 +431,13 @@ std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
     recovered.push_back({found[i].path, found[i].record.label, {}});
   }
   std::set<std::string> checked, targets;
+  FolderVerdicts verdicts;
   for (const auto& [index, slot] : slotOf) {
     for (const Record::File& file : found[index].record.files) {
       const std::string key = fs::path(file.relative).lexically_normal().generic_string();
       if (!checked.insert(key).second) continue;
       std::string target;
-      if (!SafeTarget(file.relative, target)) {
+      if (!SafeTarget(file.relative, target, &verdicts)) {
         fileslog::Warning("解压记录中越出目录的路径被忽略: " + file.relative);
         continue;
       }
@@ -425,26 +466,46 @@ void UnpackJournal::Discard(const std::vector<RecoveredRecord>& records) {
 
 std::size_t UnpackJournal::Settle(std::chrono::seconds minAge, const std::string& except) {
   if (bootId_.empty()) return 0;  // records cannot be told from earlier boots: Recover's
-  std::vector<std::string> settled;
-  std::set<std::string> targets;
   const auto now = fs::file_time_type::clock::now();
+  std::vector<std::string> due, staying;
   for (const std::string& path : RecordPaths()) {
-    if (path == except) continue;
     std::error_code ec;
     const auto written = fs::last_write_time(path, ec);
-    if (ec || now - written < minAge) continue;
-    const std::optional<std::string> text = ReadRegular(path, kMaxRecordBytes);
-    const std::optional<Record> record = text ? Record::Parse(*text) : std::nullopt;
-    if (record && record->bootId != bootId_) continue;  // left for Recover to check
-    if (record) {
-      for (const Record::File& file : record->files) {
-        std::string target;
-        if (SafeTarget(file.relative, target)) targets.insert(target);
-      }
-    }
-    settled.push_back(path);
+    const bool young = ec || now - written < minAge;
+    (path == except || young ? staying : due).push_back(path);
   }
-  if (settled.empty()) return 0;
+  if (due.empty()) return 0;
+  const auto read = [](const std::string& path) {
+    const std::optional<std::string> text = ReadRegular(path, kMaxRecordBytes);
+    return text ? Record::Parse(*text) : std::nullopt;
+  };
+  // A file that a record still staying lists is its to answer for (it was replaced since):
+  // syncing it now would wait for data the kernel has not had the time to write.
+  std::set<std::string> answered;
+  std::vector<std::pair<std::string, std::optional<Record>>> settling;
+  for (const std::string& path : due) {
+    std::optional<Record> record = read(path);
+    if (record && record->bootId != bootId_) {
+      staying.push_back(path);  // left for Recover to check
+      continue;
+    }
+    settling.emplace_back(path, std::move(record));
+  }
+  if (settling.empty()) return 0;
+  for (const std::string& path : staying)
+    if (const std::optional<Record> record = read(path))
+      for (const Record::File& file : record->files) answered.insert(file.relative);
+  std::set<std::string> targets;
+  FolderVerdicts verdicts;
+  for (const auto& [path, record] : settling) {
+    if (!record) continue;
+    for (const Record::File& file : record->files) {
+      if (answered.count(file.relative)) continue;
+      std::string target;
+      // Stale temporary files beside it are removed: only where the folder is inside.
+      if (SafeTarget(file.relative, target, &verdicts)) targets.insert(target);
+    }
+  }
   std::set<std::string> folders;
   for (const std::string& target : targets) {
     SyncPath(target, O_NOFOLLOW, true);
@@ -452,8 +513,8 @@ std::size_t UnpackJournal::Settle(std::chrono::seconds minAge, const std::string
   }
   for (const std::string& folder : folders) SyncFolder(folder);
   RemoveStaleTemporaries(targets);
-  for (const std::string& path : settled) ::unlink(path.c_str());
-  return settled.size();
+  for (const auto& [path, record] : settling) ::unlink(path.c_str());
+  return settling.size();
 }
 
 }  // namespace quill

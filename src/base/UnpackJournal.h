@@ -24,6 +24,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,13 +83,20 @@ class UnpackJournal {
  private:
   struct Record;
   std::vector<std::string> RecordPaths() const;
-  bool SafeTarget(const std::string& relative, std::string& target) const;
+  using FolderVerdicts = std::map<std::string, bool>;
+  // Where a listed path is, if it is below the root lexically and (with `verdicts`) also
+  // once the links on the way are followed.
+  bool SafeTarget(const std::string& relative, std::string& target, FolderVerdicts* verdicts) const;
 
   std::optional<std::string> RelativeOf(const std::string& target) const;
+  void RemoveSuperseded(const std::string& newRecord) const;
+  // The boot line of a record, read from its head alone.
+  static std::optional<std::string> BootOf(const std::string& path);
 
   std::string folder_;
   std::string root_;
-  std::string rootPrefix_;  // the root, lexically normal, ending in '/'
+  std::string rootPrefix_;
+  mutable std::filesystem::path realRoot_;  // the root, lexically normal, ending in '/'
 
   std::string bootId_;
 };

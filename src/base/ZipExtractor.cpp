@@ -200,8 +200,19 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
     const auto expected = options_.expectedMd5.find(targetText);
     const bool check = expected != options_.expectedMd5.end();
     const bool last = IsLast(entry.name);
-    struct stat status {};
-    const bool unnamed = placeAtOnce && !last && ::lstat(targetText.c_str(), &status) != 0;
+    // Known before writing: what is in the target's place decides how the file goes there.
+    Presence presence = Presence::Unknown;
+    if (placeAtOnce) {
+      struct stat status {};
+      presence = ::lstat(targetText.c_str(), &status) != 0 ? Presence::Absent
+                 : S_ISDIR(status.st_mode)                 ? Presence::Directory
+                                                           : Presence::File;
+      if (presence == Presence::Directory)
+        throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + targetText);
+    }
+    const bool unnamed = !last && (presence == Presence::Absent ||
+                                   (presence == Presence::File &&
+                                    options_.replace == ZipReplace::UnlinkFirst));
     TemporaryFile file(targetText, unnamed);
     std::optional<Md5Digest> md5;
     if (check) md5.emplace();
@@ -221,8 +232,8 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
                        expected->second);
     }
     file.Keep();
-    if (file.unnamed()) return Staged{{}, targetText, entry.name, last, file.Release()};
-    return Staged{file.path(), targetText, entry.name, last};
+    if (file.unnamed()) return Staged{{}, targetText, entry.name, last, file.Release(), presence};
+    return Staged{file.path(), targetText, entry.name, last, -1, presence};
   } catch (const std::exception& e) {
     Fail(result, Describe(e));
     return std::nullopt;
@@ -231,10 +242,20 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
 
 void ZipExtractor::Replace(const std::string& temporary, const std::string& target,
                            ZipReplace how) {
-  struct stat status {};
-  if (::lstat(target.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode))
-      throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + target);
+  Replace(temporary, target, how, Presence::Unknown);
+}
+
+void ZipExtractor::Replace(const std::string& temporary, const std::string& target, ZipReplace how,
+                           Presence presence) {
+  if (presence == Presence::Unknown) {
+    struct stat status {};
+    presence = ::lstat(target.c_str(), &status) != 0 ? Presence::Absent
+               : S_ISDIR(status.st_mode)             ? Presence::Directory
+                                                     : Presence::File;
+  }
+  if (presence == Presence::Directory)
+    throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + target);
+  if (presence == Presence::File) {
     if (how == ZipReplace::UnlinkFirst) {
       // A rename onto a free name does not make ext4 write the data out at once.
       if (::unlink(target.c_str()) != 0 && errno != ENOENT)
@@ -245,7 +266,7 @@ void ZipExtractor::Replace(const std::string& temporary, const std::string& targ
       // rename over it, does not make ext4 write the new file's data out right away.
       ::unlink(temporary.c_str());  // now the old file
       return;
-    } else if (errno != EINVAL && errno != ENOSYS) {
+    } else if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
       throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
     }
   }
@@ -289,6 +310,9 @@ void ZipExtractor::PlaceOne(Staged& s, ZipExtractResult& result) {
       const int fd = std::exchange(s.unnamedFd, -1);
       try {
         bool placed = LinkUnnamed(fd, s.target);
+        if (!placed && options_.replace == ZipReplace::UnlinkFirst &&
+            ::unlink(s.target.c_str()) == 0)
+          placed = LinkUnnamed(fd, s.target);
         // The name was taken after all (an entry of the same name before it): it gets a
         // temporary name and replaces the other like any file.
         for (int attempt = 0; !placed && attempt < 16; ++attempt) {
@@ -310,7 +334,7 @@ void ZipExtractor::PlaceOne(Staged& s, ZipExtractResult& result) {
         return;
       }
     }
-    Replace(s.temporary, s.target, options_.replace);
+    Replace(s.temporary, s.target, options_.replace, s.presence);
     ++result.filesPlaced;
   } catch (const std::exception& e) {
     if (!s.temporary.empty()) ::unlink(s.temporary.c_str());

@@ -103,12 +103,16 @@ class ZipExtractor {
   static void SyncFolders(const std::set<std::string>& folders);
 
  private:
+  enum class Presence { Unknown, Absent, File, Directory };
+  static void Replace(const std::string& temporary, const std::string& target, ZipReplace how,
+                      Presence presence);
   struct Staged {
     std::string temporary;
     std::string target;
     std::string entryName;
     bool last = false;
     int unnamedFd = -1;  // an unnamed file (no temporary name) waiting to be linked in place
+    Presence presence = Presence::Unknown;  // what was at the target when it was staged
   };
   std::optional<Staged> Stage(ZipReader& reader, const ZipReader::Entry& entry,
                               const std::optional<std::filesystem::path>& target,

@@ -57,6 +57,8 @@ class ZipReader {
                  const std::function<void(std::span<const std::uint8_t>)>& sink);
 
  private:
+  static std::shared_ptr<ZipReader> FromBuffer(std::vector<std::uint8_t> bytes,
+                                               const std::string& what);
   ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength);
   std::string DecodeName(std::uint64_t index) const;
 
