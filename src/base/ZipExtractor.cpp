@@ -121,6 +121,10 @@ class TemporaryFile {
 
 // Gives an unnamed file the name `name`; false when that name is taken.
 bool LinkUnnamed(int fd, const std::string& name) {
+  // Linking the descriptor itself needs Linux 6.10 (or the right to search any folder);
+  // the name in /proc works everywhere /proc is mounted.
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno == EEXIST) return false;
@@ -192,17 +196,21 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
     }
     const std::string targetText = target->string();
     const std::string folder = target->parent_path().string();
-    if (!madeFolders_.count(folder)) {
-      fs::create_directories(folder);
-      madeFolders_.insert(folder);
-    }
+    auto made = madeFolders_.find(folder);
+    if (made == madeFolders_.end())
+      made = madeFolders_.emplace(folder, fs::create_directories(folder)).first;
+    const bool freshFolder = made->second;
     if (seen) seen->insert(targetText);
     const auto expected = options_.expectedMd5.find(targetText);
     const bool check = expected != options_.expectedMd5.end();
     const bool last = IsLast(entry.name);
     // Known before writing: what is in the target's place decides how the file goes there.
     Presence presence = Presence::Unknown;
-    if (placeAtOnce) {
+    if (placeAtOnce && freshFolder) {
+      // A folder this unpack made holds nothing else (an entry of the same name before
+      // this one shows when linking it).
+      presence = Presence::Absent;
+    } else if (placeAtOnce) {
       struct stat status {};
       presence = ::lstat(targetText.c_str(), &status) != 0 ? Presence::Absent
                  : S_ISDIR(status.st_mode)                 ? Presence::Directory
@@ -210,9 +218,9 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
       if (presence == Presence::Directory)
         throw std::system_error(EISDIR, std::generic_category(), "cannot replace " + targetText);
     }
-    const bool unnamed = !last && (presence == Presence::Absent ||
-                                   (presence == Presence::File &&
-                                    options_.replace == ZipReplace::UnlinkFirst));
+    const bool unnamed =
+        !last && (presence == Presence::Absent ||
+                  (presence == Presence::File && options_.replace == ZipReplace::UnlinkFirst));
     TemporaryFile file(targetText, unnamed);
     std::optional<Md5Digest> md5;
     if (check) md5.emplace();
@@ -316,6 +324,7 @@ void ZipExtractor::PlaceOne(Staged& s, ZipExtractResult& result) {
         // The name was taken after all (an entry of the same name before it): it gets a
         // temporary name and replaces the other like any file.
         for (int attempt = 0; !placed && attempt < 16; ++attempt) {
+          s.presence = Presence::Unknown;
           s.temporary = AtomicFileWriter::TemporaryPrefixFor(s.target) + Suffix();
           if (LinkUnnamed(fd, s.temporary)) break;
           s.temporary.clear();

@@ -29,7 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ZipReader.h"
@@ -132,7 +132,8 @@ class ZipExtractor {
   void Fail(ZipExtractResult& result, const std::string& text);
 
   ZipExtractOptions options_;
-  std::unordered_set<std::string> madeFolders_;  // of the unpack under way
+  // The folders of the unpack under way, and whether it made them.
+  std::unordered_map<std::string, bool> madeFolders_;
 };
 
 }  // namespace quill
