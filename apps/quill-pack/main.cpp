@@ -6,8 +6,10 @@
 //                                                     and one archive per file
 //   quill-pack respack <src> <Res.zip> --version V [--gbk]
 //                                                     the package's resource pack
-//   quill-pack unzip <archive> <folder> [--durability batch|fs|file|none]
-//                                                     unpacks as the client does (benches)
+//   quill-pack unzip <archive> <folder> [--durability journal|batch|fs|file|none]
+//                    [--journal DIR] [--replace exchange|unlink]
+//                                                     unpacks as the client does (benches);
+//                                                     the journal is <folder>/.unpack-journal
 //   quill-pack keygen <private key file>             an Ed25519 key pair for signed
 //                                                     updates; prints the public key
 #include <filesystem>

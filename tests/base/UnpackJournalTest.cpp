@@ -91,6 +91,30 @@ TEST_F(UnpackJournalTest, APowerCutAfterTheSwapsRemovesWhatDidNotArriveWholeAndN
   EXPECT_TRUE(test::RecordFiles(Journal()).empty());
 }
 
+// Two unpacks of the same file: whichever state the disk kept is whole if either record
+// names it; what neither names is charged to the later record.
+TEST_F(UnpackJournalTest, AFileOfTwoUnpacksIsWholeInEitherState) {
+  ASSERT_TRUE(Extract({{"a.lua", "first a"}, {"b.lua", "first b"}}).ok());
+  ASSERT_TRUE(Extract({{"a.lua", "second a"}, {"c.lua", "c"}}).ok());
+  ASSERT_EQ(test::MoveRecordsToEarlierBoot(Journal()), 2u);
+  Put(Root() / "a.lua", "first a");  // the second swap had not reached the disk
+  Put(Root() / "c.lua", "");
+  UnpackJournal journal = OpenJournal();
+  const auto records = journal.Recover();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0].removed.empty());
+  EXPECT_EQ(records[1].removed, (std::vector<std::string>{"c.lua"}));
+  EXPECT_EQ(Read("a.lua"), "first a");
+  EXPECT_EQ(Read("b.lua"), "first b");
+}
+
+TEST_F(UnpackJournalTest, AnEntryNamedTwiceInANewFolderEndsAsTheLaterOne) {
+  // Two names, one target (libzip refuses the same name twice).
+  ASSERT_TRUE(Extract({{"n/x.txt", "first"}, {"n/./x.txt", "second"}}).ok());
+  EXPECT_EQ(Read("n/x.txt"), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Root() / "n"), fs::directory_iterator()), 1);
+}
+
 TEST_F(UnpackJournalTest, ARecordOfThisBootIsLeftToSettleAndNeverRemovesAFile) {
   ASSERT_TRUE(Extract({{"a.lua", "new a"}}).ok());
   Put(Root() / "a.lua", "written later by something else");
