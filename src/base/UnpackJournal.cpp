@@ -468,10 +468,20 @@ std::size_t UnpackJournal::Settle(std::chrono::seconds minAge, const std::string
   if (bootId_.empty()) return 0;  // records cannot be told from earlier boots: Recover's
   const auto now = fs::file_time_type::clock::now();
   std::vector<std::string> due, staying;
+  const auto wallNow = std::chrono::system_clock::now();
   for (const std::string& path : RecordPaths()) {
-    std::error_code ec;
-    const auto written = fs::last_write_time(path, ec);
-    const bool young = ec || now - written < minAge;
+    bool young = true;
+    // A record's name starts with the time it was written (in microseconds): no look at
+    // the file is needed for the many records of an update under way.
+    const std::string name = fs::path(path).filename().string();
+    if (const auto micros = ParseNumber<std::int64_t>(name.substr(0, name.find('-')), 10)) {
+      const std::chrono::system_clock::time_point written{std::chrono::microseconds(*micros)};
+      young = wallNow - written < minAge;
+    } else {
+      std::error_code ec;
+      const auto written = fs::last_write_time(path, ec);
+      young = ec || now - written < minAge;
+    }
     (path == except || young ? staying : due).push_back(path);
   }
   if (due.empty()) return 0;

@@ -467,7 +467,7 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
   }
   if (!record.empty() && result.filesPlaced == 0) {
     ::unlink(record.c_str());  // nothing changed that it would have to answer for
-  } else if (!record.empty()) {
+  } else if (!record.empty() && options_.settleJournal) {
     // Earlier unpacks whose data the kernel has long written: their records can go now.
     UnpackJournal(options_.journalFolder,
                   options_.journalRoot.empty() ? outputFolder : options_.journalRoot)

@@ -67,6 +67,9 @@ struct ZipExtractOptions {
   std::string journalRoot;
   // Says in the record whose unpack it was, so that recovery can tell its caller.
   std::string journalLabel = "unzip";
+  // Whether the unpack ends by settling the journal's old records (UnpackJournal::Settle);
+  // a caller that unpacks many archives in a row settles at its own quiet moments.
+  bool settleJournal = true;
 };
 
 struct ZipExtractResult {

@@ -435,6 +435,8 @@ void UICheckUpdate::CheckFilesNeedUpdate(const std::string& text) {
 
 void UICheckUpdate::CheckUpdateFinish() {
   ShowStatus("Update Finish.");
+  // Records of earlier unpacks whose data the kernel has written by now go.
+  UnpackJournal(JournalFolder(), AppPaths::DataPath()).Settle();
   if (auto start = UpdateHooks::Instance().startGame) {
     start(true);
   } else {
@@ -528,6 +530,7 @@ bool UICheckUpdate::UnzipDownloadedFile() {
   try {
     std::shared_ptr<ZipReader> reader = ZipReader::FromFile(m_tmpFileDir);
     ZipExtractOptions options = ExtractOptions(kUpdateLabel);
+    options.settleJournal = false;  // one record a file: settled at the end, not per file
     if (Md5CheckOn()) {
       const std::string target =
           fs::path(AppPaths::DataPath() + m_fileDownloading).lexically_normal().string();
