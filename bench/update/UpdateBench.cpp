@@ -137,6 +137,13 @@ void Ours(const fs::path& archive, const fs::path& out) {
   quill::ZipExtractor(options).ExtractAll(*reader, out.string());
 }
 
+void CommitFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 template <void (*Extract)(const fs::path&, const fs::path&)>
 void Unpack(benchmark::State& state, bool overExisting, const char* folder) {
   const fs::path out = Scratch() / folder;
@@ -145,6 +152,10 @@ void Unpack(benchmark::State& state, bool overExisting, const char* folder) {
     if (!overExisting) {
       state.PauseTiming();
       fs::remove_all(out);
+      // The removal is committed here, for both: otherwise the first sync after it (ours
+      // makes its record durable) pays the journal commit of the 2,000 removals, about
+      // 14 ms on this disk, which is the setup's work (the note gives both figures).
+      CommitFolder(out.parent_path());
       state.ResumeTiming();
     }
     Extract(SmallArchive(), out);
