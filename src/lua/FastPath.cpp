@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lua/Convert.h"
+#include "lua/pb/HiddenFunctions.h"
 #include "lua/pb/StackGuard.h"
 
 namespace quill::lua {
@@ -312,6 +313,7 @@ void OpenFastPath(lua_State* L) {
   lua_setmetatable(L, -2);
   const int hidden = lua_gettop(L);
   InstallGuards(L, hidden);
+  pb::HiddenFunctions::Publish(L, hidden);  // pb's generated codecs join the set
   // This LuaJIT crashes in lua_close once the ffi module table has been collected (which
   // it is when the sandbox drops it from package.loaded): a hidden function holds it.
   lua_pushlightuserdata(L, const_cast<char*>(&kAnchorKey));
