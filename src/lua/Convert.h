@@ -76,9 +76,11 @@ struct Convert<bool> {
 template <class T>
 bool NumberTo(lua_Number n, T& out) {
   if constexpr (std::is_integral_v<T>) {
+    // Both bounds are exact (0 or powers of two); lo - 1 is not for 64 bits, where it rounds
+    // to lo, which itself fits.
     constexpr auto lo = static_cast<lua_Number>(std::numeric_limits<T>::min());
     constexpr auto hi = static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0;  // exclusive
-    if (std::isnan(n) || n <= lo - 1.0 || n >= hi) return false;
+    if (!(n < hi && (n > lo - 1.0 || n == lo))) return false;  // NaN fails too
   }
   out = static_cast<T>(n);
   return true;
