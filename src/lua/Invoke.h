@@ -63,12 +63,48 @@ struct MemberCall<T, R (C::*)(A...) const noexcept> {
   R operator()(T& self, A... args) const { return (self.*pm)(std::forward<A>(args)...); }
 };
 
-// Turns a member function pointer of T (or of a base of T) into a callable with an
-// explicit object parameter; anything else is taken as it is.
+// A member function named at compile time: `Direct<&ByteBuffer::WriteInt>()` registers as
+// `&ByteBuffer::WriteInt` does, but is called directly (and may be inlined into the binding),
+// where a member function pointer kept at run time is called through the pointer. For the
+// members scripts call most (a packet's field reads and writes).
+template <auto PM>
+struct Direct {
+  static_assert(std::is_member_function_pointer_v<decltype(PM)>, "Direct takes a member function");
+  static constexpr auto kMember = PM;
+};
+
+template <class T, auto PM, class P = std::remove_cv_t<decltype(PM)>>
+struct DirectCall;
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...)> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...) const> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...) noexcept> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...) const noexcept> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+
+template <class F>
+inline constexpr bool kIsDirect = false;
+template <auto PM>
+inline constexpr bool kIsDirect<Direct<PM>> = true;
+
+// Turns a member function of T (or of a base of T), as a pointer or Direct, into a callable
+// with an explicit object parameter; anything else is taken as it is.
 template <class T, class F>
 auto AsCallable(F f) {
   if constexpr (std::is_member_function_pointer_v<F>)
     return MemberCall<T, F>{f};
+  else if constexpr (kIsDirect<F>)
+    return DirectCall<T, F::kMember>{};
   else
     return f;
 }
