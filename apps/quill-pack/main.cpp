@@ -6,8 +6,10 @@
 //                                                     and one archive per file
 //   quill-pack respack <src> <Res.zip> --version V [--gbk]
 //                                                     the package's resource pack
-//   quill-pack unzip <archive> <folder> [--durability batch|fs|file|none]
-//                                                     unpacks as the client does (benches)
+//   quill-pack unzip <archive> <folder> [--durability journal|batch|fs|file|none]
+//                    [--journal DIR] [--replace exchange|unlink]
+//                                                     unpacks as the client does (benches);
+//                                                     the journal is <folder>/.unpack-journal
 //   quill-pack keygen <private key file>             an Ed25519 key pair for signed
 //                                                     updates; prints the public key
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "UpdatePacker.h"
+#include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
 #include "engine/BundlePacker.h"
 
@@ -25,7 +28,8 @@ constexpr const char* kUsage =
     "usage: quill-pack bundles <source folder> <output folder> [manifest name]\n"
     "       quill-pack update <source folder> <output folder> --version V [--gbk] [--sign KEY]\n"
     "       quill-pack respack <source folder> <Res.zip> --version V [--gbk]\n"
-    "       quill-pack unzip <archive> <folder> [--durability batch|fs|file|none]\n"
+    "       quill-pack unzip <archive> <folder> [--durability journal|batch|fs|file|none]\n"
+    "                 [--journal DIR] [--replace exchange|unlink]\n"
     "       quill-pack keygen <private key file>\n";
 
 int Bundles(const std::vector<std::string>& args) {
@@ -70,26 +74,62 @@ int Pack(const std::string& command, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The default journal is "<folder>/.unpack-journal": a run after a power cut first removes
+// what an earlier run left damaged (and says so), then unpacks without waiting for the disk.
 int Unzip(const std::vector<std::string>& args) {
   quill::ZipExtractOptions options;
-  if (args.size() == 4 && args[2] == "--durability") {
-    if (args[3] == "file") {
-      options.durability = quill::ZipDurability::SyncEachFile;
-    } else if (args[3] == "none") {
-      options.durability = quill::ZipDurability::None;
-    } else if (args[3] == "fs") {
-      options.durability = quill::ZipDurability::SyncFileSystem;
-    } else if (args[3] != "batch") {
-      std::cerr << kUsage;
+  std::vector<std::string> places;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--durability" && hasValue) {
+      const std::string& how = args[++i];
+      if (how == "journal") {
+        options.durability = quill::ZipDurability::Journal;
+      } else if (how == "batch") {
+        options.durability = quill::ZipDurability::SyncBatch;
+      } else if (how == "file") {
+        options.durability = quill::ZipDurability::SyncEachFile;
+      } else if (how == "none") {
+        options.durability = quill::ZipDurability::None;
+      } else if (how == "fs") {
+        options.durability = quill::ZipDurability::SyncFileSystem;
+      } else {
+        std::cerr << "quill-pack: --durability takes journal, batch, fs, file or none\n";
+        return 2;
+      }
+    } else if (args[i] == "--journal" && hasValue) {
+      options.journalFolder = args[++i];
+    } else if (args[i] == "--replace" && hasValue) {
+      const std::string& how = args[++i];
+      if (how != "exchange" && how != "unlink") {
+        std::cerr << "quill-pack: --replace takes exchange or unlink\n";
+        return 2;
+      }
+      options.replace =
+          how == "unlink" ? quill::ZipReplace::UnlinkFirst : quill::ZipReplace::Exchange;
+    } else if (args[i].starts_with("--")) {
+      std::cerr << "quill-pack: unknown option " << args[i] << "\n" << kUsage;
       return 2;
+    } else {
+      places.push_back(args[i]);
     }
-  } else if (args.size() != 2) {
+  }
+  if (places.size() != 2) {
     std::cerr << kUsage;
     return 2;
   }
-  std::filesystem::create_directories(args[1]);
-  auto reader = quill::ZipReader::FromFile(args[0]);
-  const quill::ZipExtractResult result = quill::ZipExtractor(options).ExtractAll(*reader, args[1]);
+  const std::string& folder = places[1];
+  std::filesystem::create_directories(folder);
+  if (options.journalFolder.empty()) options.journalFolder = folder + "/.unpack-journal";
+  options.journalRoot = folder;
+  quill::UnpackJournal journal(options.journalFolder, folder);
+  const auto recovered = journal.Recover();
+  for (const auto& record : recovered)
+    for (const std::string& path : record.removed)
+      std::cerr << "quill-pack: " << path << " was not whole after a power cut; removed\n";
+  journal.Discard(recovered);
+  auto reader = quill::ZipReader::FromFile(places[0]);
+  const quill::ZipExtractResult result = quill::ZipExtractor(options).ExtractAll(*reader, folder);
   for (const std::string& e : result.errors) std::cerr << "quill-pack: " << e << "\n";
   return result.ok() ? 0 : 1;
 }

@@ -5,6 +5,10 @@
 //   over the same archive, into an empty folder and over the files already there;
 // - unpacking 10,000 small files over existing ones as a whole process (quill-pack unzip,
 //   the client's extraction code) against Info-ZIP's `unzip -qo` on the same archive.
+// Ours unpacks as the client does: journaled (a durable record per archive, no wait for
+// the data), replacing by exchange. The raw baseline truncates existing files in place,
+// which makes ext4 start writing each one out as it is closed: over existing files it is
+// the slower of the two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
 #include "common/RatioReporter.h"
 #include "common/RawLibzipExtract.h"
@@ -123,10 +128,20 @@ void RawLibzip(const fs::path& archive, const fs::path& out) {
   quill::bench::RawLibzipExtract(zip_open(archive.c_str(), ZIP_RDONLY, &error), out);
 }
 
+// As the client unpacks: journaled in its output folder, exchanging old files.
 void Ours(const fs::path& archive, const fs::path& out) {
   fs::create_directories(out);
   auto reader = quill::ZipReader::FromFile(archive.string());
-  quill::ZipExtractor().ExtractAll(*reader, out.string());
+  quill::ZipExtractOptions options;
+  options.journalFolder = (out / quill::UnpackJournal::kFolderName).string();
+  quill::ZipExtractor(options).ExtractAll(*reader, out.string());
+}
+
+void CommitFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 template <void (*Extract)(const fs::path&, const fs::path&)>
@@ -137,6 +152,10 @@ void Unpack(benchmark::State& state, bool overExisting, const char* folder) {
     if (!overExisting) {
       state.PauseTiming();
       fs::remove_all(out);
+      // The removal is committed here, for both: otherwise the first sync after it (ours
+      // makes its record durable) pays the journal commit of the 2,000 removals, about
+      // 14 ms on this disk, which is the setup's work (the note gives both figures).
+      CommitFolder(out.parent_path());
       state.ResumeTiming();
     }
     Extract(SmallArchive(), out);
@@ -174,6 +193,15 @@ void BM_ProcessQuillPackOver(benchmark::State& state) {
   Spawn(args);
   for (auto _ : state) Spawn(args);
 }
+// The tool's other way of replacing (unlink the old file, link the new one): cheaper, but a
+// crash between the two leaves the name missing, so the client keeps the exchange.
+void BM_ProcessQuillPackUnlinkOver(benchmark::State& state) {
+  const std::string out = (Scratch() / "process-ours-unlink").string();
+  const std::vector<std::string> args = {QUILL_PACK_BINARY, "unzip", BigArchive().string(), out,
+                                         "--replace",       "unlink"};
+  Spawn(args);
+  for (auto _ : state) Spawn(args);
+}
 void BM_ProcessInfoZipOver(benchmark::State& state) {
   const std::string out = (Scratch() / "process-infozip").string();
   const std::vector<std::string> args = {"/usr/bin/unzip", "-qo", BigArchive().string(), "-d", out};
@@ -181,6 +209,10 @@ void BM_ProcessInfoZipOver(benchmark::State& state) {
   for (auto _ : state) Spawn(args);
 }
 BENCHMARK(BM_ProcessQuillPackOver)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ProcessQuillPackUnlinkOver)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK(BM_ProcessInfoZipOver)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
@@ -196,6 +228,9 @@ int main(int argc, char** argv) {
         "1.2x or less"},
        {"unpack 10,000 files over existing ones, whole process / unzip -qo",
         "BM_ProcessQuillPackOver/iterations:1/repeats:5",
+        "BM_ProcessInfoZipOver/iterations:1/repeats:5", "1.3x or less"},
+       {"same, quill-pack --replace unlink (not the client's way) / unzip -qo",
+        "BM_ProcessQuillPackUnlinkOver/iterations:1/repeats:5",
         "BM_ProcessInfoZipOver/iterations:1/repeats:5", "1.3x or less"}});
   fs::remove_all(Scratch());
   return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "base/GbkText.h"
 
@@ -24,6 +25,11 @@ bool IsAscii(std::string_view s) {
 }  // namespace
 
 std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes) {
+  return FromBuffer(std::move(bytes), "the zip archive");
+}
+
+std::shared_ptr<ZipReader> ZipReader::FromBuffer(std::vector<std::uint8_t> bytes,
+                                                 const std::string& what) {
   zip_error_t error;
   zip_error_init(&error);
   const std::size_t length = bytes.size();
@@ -32,14 +38,14 @@ std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes)
   if (!source) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw ZipError("cannot read the zip archive: " + text);
+    throw ZipError("cannot read " + what + ": " + text);
   }
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive) {
     zip_source_free(source);
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw ZipError("cannot read the zip archive: " + text);
+    throw ZipError("cannot read " + what + ": " + text);
   }
   zip_error_fini(&error);
   // The vector's heap block does not move when the vector itself is moved.
@@ -47,6 +53,19 @@ std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes)
 }
 
 std::shared_ptr<ZipReader> ZipReader::FromFile(const std::string& path) {
+  // A small archive is read in one go: libzip reading through a file seeks three times an
+  // entry, a cost that shows on archives of many small files.
+  constexpr std::uintmax_t kReadWholeBelow = 64ull << 20;
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size <= kReadWholeBelow) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) &&
+        in.peek() == std::char_traits<char>::eof()) {
+      return FromBuffer(std::move(bytes), "the zip archive " + path);
+    }
+  }
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!archive) throw ZipError("cannot read the zip archive " + path + ": " + ZipErrorText(code));
@@ -92,6 +111,7 @@ std::optional<ZipReader::Entry> ZipReader::Next() {
     entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
     entry.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    entry.crc32 = (stat.valid & ZIP_STAT_CRC) ? stat.crc : 0;
     return entry;
   }
   return std::nullopt;
@@ -114,7 +134,10 @@ void ZipReader::ReadEntry(const Entry& entry,
   zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
   if (!file) throw ZipError("cannot open zip entry " + entry.name + ": " + zip_strerror(archive_));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
-  std::vector<std::uint8_t> block(64 * 1024);
+  // One block for every entry: small files are the common case, and clearing 64 KiB for
+  // each of them costs more than reading it.
+  if (block_.empty()) block_.resize(64 * 1024);
+  std::vector<std::uint8_t>& block = block_;
   std::uint64_t left = entry.size;
   for (;;) {
     // One byte more than declared is enough to know that the record lies.

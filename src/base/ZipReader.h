@@ -30,6 +30,7 @@ class ZipReader {
     bool isDirectory = false;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;  // as the directory record declares it (ReadEntry checks it)
   };
 
   // Both throw ZipError when the archive cannot be read.
@@ -56,6 +57,8 @@ class ZipReader {
                  const std::function<void(std::span<const std::uint8_t>)>& sink);
 
  private:
+  static std::shared_ptr<ZipReader> FromBuffer(std::vector<std::uint8_t> bytes,
+                                               const std::string& what);
   ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength);
   std::string DecodeName(std::uint64_t index) const;
 
@@ -65,6 +68,7 @@ class ZipReader {
   std::size_t archiveLength_ = 0;
   std::uint64_t count_ = 0;
   std::uint64_t next_ = 0;
+  std::vector<std::uint8_t> block_;
 };
 
 }  // namespace quill

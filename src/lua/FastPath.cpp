@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lua/Convert.h"
+#include "lua/pb/HiddenFunctions.h"
 #include "lua/pb/StackGuard.h"
 
 namespace quill::lua {
@@ -312,6 +313,7 @@ void OpenFastPath(lua_State* L) {
   // Guarded with or without an FFI: the classic path, too, takes a value with a box
   // metatable for a box.
   InstallGuards(L, hidden);
+  pb::HiddenFunctions::Publish(L, hidden);  // pb's generated codecs join the set
   if (!RequireFfi(L)) return;  // this LuaJIT has no FFI: every member stays classic
   const int ffi = lua_gettop(L);
   // This LuaJIT crashes in lua_close once the ffi module table has been collected (which

@@ -1,5 +1,7 @@
 #include "update/UICheckUpdate.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "base/Ed25519.h"
 #include "base/HexText.h"
 #include "base/TextEncoding.h"
+#include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
 #include "engine/Log.h"
 #include "engine/Transform.h"
@@ -30,6 +33,8 @@ namespace {
 
 constexpr const char* kManifestName = "md5files.txt";
 constexpr const char* kSignatureName = "md5files.txt.sig";
+constexpr const char* kFirstRunLabel = "Res.zip";
+constexpr const char* kUpdateLabel = "update";
 
 template <class T>
 engine::Handle<T> Part(engine::Component& window, const std::string& path) {
@@ -80,6 +85,17 @@ std::optional<std::vector<std::uint8_t>> SignatureBytes(const std::vector<std::u
   return bytes;
 }
 
+// Gone, and gone on the disk before anything that counts on its absence.
+void RemoveDurably(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw std::system_error(errno, std::generic_category(), "cannot remove " + path);
+  const std::string folder = fs::path(path).parent_path().string();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 void UICheckUpdate::Awake() {
@@ -113,6 +129,7 @@ void UICheckUpdate::Start() {
   m_tmpFileDir = dataPath + "tmp.zip";
   ShowStatus("Check Update now.");
   if (engine::Slider* slider = Slider_Progress.Get()) slider->SetValue(0);
+  RecoverUnpacks();
   LoadLocalMd5Info();
 }
 
@@ -158,6 +175,76 @@ void UICheckUpdate::LoadLocalMd5Info() {
   StartTask(_UnzipLocalClientRes());
 }
 
+std::string UICheckUpdate::JournalFolder() {
+  return AppPaths::DataPath() + UnpackJournal::kFolderName;
+}
+
+ZipExtractOptions UICheckUpdate::ExtractOptions(const char* label) {
+  ZipExtractOptions options;
+  options.maxBytes = static_cast<std::uint64_t>(
+      Settings::Instance().GetDouble("files.maxExtractBytes", 4.0 * (1ull << 30)));
+  options.journalFolder = JournalFolder();
+  options.journalRoot = AppPaths::DataPath();
+  options.journalLabel = label;
+  return options;
+}
+
+// Unpacks that a power cut may have cut short: their damaged files are gone now, and the
+// local manifest must stop listing them so that the update fetches them again. A damaged
+// file of the first-run pack means the pack is unpacked again (the manifest goes, and with
+// it the data folder on the next step). The records go only once the manifest says so.
+void UICheckUpdate::RecoverUnpacks() {
+  UnpackJournal journal(JournalFolder(), AppPaths::DataPath());
+  const std::vector<UnpackJournal::RecoveredRecord> records = journal.Recover();
+  if (records.empty()) return;
+  bool firstRunDamaged = false;
+  std::set<std::string> removed;
+  for (const UnpackJournal::RecoveredRecord& record : records) {
+    if (record.label == kFirstRunLabel && !record.removed.empty()) firstRunDamaged = true;
+    removed.insert(record.removed.begin(), record.removed.end());
+  }
+  try {
+    if (firstRunDamaged) {
+      engine::LogWarning(
+          "UICheckUpdate: the first-run unpack did not reach the disk whole; "
+          "the resource pack is unpacked again");
+      RemoveDurably(m_md5InfoDir);
+    } else if (!removed.empty()) {
+      DropFromLocalManifest(removed);
+    }
+  } catch (const std::exception& e) {
+    // The records stay: the next start tries again.
+    engine::LogError(std::string("UICheckUpdate: cannot mend the manifest: ") + e.what());
+    return;
+  }
+  journal.Discard(records);
+}
+
+void UICheckUpdate::DropFromLocalManifest(const std::set<std::string>& paths) {
+  const std::string text = ReadLocalMd5Txt();
+  if (text.empty()) return;
+  std::string kept;
+  bool first = true;
+  for (std::string_view line : SplitManifestLines(text)) {
+    const std::optional<ManifestLine> entry = first ? std::nullopt : SplitManifestLine(line);
+    if (entry) {
+      std::string path(entry->path);
+      std::erase(path, '\r');
+      if (paths.count(fs::path(path).lexically_normal().generic_string())) {
+        engine::LogWarning("UICheckUpdate: " + path +
+                           " was not whole after a power cut; "
+                           "it is fetched again");
+        continue;
+      }
+    }
+    if (!first) kept += "\n";
+    kept.append(line);
+    first = false;
+  }
+  AtomicFileWriter::WriteAll(m_md5InfoDir,
+                             {reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()});
+}
+
 void UICheckUpdate::DeleteDataFolder() {
   const std::string dataPath = AppPaths::DataPath();
   std::error_code ec;
@@ -181,9 +268,7 @@ engine::Task UICheckUpdate::_UnzipLocalClientRes() {
     std::shared_ptr<ZipReader> reader = ZipReader::FromFile(pack);
     const std::string dataPath = AppPaths::DataPath();
     fs::create_directories(dataPath);
-    ZipExtractOptions options;
-    options.maxBytes = static_cast<std::uint64_t>(
-        Settings::Instance().GetDouble("files.maxExtractBytes", 4.0 * (1ull << 30)));
+    ZipExtractOptions options = ExtractOptions(kFirstRunLabel);
     // Its manifest goes in last, so that it never lists a file that is not there.
     options.lastEntries = {kManifestName};
     ZipExtractor(options).ExtractAll(*reader, dataPath);
@@ -350,6 +435,8 @@ void UICheckUpdate::CheckFilesNeedUpdate(const std::string& text) {
 
 void UICheckUpdate::CheckUpdateFinish() {
   ShowStatus("Update Finish.");
+  // Records of earlier unpacks whose data the kernel has written by now go.
+  UnpackJournal(JournalFolder(), AppPaths::DataPath()).Settle();
   if (auto start = UpdateHooks::Instance().startGame) {
     start(true);
   } else {
@@ -442,9 +529,8 @@ void UICheckUpdate::OnDownLoadFileData(transport::HttpRequest& request,
 bool UICheckUpdate::UnzipDownloadedFile() {
   try {
     std::shared_ptr<ZipReader> reader = ZipReader::FromFile(m_tmpFileDir);
-    ZipExtractOptions options;
-    options.maxBytes = static_cast<std::uint64_t>(
-        Settings::Instance().GetDouble("files.maxExtractBytes", 4.0 * (1ull << 30)));
+    ZipExtractOptions options = ExtractOptions(kUpdateLabel);
+    options.settleJournal = false;  // one record a file: settled at the end, not per file
     if (Md5CheckOn()) {
       const std::string target =
           fs::path(AppPaths::DataPath() + m_fileDownloading).lexically_normal().string();
@@ -463,7 +549,8 @@ bool UICheckUpdate::UnzipDownloadedFile() {
 void UICheckUpdate::SaveLocalMd5File() {
   const std::string text = FormatLocalManifest(AppPaths::Version(), m_localFiles);
   try {
-    // Durable: the files it lists were made durable by their unpacking, before it.
+    // Durable. The files it lists may not be on the disk yet; their unpack records are, and
+    // a start after a power cut drops from it whatever did not arrive whole.
     AtomicFileWriter::WriteAll(m_md5InfoDir,
                                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   } catch (const std::exception& e) {

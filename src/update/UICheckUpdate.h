@@ -21,10 +21,12 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/ZipExtractor.h"
 #include "engine/Task.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -60,6 +62,10 @@ class UICheckUpdate : public UIWindowBehaviour {
   std::string ReadLocalMd5Txt() const;
   void SetLocalMd5Info(const std::vector<std::string_view>& lines);
   void DeleteDataFolder();
+  void RecoverUnpacks();
+  void DropFromLocalManifest(const std::set<std::string>& paths);
+  static std::string JournalFolder();
+  static ZipExtractOptions ExtractOptions(const char* label);
   void DownLoadServerMD5File();
   void OnDownLoadServerMD5File(transport::HttpRequest& request, transport::HttpResponse* response);
   void FetchSignature(std::vector<std::uint8_t> manifest);

@@ -18,8 +18,10 @@
 #include "base/FilesLog.h"
 #include "base/PathCheck.h"
 #include "base/TextEncoding.h"
+#include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
 #include "engine/World.h"
+#include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "net/PacketTypeName.h"
 #include "util/ScreenPixels.h"
@@ -41,9 +43,15 @@ std::string ForwardSlashes(std::string path) {
   return path;
 }
 
+// Unpacks below the data folder are journaled there (the hot update's start recovers them
+// after a power cut); elsewhere they sync their files before the swaps.
 ZipExtractor Extractor() {
   ZipExtractOptions options;
   options.maxBytes = MaxExtractBytes();
+  if (!AppPaths::PersistentDataPath().empty()) {
+    options.journalRoot = AppPaths::DataPath();
+    options.journalFolder = options.journalRoot + UnpackJournal::kFolderName;
+  }
   return ZipExtractor(std::move(options));
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "../base/JournalRecords.h"
 #include "LocalServers.h"
 #include "RunQuill.h"
 #include "base/Ed25519.h"
@@ -343,6 +344,44 @@ TEST_F(HotUpdateTest, AKillInTheThirdOfFiveDownloadsKeepsTheManifestWholeAndTheN
   const Outcome rest = Run(300, true);
   EXPECT_NE(rest.output.find("GAME version=five"), std::string::npos) << rest.output;
   ExpectInstalled(five, rest.output);
+}
+
+// A power cut after the swaps of an update (and of the first-run unpack): the records are
+// from an earlier boot and some files did not reach the disk whole. The next start removes
+// them, drops them from the manifest (or unpacks the pack again) and fetches them again.
+TEST_F(HotUpdateTest, APowerCutAfterTheUnpackFetchesWhatDidNotArriveWholeAgain) {
+  NginxServer nginx(ServerRoot().string());
+  Install(nginx.port());
+  const fs::path journal = DataPath() / "unpack-journal";
+  ASSERT_EQ(quill::test::MoveRecordsToEarlierBoot(journal), 1u);  // the first-run unpack's
+  fs::resize_file(DataPath() / "Lua/b.lua", 0);
+  const Outcome again = Run(300, false);
+  EXPECT_NE(again.output.find("unpacked again"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("GAME version=pack"), std::string::npos) << again.output;
+  ExpectInstalled(kPack, again.output);
+  EXPECT_EQ(ManifestEntries(DataPath() / "md5files.txt").size(), kPack.size());
+
+  Serve(kUpdate, {"--gbk"});
+  const Outcome updated = Run(300, true);
+  ASSERT_NE(updated.output.find("GAME version=update"), std::string::npos) << updated.output;
+  ASSERT_GE(quill::test::MoveRecordsToEarlierBoot(journal), 5u);
+  const std::string zeroed(kUpdate.at("Lua/a.lua").size(), '\0');
+  Put(DataPath() / "Lua/a.lua", zeroed);
+  fs::resize_file(DataPath() / "data/config", 3);
+  const Outcome mended = Run(300, true);
+  EXPECT_NE(mended.output.find("Lua/a.lua was not whole after a power cut"), std::string::npos)
+      << mended.output;
+  EXPECT_NE(mended.output.find("data/config was not whole after a power cut"), std::string::npos)
+      << mended.output;
+  EXPECT_NE(mended.output.find("下载文件: Lua/a.lua"), std::string::npos) << mended.output;
+  EXPECT_NE(mended.output.find("下载文件: data/config"), std::string::npos) << mended.output;
+  EXPECT_EQ(mended.output.find("下载文件: Lua/Global/Version.lua"), std::string::npos)
+      << mended.output;
+  EXPECT_NE(mended.output.find("GAME version=update"), std::string::npos) << mended.output;
+  ExpectInstalled(kUpdate, mended.output);
+  const auto entries = ManifestEntries(DataPath() / "md5files.txt");
+  for (const auto& [path, text] : kUpdate) EXPECT_EQ(entries.at(path), Md5(text)) << path;
+  EXPECT_TRUE(quill::test::RecordFiles(journal).size() <= 2u);  // only this run's
 }
 
 TEST_F(HotUpdateTest, SignedManifestsAreRefusedUnlessTheyVerify) {

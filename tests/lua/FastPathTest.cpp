@@ -12,6 +12,8 @@
 #include "lua/Bind.h"
 #include "lua/Sandbox.h"
 #include "lua/State.h"
+#include "lua/pb/GeneratedCodecs.h"
+#include "lua/pb/LuaPb.h"
 
 namespace quill::lua {
 namespace {
@@ -79,6 +81,10 @@ class FastPathTest : public ::testing::Test {
  protected:
   FastPathTest() : state(std::make_shared<ScriptLoader>()) {
     world.log().SetStderrLevel(engine::LogLevel::Off);
+    // pb opens before the FFI is turned off for scripts, as the host opens it: its generated
+    // codecs hold the FFI too.
+    state.OpenModule(luaopen_pb, "pb");
+    lua_setfield(state.L(), LUA_GLOBALSINDEX, "pb");
     state.BindAll({"TestFastPath", "ByteBuffer"});
     TurnOffUnsafeLibraries(state.L(), "lua.unsafeLibraries");
     state.Start();
@@ -189,11 +195,19 @@ TEST_F(FastPathTest, AFastMemberThatCallsIntoScriptsIsRefusedCleanly) {
 }
 
 TEST_F(FastPathTest, ScriptsCannotReachTheFfiOrTheEntryPoints) {
-  // Warm the wrappers so that compiled traces hold their constants.
+  // Warm the wrappers and pb's generated codecs so that compiled traces hold their constants.
   Run(R"(
     local g, b = FastGauge.New(), ByteBuffer.New()
     for i = 1, 2000 do g:Add(1) b:WriteInt(i) local n = g.total + b.Length end
+    assert(require("protoc"):load [[
+      syntax = "proto3";
+      message Seat { string nick = 1; float rate = 2; repeated int32 cards = 3; Seat next = 4; }
+      message Table { uint64 id = 1; repeated Seat seats = 2; }
+    ]])
+    local t = { id = 7, seats = { { nick = "Ann", rate = 0.5, cards = { 1, 2 }, next = { nick = "B" } } } }
+    for i = 1, 2000 do t = pb.decode("Table", pb.encode("Table", t)) end
   )");
+  ASSERT_EQ(pb::GeneratedCodecs::Compiled(state.L()), 1) << "pb's generated codecs did not run";
   // Everything reachable from the globals and the registry, through tables, metatables,
   // function upvalues and environments, locals seen by a hook, and trace constants.
   EXPECT_EQ(Run(R"(
@@ -210,6 +224,7 @@ TEST_F(FastPathTest, ScriptsCannotReachTheFfiOrTheEntryPoints) {
       seen[v] = true
       local mt = getmetatable(v)
       if mt then walk(mt, where .. "<mt>") end
+      if type(v) == "userdata" then walk(debug.getfenv(v), where .. "<env>") end
       if type(v) == "table" then
         for k, x in next, v do walk(k, where .. ".key") walk(x, where .. "." .. tostring(k)) end
       elseif type(v) == "function" then
@@ -224,9 +239,12 @@ TEST_F(FastPathTest, ScriptsCannotReachTheFfiOrTheEntryPoints) {
     walk(_G, "_G")
     walk(debug.getregistry(), "registry")
     local g = FastGauge.New()
+    local frames = {}
     debug.sethook(function()
       for level = 2, 5 do
-        if not debug.getinfo(level, "f") then break end
+        local info = debug.getinfo(level, "f")
+        if not info then break end
+        frames[#frames + 1] = info.func
         for i = 1, 20 do
           local name, x = debug.getlocal(level, i)
           if name then note(x, "local") end
@@ -234,7 +252,10 @@ TEST_F(FastPathTest, ScriptsCannotReachTheFfiOrTheEntryPoints) {
       end
     end, "", 1)
     for i = 1, 10 do g:Add(1) local n = g.total end
+    local t = { id = 7, seats = { { nick = "Ann", rate = 0.5, cards = { 1, 2 } } } }
+    for i = 1, 3 do t = pb.decode("Table", pb.encode("Table", t)) end
     debug.sethook()
+    for i, f in ipairs(frames) do walk(f, "frame " .. i) end
     local tracek = require("jit.util").tracek
     for trace = 1, 500 do
       for k = -1, -100, -1 do note((tracek(trace, k)), "trace " .. trace) end

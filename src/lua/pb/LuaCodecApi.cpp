@@ -2,6 +2,7 @@
 // function, the type, where in the message the fault lies and what it is. The error is
 // raised only after every C++ object of the call is gone.
 #include "lua/pb/CodecError.h"
+#include "lua/pb/GeneratedCodecs.h"
 #include "lua/pb/LuaDecoder.h"
 #include "lua/pb/LuaEncoder.h"
 #include "lua/pb/LuaPbApi.h"
@@ -95,7 +96,9 @@ int Encode(lua_State* L) {
     return luaL_error(L, "pb.encode '%s': table expected, got %s", type->FullName().c_str(),
                       luaL_typename(L, 2));
   lua_settop(L, 2);
-  if (!RunEncode(L, ModuleState::FromUpvalue(L), *type)) return lua_error(L);
+  ModuleState& state = ModuleState::FromUpvalue(L);
+  if (GeneratedCodecs::Encode(L, state, *type, 2)) return 1;
+  if (!RunEncode(L, state, *type)) return lua_error(L);
   return 1;
 }
 
@@ -117,7 +120,9 @@ int Decode(lua_State* L) {
     return luaL_error(L, "pb.decode '%s': table expected as third argument, got %s",
                       type->FullName().c_str(), luaL_typename(L, 3));
   lua_settop(L, 3);
-  if (!RunDecode(L, ModuleState::FromUpvalue(L), *type, bytes, target)) return lua_error(L);
+  ModuleState& state = ModuleState::FromUpvalue(L);
+  if (target == 0 && GeneratedCodecs::Decode(L, state, *type, 2)) return 1;
+  if (!RunDecode(L, state, *type, bytes, target)) return lua_error(L);
   return 1;
 }
 

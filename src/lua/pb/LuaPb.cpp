@@ -1,5 +1,6 @@
 #include "lua/pb/LuaPb.h"
 
+#include "lua/pb/GeneratedCodecs.h"
 #include "lua/pb/LuaPbApi.h"
 #include "lua/pb/LuaRawApi.h"
 #include "lua/pb/ModuleState.h"
@@ -63,6 +64,7 @@ void OfferProtoc(lua_State* L) {
 
 extern "C" int luaopen_pb(lua_State* L) {
   ModuleState::Ensure(L);
+  GeneratedCodecs::Open(L);
   lua_createtable(L, 0, static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]) + 2);
   for (const luaL_Reg* f = kFunctions; f->name != nullptr; ++f) {
     ModuleState::PushFunction(L, f->func);

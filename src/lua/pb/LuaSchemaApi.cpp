@@ -1,5 +1,6 @@
 // pb.load, pb.loadfile, pb.clear and the questions scripts ask about loaded types.
 #include "lua/pb/DescriptorLoader.h"
+#include "lua/pb/GeneratedCodecs.h"
 #include "lua/pb/LuaPbApi.h"
 #include "lua/pb/LuaValues.h"
 #include "lua/pb/ModuleState.h"
@@ -31,6 +32,7 @@ int LoadBytes(lua_State* L, std::string_view bytes) {
   }
   state.SyncNames(L);
   state.ForgetDefaults(L);
+  GeneratedCodecs::Forget(L);
   lua_pushboolean(L, 1);
   return 1;
 }
@@ -170,6 +172,7 @@ int Clear(lua_State* L) {
   else
     state.Registry().ClearType(CheckName(L, 1));
   state.ForgetDefaults(L);
+  GeneratedCodecs::Forget(L);
   return 0;
 }
 

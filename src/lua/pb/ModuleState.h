@@ -13,6 +13,8 @@
 //   [1] the name table (interned field and enum value names, see NameTable)
 //   [2] the defaults cache: type name -> metatable used by "use_default_metatable"
 //   [3] the int64 cdata maker, loaded on first use
+//   [4] the holder of the FFI pieces of the generated codecs, and [5] those codecs by type
+//       (see GeneratedCodecs)
 #include "lua/pb/Options.h"
 #include "lua/pb/TypeRegistry.h"
 #include "lua/pb/WireWriter.h"
@@ -23,7 +25,7 @@ namespace quill::lua::pb {
 
 class ModuleState {
  public:
-  enum EnvSlot { Names = 1, DefaultsCache = 2, CdataMaker = 3 };
+  enum EnvSlot { Names = 1, DefaultsCache = 2, CdataMaker = 3, CodecPieces = 4, Codecs = 5 };
 
   // What the userdata holds.
   struct Handle {
@@ -86,6 +88,31 @@ class ModuleState {
     ModuleState& state_;
   };
 
+  // Whether the generated codecs may run: off while one runs (they share one buffer a
+  // chunk), and off for tests that compare them with the C codec.
+  bool GeneratedAllowed() const { return generatedEnabled_ && !generatedRunning_; }
+  void SetGeneratedEnabled(bool enabled) { generatedEnabled_ = enabled; }
+  class GeneratedRun {
+   public:
+    explicit GeneratedRun(ModuleState& state) : state_(state) { state_.generatedRunning_ = true; }
+    ~GeneratedRun() { state_.generatedRunning_ = false; }
+    GeneratedRun(const GeneratedRun&) = delete;
+    GeneratedRun& operator=(const GeneratedRun&) = delete;
+
+   private:
+    ModuleState& state_;
+  };
+
+  // Whether LuaJIT's compiler was on when last asked: asking costs as much as a small
+  // message, so it is asked every kCompilerCheckCalls calls (see GeneratedCodecs).
+  bool CompilerOn() const { return compilerOn_; }
+  bool CompilerCheckDue() {
+    if (--compilerCheckIn_ > 0) return false;
+    compilerCheckIn_ = kCompilerCheckCalls;
+    return true;
+  }
+  void SetCompilerOn(bool on) { compilerOn_ = on; }
+
   // The shared writer if no encode is using it, else null (a nested encode from a
   // metamethod then uses a writer of its own).
   WireWriter* TakeWriter() {
@@ -102,11 +129,16 @@ class ModuleState {
 
  private:
   static constexpr size_t kKeptWriterBytes = 1 << 20;
+  static constexpr int kCompilerCheckCalls = 64;
 
   TypeRegistry registry_;
   Options options_;
   WireWriter writer_;
   bool writerInUse_ = false;
+  bool generatedEnabled_ = true;
+  bool generatedRunning_ = false;
+  bool compilerOn_ = false;
+  int compilerCheckIn_ = 0;
   int activeCalls_ = 0;
   int syncedNames_ = 0;
   int uses_ = 0;  // module functions running, see Use

@@ -78,6 +78,24 @@ TEST_F(ZipExtractTest, InfoZipArchiveWithSubFoldersExtractsByPathAndByBytes) {
   EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "解压错误")) << log.Text();
 }
 
+// Below the data folder an unpack leaves its durable record in the data folder's journal,
+// which the next start after a power cut checks; elsewhere there is none to leave.
+TEST_F(ZipExtractTest, UnpacksBelowTheDataFolderAreJournaledThere) {
+  world.application().persistentDataPath = folder / "persistent";
+  const std::string data = folder / "persistent/Downloads/StreamingAssets";
+  const std::string archive = MakeZip("j.zip", "raw", {"lua/a.lua=a", "b.txt=b"});
+  GameUtils::UnzipFileByPath(archive, data + "/sub");
+  GameUtils::UnzipFileByPath(archive, folder / "elsewhere");
+  EXPECT_EQ(ReadText(data + "/sub/lua/a.lua"), "a");
+  EXPECT_EQ(ReadText(folder / "elsewhere/b.txt"), "b");
+  std::vector<std::string> records;
+  for (const auto& entry : fs::directory_iterator(data + "/unpack-journal"))
+    records.push_back(ReadText(entry.path().string()));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find(" sub/lua/a.lua\n"), std::string::npos) << records[0];
+  EXPECT_NE(records[0].find(" sub/b.txt\n"), std::string::npos) << records[0];
+}
+
 TEST_F(ZipExtractTest, GbkNamesExtractUnderTheirChineseNames) {
   const std::string archive =
       MakeZip("gbk.zip", "gbk", {"资源/", "资源/图片说明.txt=图片", "根目录.txt=根"});
