@@ -314,7 +314,7 @@ void OpenFastPath(lua_State* L) {
   // metatable for a box.
   InstallGuards(L, hidden);
   pb::HiddenFunctions::Publish(L, hidden);  // pb's generated codecs join the set
-  if (!RequireFfi(L)) return;  // this LuaJIT has no FFI: every member stays classic
+  if (!RequireFfi(L)) return;               // this LuaJIT has no FFI: every member stays classic
   const int ffi = lua_gettop(L);
   // This LuaJIT crashes in lua_close once the ffi module table has been collected (which
   // it is when the sandbox drops it from package.loaded): a hidden function holds it.
