@@ -243,7 +243,14 @@ struct FastEntry<C, std::tuple<P...>> {
       fast::g_status = status;
       return std::numeric_limits<double>::quiet_NaN();
     }
-    if (std::isnan(out.value)) fast::g_status = kFastDone;
+    if (std::isnan(out.value)) {
+      // LuaJIT keeps its other types in NaN bit patterns and does not tidy a NaN that comes
+      // back from an FFI call: a member's NaN with such a payload (a double read from a
+      // packet's bytes) would reach the script as nil or a forged object. Hand back the
+      // plain one.
+      fast::g_status = kFastDone;
+      return std::numeric_limits<double>::quiet_NaN();
+    }
     return out.value;
   }
   static void* Address() {
