@@ -37,6 +37,7 @@ RunnerScreen::RunnerScreen(engine::World& world, const ScreenOptions& options,
     }
   }
   if (!window_) renderer_->AttachFrameBuffer();
+  if (options_.overlay) lua::TimeScriptCalls(true);
   hooks_.push_back(world_.loop().AddHook(engine::FramePhase::FrameStart, "Screen input",
                                          [this] { FrameStart(); }));
   hooks_.push_back(world_.loop().AddHook(engine::FramePhase::EndOfFrame, "Screen drawing",
@@ -44,6 +45,7 @@ RunnerScreen::RunnerScreen(engine::World& world, const ScreenOptions& options,
 }
 
 RunnerScreen::~RunnerScreen() {
+  if (options_.overlay) lua::TimeScriptCalls(false);
   for (engine::FrameLoop::HookId id : hooks_) world_.loop().RemoveHook(id);
   renderer_.reset();  // its textures and SDL renderer go before the window
   window_.reset();

@@ -1,11 +1,12 @@
-// Drives the binding layer's fast path with wrong and destroyed arguments. The input is a
-// program of four-byte steps: a member (fast methods, property reads and writes of
-// ByteBuffer and of an engine component), the object it is called on, two arguments, and
-// how often to repeat the call, so that compiled traces meet the odd value too. Objects
-// are live and destroyed components, growing and fixed buffers, boxes of other classes,
-// a table wearing a box metatable, foreign userdata, numbers at and past every range,
-// texts and nil; a step may also destroy a component. Every call runs under pcall: it
-// either returns or raises a string, and the process never crashes.
+// Drives the binding layer's fast path, and the classic members beside it, with wrong and
+// destroyed arguments. The input is a program of four-byte steps: a member (fast and classic
+// methods, property reads and writes of ByteBuffer and of an engine component), the object
+// it is called on, two arguments, and how often to repeat the call, so that compiled traces
+// meet the odd value too. Objects are live and destroyed components, growing and fixed
+// buffers, boxes of other classes, a table wearing a box metatable, foreign userdata,
+// numbers at and past every range, texts and nil; a step may also destroy a component.
+// Every call runs under pcall: it either returns or raises a string, and the process never
+// crashes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@ class Probe : public quill::engine::Behaviour {
   double Mix(double x, bool flip) const { return flip ? -x : x; }
   std::string Tag(std::string_view text) const { return std::string(text) + "!"; }
   int Total() const { return total_; }
+  void Reset(int total) { total_ = total; }
 
  private:
   int total_ = 0;
@@ -39,6 +41,15 @@ QUILL_LUA_BINDINGS(FuzzProbe) {
       .Doc("tags")
       .FastProperty("total", &Probe::Total)
       .Doc("the sum")
+      .Method("Add", &Probe::Push)
+      .Doc("adds, on the classic path")
+      .Method("Flip", [](Probe& p, double x, bool flip) { return p.Mix(x, flip); })
+      .Doc("mixes, on the classic path")
+      .Method("Label", [](Probe& p, const std::string& text,
+                          std::int64_t n) { return p.Tag(text) + std::to_string(n); })
+      .Doc("tags and counts, on the classic path")
+      .Property("count", &Probe::Total, &Probe::Reset)
+      .Doc("the sum, on the classic path")
       .Static("Make",
               [] { return quill::engine::GameObject::Create("probe")->AddComponent<Probe>(); })
       .Doc("a new probe");
@@ -54,6 +65,8 @@ local members = {
   function(o) return o.Length end, function(o) return o.Position end,
   function(o) return o.total end, function(o, v) o.total = v end,
   function(o, a, b) return o:WriteString(a, b) end, function(o, a) return o:ReadBytes(a) end,
+  Probe.Add, Probe.Flip, Probe.Label, function(o) return o.count end,
+  function(o, v) o.count = v end, ByteBuffer.Write, ByteBuffer.WriteInts, ByteBuffer.ReadInts,
 }
 local probes = { Probe.Make(), Probe.Make(), Probe.Make() }
 local dead = Probe.Make()

@@ -22,7 +22,9 @@ thread_local int depth = 0;
 thread_local unsigned outermostCall = 0;
 thread_local unsigned timedCall = 0;
 thread_local Clock::time_point timedSince;
-// Time spent inside outermost host calls, for the frame-time overlay.
+// Time spent inside outermost host calls, for the frame-time overlay; only while it asks,
+// since reading the clock twice a call costs more than the rest of a small call.
+thread_local bool timingScriptCalls = false;
 thread_local Clock::time_point outermostSince;
 thread_local double scriptSeconds = 0;
 // The first strike of the watchdog raises once and gives the call another period (the
@@ -103,7 +105,7 @@ HostCallScope::HostCallScope(lua_State* L) : L_(L) {
   outermost_ = depth == 0;
   if (outermost_) {
     ++outermostCall;
-    outermostSince = Clock::now();
+    if (timingScriptCalls) outermostSince = Clock::now();
   }
   ++depth;
 }
@@ -111,7 +113,7 @@ HostCallScope::HostCallScope(lua_State* L) : L_(L) {
 HostCallScope::~HostCallScope() {
   if (refused_) return;
   --depth;
-  if (outermost_)
+  if (outermost_ && timingScriptCalls)
     scriptSeconds += std::chrono::duration<double>(Clock::now() - outermostSince).count();
   if (outermost_ && watchdogStrikes > 0) {
     if (watchdogStrikes >= 2 && !pendingSignal) InstallHook(L_);
@@ -126,6 +128,10 @@ void HostCallScope::ThrowTooDeep() {
   throw ScriptError("host and scripts call each other more than " +
                     std::to_string(kMaxHostCallDepth) +
                     " levels deep (a script that starts itself again, say): call refused");
+}
+
+void TimeScriptCalls(bool on) {
+  timingScriptCalls = on;
 }
 
 double ScriptSecondsSoFar() {

@@ -44,8 +44,10 @@ class HostCallScope {
 
 // Depth of host-to-script calls running on this thread.
 int HostCallDepth();
-// Seconds spent in outermost host calls on this thread so far (the frame-time overlay
-// shows the difference over a frame).
+// Whether outermost host calls on this thread are timed (off by default: the frame-time
+// overlay turns it on), and the seconds spent in timed calls so far (the overlay shows the
+// difference over a frame).
+void TimeScriptCalls(bool on);
 double ScriptSecondsSoFar();
 
 // An error has left the scripts for the host: the state's listener hears of it.

@@ -133,7 +133,8 @@ class ClassRegistry {
 
 // The box at `index`, or null when the value is not one of ours: its metatable must be one
 // of the registry's box metatables, and the box must name the same class as that metatable
-// (a script can give a foreign userdata our metatable through the debug library).
+// (scripts cannot give a box metatable to another value, as debug.setmetatable refuses it,
+// but this check does not rely on that).
 inline Box* ToBox(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
   lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarkKey));

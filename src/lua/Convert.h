@@ -71,15 +71,39 @@ struct Convert<bool> {
   static std::string Name() { return "bool"; }
 };
 
+// A number as T: integers toward zero, as a C cast does, but never wrapping (false when it
+// does not fit, or is NaN); floating-point types take any number.
+template <class T>
+bool NumberTo(lua_Number n, T& out) {
+  if constexpr (std::is_integral_v<T>) {
+    // Both bounds are exact (0 or powers of two); lo - 1 is not for 64 bits, where it rounds
+    // to lo, which itself fits.
+    constexpr auto lo = static_cast<lua_Number>(std::numeric_limits<T>::min());
+    constexpr auto hi = static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0;  // exclusive
+    if (!(n < hi && (n > lo - 1.0 || n == lo))) return false;  // NaN fails too
+  }
+  out = static_cast<T>(n);
+  return true;
+}
+
+// Every integer up to this magnitude is exact in a lua_Number.
+inline constexpr lua_Number kExactInDouble = 9007199254740992.0;  // 2^53
+
 template <class T>
 struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
   static T Get(lua_State* L, int i) {
-    if (lua_type(L, i) == LUA_TNUMBER) return FromNumber(L, i, lua_tonumber(L, i));
-    if (lua_type(L, i) == LUA_TSTRING) {  // numeric texts, as Lua's own arithmetic allows
+    const int type = lua_type(L, i);
+    if (type == LUA_TNUMBER) return FromNumber(L, i, lua_tonumber(L, i));
+    if (type == LUA_TSTRING) {
+      // Numeric texts, as Lua's own arithmetic reads them; decimal ones exactly, as a long's
+      // digits may be more than a double keeps.
       size_t len = 0;
       const char* s = lua_tolstring(L, i, &len);
       if (auto v = Parse(std::string_view(s, len))) return *v;
+      int isNumber = 0;
+      const lua_Number n = lua_tonumberx(L, i, &isNumber);
+      if (isNumber) return FromNumber(L, i, n);
     }
     ThrowArgument(L, i, Name());
   }
@@ -92,12 +116,10 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
   }
 
  private:
-  // Numbers become integers as a C cast does (towards zero), but never silently wrap.
   static T FromNumber(lua_State* L, int i, lua_Number n) {
-    constexpr auto lo = static_cast<lua_Number>(std::numeric_limits<T>::min());
-    constexpr auto hi = static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0;  // exclusive
-    if (std::isnan(n) || n <= lo - 1.0 || n >= hi) ThrowArgument(L, i, Name() + " in range");
-    return static_cast<T>(n);
+    T v;
+    if (!NumberTo(n, v)) ThrowArgument(L, i, Name() + " in range");
+    return v;
   }
   static std::optional<T> Parse(std::string_view s) {
     if (s.empty()) return std::nullopt;
@@ -122,7 +144,9 @@ template <class T>
 struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
   static T Get(lua_State* L, int i) {
-    if (lua_isnumber(L, i)) return static_cast<T>(lua_tonumber(L, i));
+    int isNumber = 0;
+    const lua_Number n = lua_tonumberx(L, i, &isNumber);  // numbers and numeric texts
+    if (isNumber) return static_cast<T>(n);
     ThrowArgument(L, i, "number");
   }
   static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }

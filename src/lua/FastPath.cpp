@@ -304,16 +304,18 @@ bool RequireFfi(lua_State* L) {
 
 void OpenFastPath(lua_State* L) {
   StackGuard guard(L);
-  if (!RequireFfi(L)) return;  // this LuaJIT has no FFI: every member stays classic
-  const int ffi = lua_gettop(L);
   lua_newtable(L);  // the binding layer's own functions, by identity
   lua_newtable(L);
   lua_pushliteral(L, "k");
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
   const int hidden = lua_gettop(L);
+  // Guarded with or without an FFI: the classic path, too, takes a value with a box
+  // metatable for a box.
   InstallGuards(L, hidden);
   pb::HiddenFunctions::Publish(L, hidden);  // pb's generated codecs join the set
+  if (!RequireFfi(L)) return;               // this LuaJIT has no FFI: every member stays classic
+  const int ffi = lua_gettop(L);
   // This LuaJIT crashes in lua_close once the ffi module table has been collected (which
   // it is when the sandbox drops it from package.loaded): a hidden function holds it.
   lua_pushlightuserdata(L, const_cast<char*>(&kAnchorKey));

@@ -77,15 +77,7 @@ requires(std::is_arithmetic_v<A> && !std::is_same_v<A, bool>) struct FastParam<A
   using Raw = std::tuple<double>;
   static constexpr const char* kCType = "double";
   // As Convert<A>::Get reads a number: integers toward zero, never wrapping.
-  static bool Read(double n, A& out) {
-    if constexpr (std::is_integral_v<A>) {
-      constexpr auto lo = static_cast<double>(std::numeric_limits<A>::min());
-      constexpr auto hi = static_cast<double>(std::numeric_limits<A>::max()) + 1.0;
-      if (std::isnan(n) || n <= lo - 1.0 || n >= hi) return false;
-    }
-    out = static_cast<A>(n);
-    return true;
-  }
+  static bool Read(double n, A& out) { return NumberTo(n, out); }
 };
 template <>
 struct FastParam<bool> {
@@ -251,7 +243,14 @@ struct FastEntry<C, std::tuple<P...>> {
       fast::g_status = status;
       return std::numeric_limits<double>::quiet_NaN();
     }
-    if (std::isnan(out.value)) fast::g_status = kFastDone;
+    if (std::isnan(out.value)) {
+      // LuaJIT keeps its other types in NaN bit patterns and does not tidy a NaN that comes
+      // back from an FFI call: a member's NaN with such a payload (a double read from a
+      // packet's bytes) would reach the script as nil or a forged object. Hand back the
+      // plain one.
+      fast::g_status = kFastDone;
+      return std::numeric_limits<double>::quiet_NaN();
+    }
     return out.value;
   }
   static void* Address() {
@@ -290,7 +289,8 @@ using FastEntryOf = FastEntry<C, typename FastArgs<typename Signature<C>::Args>:
 // where the fast path is not available in this state). `overloaded`: the classic closure
 // takes other forms too, so the wrapper passes on every call whose count differs.
 // Makes the wrapper factory of a new state (after its standard libraries are open) and guards
-// the debug functions that could reach into the wrappers. Without an FFI it does nothing.
+// the debug functions that could reach into the wrappers or hand out a box metatable. Without
+// an FFI it only guards them.
 void OpenFastPath(lua_State* L);
 // Drops the factory once the binders have run: members registered later stay classic.
 void CloseFastPath(lua_State* L);
@@ -307,7 +307,7 @@ void PushFastFunction(lua_State* L, const ClassInfo& cls, const std::string& nam
                 "a fast member takes the object and numbers, booleans or texts, and returns "
                 "nothing, a number, a boolean or a text");
   using Entry = FastEntryOf<Fast>;
-  PushFunction(L, name, 1, f, others...);
+  PushMemberFunction(L, cls, name, 1, f, others...);
   // The entry point runs the callable that the classic closure holds.
   lua_getupvalue(L, -1, 1);
   const void* target = nullptr;

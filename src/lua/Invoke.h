@@ -63,12 +63,48 @@ struct MemberCall<T, R (C::*)(A...) const noexcept> {
   R operator()(T& self, A... args) const { return (self.*pm)(std::forward<A>(args)...); }
 };
 
-// Turns a member function pointer of T (or of a base of T) into a callable with an
-// explicit object parameter; anything else is taken as it is.
+// A member function named at compile time: `Direct<&ByteBuffer::WriteInt>()` registers as
+// `&ByteBuffer::WriteInt` does, but is called directly (and may be inlined into the binding),
+// where a member function pointer kept at run time is called through the pointer. For the
+// members scripts call most (a packet's field reads and writes).
+template <auto PM>
+struct Direct {
+  static_assert(std::is_member_function_pointer_v<decltype(PM)>, "Direct takes a member function");
+  static constexpr auto kMember = PM;
+};
+
+template <class T, auto PM, class P = std::remove_cv_t<decltype(PM)>>
+struct DirectCall;
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...)> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...) const> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...) noexcept> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+template <class T, auto PM, class C, class R, class... A>
+struct DirectCall<T, PM, R (C::*)(A...) const noexcept> {
+  R operator()(T& self, A... args) const { return (self.*PM)(std::forward<A>(args)...); }
+};
+
+template <class F>
+inline constexpr bool kIsDirect = false;
+template <auto PM>
+inline constexpr bool kIsDirect<Direct<PM>> = true;
+
+// Turns a member function of T (or of a base of T), as a pointer or Direct, into a callable
+// with an explicit object parameter; anything else is taken as it is.
 template <class T, class F>
 auto AsCallable(F f) {
   if constexpr (std::is_member_function_pointer_v<F>)
     return MemberCall<T, F>{f};
+  else if constexpr (kIsDirect<F>)
+    return DirectCall<T, F::kMember>{};
   else
     return f;
 }
@@ -237,6 +273,9 @@ struct Bound {
   C callable;
   std::string name;
   std::size_t skip = 0;  // leading parameters not shown in messages (a method's object)
+  // A member's (see PushMember): its class and that class's box metatable, by address.
+  const ClassInfo* owner = nullptr;
+  const void* metatable = nullptr;
 };
 
 template <class C>
@@ -271,9 +310,9 @@ int DestroyBound(lua_State* L) {
   return 0;
 }
 
-// Pushes a C closure that calls `bound`; the closure owns it.
+// Pushes a userdata holding `bound` (destroyed with it).
 template <class B>
-void PushBound(lua_State* L, B&& bound) {
+void PushBoundData(lua_State* L, B&& bound) {
   using Stored = Bare<B>;
   void* memory = lua_newuserdata(L, sizeof(Stored));
   new (memory) Stored(std::forward<B>(bound));
@@ -283,7 +322,205 @@ void PushBound(lua_State* L, B&& bound) {
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
   }
-  lua_pushcclosure(L, &Thunk<Stored>, 1);
+}
+
+// Pushes a C closure that calls `bound`; the closure owns it.
+template <class B>
+void PushBound(lua_State* L, B&& bound) {
+  PushBoundData(L, std::forward<B>(bound));
+  lua_pushcclosure(L, &Thunk<Bare<B>>, 1);
+}
+
+// --- methods ------------------------------------------------------------------------------
+//
+// Script-to-host calls on an object are the hottest path of the binding layer, so a member
+// whose first parameter is its own class's object (a method, a property's getter or setter)
+// knows that class's box metatable by address (the registry holds it, so the address stays
+// its own while the state lives). When self carries exactly that metatable it is one of the
+// class's own boxes, so the object is read straight from it: only the binding layer gives a
+// box metatable to a userdata (scripts can give it to a table, which holds no box, and
+// debug.setmetatable refuses it; the box's class is compared all the same, as the fast path
+// does). Anything else (an object of a derived class, a destroyed
+// one, a table, a foreign value, an unusual argument) takes the full path of Thunk, which
+// reads everything again and gives the usual refusals.
+
+// Parameters the quick call reads itself, in one or two API calls, to the value the full path
+// reads (Convert.h); whatever it does not take (nil for a text, a big long, every refusal) is
+// left to the full path.
+template <class A, class Enable = void>
+struct QuickArg {
+  static constexpr bool kOk = false;
+};
+template <class A>
+struct QuickArg<A, std::enable_if_t<std::is_arithmetic_v<A> && !std::is_same_v<A, bool>>> {
+  static constexpr bool kOk = true;
+  static bool Read(lua_State* L, int i, A& out) {
+    int isNumber = 0;
+    const lua_Number n = lua_tonumberx(L, i, &isNumber);  // numbers and numeric texts
+    if (!isNumber) return false;
+    if constexpr (std::is_integral_v<A> && sizeof(A) == 8) {
+      // A text may hold more digits than a double keeps: the full path reads it exactly.
+      if (std::fabs(n) >= kExactInDouble) return false;
+    }
+    return NumberTo(n, out);
+  }
+};
+template <class A>
+struct QuickArg<A, std::enable_if_t<std::is_enum_v<A>>> {
+  static constexpr bool kOk = QuickArg<std::underlying_type_t<A>>::kOk;
+  static bool Read(lua_State* L, int i, A& out) {
+    std::underlying_type_t<A> v;
+    if (!QuickArg<std::underlying_type_t<A>>::Read(L, i, v)) return false;
+    out = static_cast<A>(v);
+    return true;
+  }
+};
+template <>
+struct QuickArg<bool> {
+  static constexpr bool kOk = true;
+  static bool Read(lua_State* L, int i, bool& out) {
+    out = lua_toboolean(L, i) != 0;  // false for false, nil and no value, as the full path
+    return !out || lua_type(L, i) == LUA_TBOOLEAN;
+  }
+};
+template <class A>
+struct QuickArg<
+    A, std::enable_if_t<std::is_same_v<A, std::string> || std::is_same_v<A, std::string_view>>> {
+  static constexpr bool kOk = true;
+  static bool Read(lua_State* L, int i, A& out) {
+    size_t len = 0;
+    const char* s = lua_tolstring(L, i, &len);  // texts and numbers, as the full path
+    if (!s) return false;
+    out = A(s, len);
+    return true;
+  }
+};
+
+// Whether callable C is a method of its first parameter's class, and whether every other
+// parameter is one the quick call reads.
+template <class C, class Args = typename CallTraits<C>::Sig::Args>
+struct MethodShape {
+  static constexpr bool kSelf = false;
+  static constexpr bool kQuick = false;
+};
+template <class C, class S, class... A>
+struct MethodShape<C, std::tuple<S, A...>> {
+  using Self = Bare<S>;
+  static constexpr bool kSelf = std::is_lvalue_reference_v<S> && kIsExposed<Self>;
+  static constexpr bool kQuick =
+      kSelf && CallTraits<C>::kMin == CallTraits<C>::kMax && (QuickArg<Bare<A>>::kOk && ...);
+};
+
+// Self's box when self is a box of the member's own class, else null. A box found leaves
+// its metatable on the stack (the caller pops it or pushes above it).
+template <class C>
+const Box* OwnBox(lua_State* L, const Bound<C>& bound) {
+  if (!lua_getmetatable(L, 1)) return nullptr;
+  if (lua_topointer(L, -1) == bound.metatable) {
+    const auto* box = static_cast<const Box*>(lua_touserdata(L, 1));
+    if (box && box->cls == bound.owner) return box;
+  }
+  lua_settop(L, -2);
+  return nullptr;
+}
+
+// The object of a box of T's own class, or null when it is gone.
+template <class T>
+T* OwnObject(const Box& box) {
+  if (box.kind == BoxKind::Engine) {
+    if constexpr (kIsEngineObject<T>)
+      return static_cast<T*>(engine::Object::Find(box.id));
+    else
+      return nullptr;
+  }
+  return static_cast<T*>(box.ptr);
+}
+
+template <class C, class T, class... Held>
+int CallOn(lua_State* L, const C& callable, T& self, std::tuple<Held...>&& args) {
+  using R = typename CallTraits<C>::Sig::Result;
+  auto call = [&](auto&&... a) -> decltype(auto) {
+    return Target(callable)(self, std::forward<decltype(a)>(a)...);
+  };
+  if constexpr (std::is_void_v<R>) {
+    std::apply(call, std::move(args));
+    return 0;
+  } else {
+    return PushResult(L, std::apply(call, std::move(args)));
+  }
+}
+
+// Every parameter after self is a quick one: they are read first (reading has no effect on
+// the stack), then self, whose metatable stays below the results.
+template <class C, std::size_t... I>
+int QuickMethodCall(lua_State* L, const Bound<C>& bound, std::index_sequence<I...>) {
+  using Args = typename CallTraits<C>::Sig::Args;
+  using T = typename MethodShape<C>::Self;
+  std::tuple<Bare<std::tuple_element_t<I + 1, Args>>...> args;
+  if ((QuickArg<Bare<std::tuple_element_t<I + 1, Args>>>::Read(L, static_cast<int>(I) + 2,
+                                                               std::get<I>(args)) &&
+       ...)) {
+    if (const Box* box = OwnBox(L, bound)) {
+      if (T* self = OwnObject<T>(*box)) return CallOn(L, bound.callable, *self, std::move(args));
+      lua_settop(L, -2);
+    }
+  }
+  return Dispatch(L, bound);
+}
+
+// Other parameters are read as the full path reads them, once self is known.
+template <class C, std::size_t... I>
+int MethodCallWithSelf(lua_State* L, const Bound<C>& bound, std::index_sequence<I...>) {
+  using Args = typename CallTraits<C>::Sig::Args;
+  using T = typename MethodShape<C>::Self;
+  const Box* box = OwnBox(L, bound);
+  if (!box) return Dispatch(L, bound);
+  lua_settop(L, -2);
+  T* self = OwnObject<T>(*box);
+  if (!self) return Dispatch(L, bound);
+  int given = 0;
+  if constexpr (requires { bound.callable.defaults; }) given = lua_gettop(L);
+  std::tuple<typename ArgAt<Args, I + 1>::Held...> args{
+      ReadArg<C, I + 1>(L, 1, given, bound.callable)...};
+  return CallOn(L, bound.callable, *self, std::move(args));
+}
+
+template <class B>
+int MethodThunk(lua_State* L) {
+  const auto& bound = *static_cast<const B*>(lua_touserdata(L, lua_upvalueindex(1)));
+  {
+    try {
+      using C = decltype(bound.callable);
+      constexpr auto kRest = std::make_index_sequence<CallTraits<C>::Sig::kArity - 1>();
+      if constexpr (MethodShape<C>::kQuick)
+        return QuickMethodCall(L, bound, kRest);
+      else
+        return MethodCallWithSelf(L, bound, kRest);
+    } catch (const std::exception& e) {
+      PushScriptWhere(L);
+      lua_pushstring(L, e.what());
+      lua_concat(L, 2);
+    }
+  }
+  return lua_error(L);
+}
+
+// Pushes the closure of a member of `cls` (a method, getter or setter): the quick one above
+// when the callable's first parameter is an object of `cls` itself, else the plain one.
+template <class C>
+void PushMember(lua_State* L, const ClassInfo& cls, Bound<C>&& bound) {
+  if constexpr (MethodShape<C>::kSelf) {
+    if (KeyOf<typename MethodShape<C>::Self>() == cls.key) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable);
+      bound.owner = &cls;
+      bound.metatable = lua_topointer(L, -1);
+      lua_pop(L, 1);
+      PushBoundData(L, std::move(bound));
+      lua_pushcclosure(L, &MethodThunk<Bound<C>>, 1);
+      return;
+    }
+  }
+  PushBound(L, std::move(bound));
 }
 
 // Pushes one callable, or several as an overload set, as a C closure. `skip` leading
@@ -296,6 +533,18 @@ template <class F1, class F2, class... F>
 void PushFunction(lua_State* L, const std::string& name, std::size_t skip, F1 f1, F2 f2,
                   F... rest) {
   PushBound(L, Bound<OverloadSet<F1, F2, F...>>{{std::make_tuple(f1, f2, rest...)}, name, skip});
+}
+
+// Pushes a member of `cls`: one callable as PushMember does, several as an overload set.
+template <class F>
+void PushMemberFunction(lua_State* L, const ClassInfo& cls, const std::string& name,
+                        std::size_t skip, F f) {
+  PushMember(L, cls, Bound<F>{std::move(f), name, skip});
+}
+template <class F1, class F2, class... F>
+void PushMemberFunction(lua_State* L, const ClassInfo&, const std::string& name, std::size_t skip,
+                        F1 f1, F2 f2, F... rest) {
+  PushFunction(L, name, skip, f1, f2, rest...);
 }
 
 // A closure that answers whether the arguments fit C (for constructor chains).

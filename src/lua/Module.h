@@ -182,7 +182,7 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
   // parameter is T&; several give overloads chosen by argument count and type.
   template <class... F>
   ClassBuilder& Method(const std::string& name, F... overloads) {
-    PushFunction(L_, name, 1, MethodCallable(overloads)...);
+    PushMemberFunction(L_, cls_, name, 1, MethodCallable(overloads)...);
     detail::SetField(L_, cls_.table, name);
     this->Document("method", name, 1, MethodCallable(overloads)...);
     return *this;
@@ -232,11 +232,11 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
   template <class G>
   ClassBuilder& Property(const std::string& name, G getter) {
     auto get = detail::AsGetter<T>(getter);
-    PushBound(L_, Bound<decltype(get)>{get, name});
+    PushMember(L_, cls_, Bound<decltype(get)>{get, name});
     detail::SetField(L_, cls_.getters, name);
     if constexpr (std::is_member_object_pointer_v<G>) {
       auto set = detail::AsSetter<T>(getter);
-      PushBound(L_, Bound<decltype(set)>{set, name});
+      PushMember(L_, cls_, Bound<decltype(set)>{set, name});
       detail::SetField(L_, cls_.setters, name);
       detail::AddDoc(cls_, "property", name,
                      ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());
@@ -251,9 +251,9 @@ class ClassBuilder : public TableBuilder<ClassBuilder<T>> {
   ClassBuilder& Property(const std::string& name, G getter, S setter) {
     auto get = detail::AsGetter<T>(getter);
     auto set = detail::AsSetter<T>(setter);
-    PushBound(L_, Bound<decltype(get)>{get, name});
+    PushMember(L_, cls_, Bound<decltype(get)>{get, name});
     detail::SetField(L_, cls_.getters, name);
-    PushBound(L_, Bound<decltype(set)>{set, name});
+    PushMember(L_, cls_, Bound<decltype(set)>{set, name});
     detail::SetField(L_, cls_.setters, name);
     detail::AddDoc(cls_, "property", name,
                    ": " + Convert<Bare<typename Signature<decltype(get)>::Result>>::Name());

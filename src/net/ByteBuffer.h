@@ -143,7 +143,9 @@ class ByteBuffer {
  private:
   // Packets are written field by field, so the common cases (room in the storage, all
   // bytes there to read) stay inline and only growth and short reads leave the header.
-  void WriteRaw(const void* bytes, std::size_t n) {
+  // Forced, as the compiler keeps them out of line (a memcpy call of a run-time size) in
+  // the larger functions that scripts call through.
+  [[gnu::always_inline]] void WriteRaw(const void* bytes, std::size_t n) {
     const std::size_t end = position_ + n;
     if (end > data_.size()) Grow(end);
     if (n > 0) std::memcpy(data_.data() + position_, bytes, n);
@@ -151,7 +153,7 @@ class ByteBuffer {
     length_ = std::max(length_, end);
   }
   // Copies up to n bytes to `out`, zero-fills the rest; returns how many were real.
-  std::size_t ReadRaw(void* out, std::size_t n) {
+  [[gnu::always_inline]] std::size_t ReadRaw(void* out, std::size_t n) {
     if (n > Remaining()) return ReadPastEnd(out, n);
     if (n > 0) std::memcpy(out, data_.data() + position_, n);
     position_ += n;

@@ -60,6 +60,8 @@ class Special : public Counter {
   int Bonus() const { return 7; }
 };
 
+struct Tag {};
+
 QUILL_LUA_BINDINGS(TestCounter) {
   m.Class<Counter>("Counter")
       .Constructor<>()
@@ -77,12 +79,18 @@ QUILL_LUA_BINDINGS(TestCounter) {
       .Method("OnChange", &Counter::OnChange)
       .Method("Fire", &Counter::Fire)
       .Method("Fail", [](Counter&) -> int { throw std::runtime_error("counter broke"); })
+      .Method("Describe",
+              [](Counter& c, bool loud, const std::string& text) {
+                return (loud ? "!" : ".") + text + std::to_string(c.Value());
+              })
+      .Method("Big", [](Counter&, std::int64_t v) { return std::to_string(v); })
       .Property("Value", &Counter::Value, &Counter::SetValue)
       .Property("Doubled", [](Counter& c) { return c.Value() * 2; })
       .Property("suit", &Counter::suit)
       .Property("label", &Counter::label)
       .Static("Twice", &Counter::Twice);
   m.Class<Special, Counter>("Special").Constructor<>().Method("Bonus", &Special::Bonus);
+  m.Class<Tag>("Tag").Constructor<>();
   m.Enum<Suit>("Suit", {{"Clubs", Suit::Clubs}, {"Hearts", Suit::Hearts}});
   m.StaticClass("Tools").Function(
       "Join", [](const std::string& a, const std::string& b) { return a + "|" + b; });
@@ -108,7 +116,7 @@ class BindingTest : public ::testing::Test {
   }
   std::string ErrorOf(const std::string& code) {
     try {
-      state.DoString(code);
+      state.DoString(code, "=test");
     } catch (const ScriptError& e) {
       return e.what();
     }
@@ -193,6 +201,100 @@ TEST_F(BindingTest, HostExceptionsAndBadArgumentsBecomeScriptErrors) {
   EXPECT_NE(error.find("Counter expected"), std::string::npos) << error;
   // and scripts may still catch them
   EXPECT_FALSE(Eval<bool>("return (pcall(function() Counter.New():Fail() end))"));
+}
+
+// A member called on an object of its own class takes a quicker way than one called on a
+// derived class's object (or on anything else): both must read, accept and refuse alike.
+TEST_F(BindingTest, MembersReadTheirArgumentsAlikeOnEveryObject) {
+  struct Case {
+    std::string expr;     // `c` is the object
+    std::string outcome;  // the value as text, or "error: " and a part of the message
+  };
+  const std::vector<Case> cases = {
+      {"c:AddFraction(1.5)", "1.5"},
+      {"c:AddFraction('2.5')", "2.5"},
+      {"c:AddFraction(1, 'more')", "1"},
+      {"c:AddFraction()",
+       "error: test:1: bad argument #2 to 'AddFraction' (number expected, got no value)"},
+      {"c:AddFraction({})", "error: (number expected, got table)"},
+      {"c:AddFraction(Tag.New())", "error: (number expected, got Tag)"},
+      {"c:Step(2)", "2"},
+      {"c:Step('2', 3)", "6"},
+      {"c:Step(nil)", "error: (int expected, got nil)"},
+      {"c:Step(2, 'x')", "error: (int expected, got string)"},
+      {"(function() c.Value = 7 return c.Value end)()", "7"},
+      {"(function() c.Value = -2.9 return c.Value end)()", "-2"},
+      {"(function() c.Value = '12' return c.Value end)()", "12"},
+      // Numeric texts as Lua's own arithmetic reads them.
+      {"(function() c.Value = '0x10' return c.Value end)()", "16"},
+      {"(function() c.Value = ' 8 ' return c.Value end)()", "8"},
+      {"(function() c.Value = 2^31 end)()", "error: (int in range expected, got number)"},
+      {"(function() c.Value = 0/0 end)()", "error: (int in range expected, got number)"},
+      {"(function() c.Value = '1e12' end)()", "error: (int in range expected, got string)"},
+      {"(function() c.Value = 'seven' end)()", "error: (int expected, got string)"},
+      {"(function() c.Value = nil end)()", "error: (int expected, got nil)"},
+      {"(function() c.Value = true end)()", "error: (int expected, got boolean)"},
+      {"c:Describe(true, 'x')", "!x0"},
+      {"c:Describe(nil, 'x')", ".x0"},
+      {"c:Describe(false)", ".0"},
+      {"c:Describe(true, 5)", "!50"},
+      {"c:Describe(1, 'x')", "error: (boolean expected, got number)"},
+      {"c:Describe(true, {})", "error: (string expected, got table)"},
+      {"c:Big('9007199254740993')", "9007199254740993"},
+      {"c:Big(2^53 + 2)", "9007199254740994"},
+      {"c:Big(-2^63)", "-9223372036854775808"},
+      {"c:Big(2^63)", "error: (long in range expected, got number)"},
+      {"c.Doubled", "0"},
+      {"c:Fail()", "error: test:1: counter broke"},
+  };
+  for (const Case& c : cases) {
+    std::string seen[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string code = std::string("local c = ") + (i == 0 ? "Counter" : "Special") +
+                               ".New() return tostring(" + c.expr + ")";
+      try {
+        auto results = state.DoString(code, "=test");
+        seen[i] = results.empty() ? "nothing" : results[0].As<std::string>();
+      } catch (const ScriptError& e) {
+        seen[i] = std::string("error: ") + e.what();
+      }
+    }
+    if (c.outcome.starts_with("error: ")) {
+      EXPECT_TRUE(seen[0].starts_with("error: ")) << c.expr << "\n" << seen[0];
+      EXPECT_NE(seen[0].find(c.outcome.substr(7)), std::string::npos) << c.expr << "\n" << seen[0];
+      // The same message up to the traceback, which shows the different objects' paths.
+      EXPECT_EQ(seen[0].substr(0, seen[0].find("stack traceback")),
+                seen[1].substr(0, seen[1].find("stack traceback")))
+          << c.expr;
+    } else {
+      EXPECT_EQ(seen[0], c.outcome) << c.expr;
+      EXPECT_EQ(seen[1], c.outcome) << c.expr;
+    }
+  }
+}
+
+// What a member refuses as its object: anything that is not a live object of its class.
+TEST_F(BindingTest, MembersRefuseEveryOtherObject) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Counter.Step(nil, 1)", "bad argument #1 to 'Step' (Counter expected, got nil)"},
+      {"Counter.AddFraction(Tag.New(), 1)", "(Counter expected, got Tag)"},
+      {"Counter.AddFraction(newproxy(true), 1)", "(Counter expected, got userdata)"},
+      {"Counter.AddFraction(Counter, 1)", "(Counter expected, got table)"},
+      // A table given the box metatable holds no object.
+      {"local fake = setmetatable({}, getmetatable(Counter.New())) fake:AddFraction(1)",
+       "(Counter expected, got table)"},
+      {"local fake = setmetatable({}, getmetatable(Counter.New())) return fake.Doubled",
+       "(Counter expected, got table)"},
+      {"local fake = setmetatable({}, getmetatable(Counter.New())) fake.Value = 1",
+       "(Counter expected, got table)"},
+      {"debug.setmetatable(newproxy(), getmetatable(Counter.New()))",
+       "the metatable of a host object cannot be given to another value"},
+  };
+  for (const auto& [code, message] : cases) {
+    const std::string error = ErrorOf(code);
+    EXPECT_NE(error.find(message), std::string::npos) << code << "\n" << error;
+    EXPECT_NE(error.find("test:1:"), std::string::npos) << code << "\n" << error;
+  }
 }
 
 TEST_F(BindingTest, ObjectsPassedBackAreTheSameObject) {

@@ -181,6 +181,29 @@ TEST_F(FastPathTest, EngineHandlesAreCheckedAndADestroyedObjectIsRefused) {
   }
 }
 
+TEST_F(FastPathTest, NaNsReadFromBytesReachScriptsAsNumbers) {
+  // A packet's bytes can hold any NaN payload; those with the high bits set are how LuaJIT
+  // tags its other types. Read through the fast path, interpreted and compiled, each must
+  // still be a number.
+  EXPECT_EQ(Run(R"(
+    local doubles = { string.rep("\255", 8), "\1\0\0\0\0\0\248\255",
+                      "\0\0\0\0\0\0\252\255", "\1\0\0\0\0\0\240\127" }
+    local floats = { "\255\255\255\255", "\1\0\192\255" }
+    for round = 1, 300 do
+      for _, bytes in ipairs(doubles) do
+        local d = ByteBuffer.New(bytes):ReadDouble()
+        if type(d) ~= "number" or d == d then return "double " .. round .. ": " .. type(d) end
+      end
+      for _, bytes in ipairs(floats) do
+        local f = ByteBuffer.New(bytes):ReadFloat()
+        if type(f) ~= "number" or f == f then return "float " .. round .. ": " .. type(f) end
+      end
+    end
+    return "numbers"
+  )"),
+            "numbers");
+}
+
 TEST_F(FastPathTest, AFastMemberThatCallsIntoScriptsIsRefusedCleanly) {
   state.DoString("called = 0 function bump() called = called + 1 end");
   Function bump = state.GetFunction("bump");

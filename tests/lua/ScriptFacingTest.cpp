@@ -116,6 +116,26 @@ TEST_F(ScriptFacingTest, GameObjectDestroyTakesObjectsAndComponents) {
   EXPECT_FALSE(ShowsMangledName(error)) << error;
 }
 
+TEST_F(ScriptFacingTest, EveryMemberOfADestroyedObjectRefusesClearly) {
+  const std::string prologue =
+      "local g = GameObject.New('gone') local t = g.transform GameObject.DestroyImmediate(g) ";
+  for (const auto& [code, message] : std::vector<std::pair<std::string, std::string>>{
+           {"local n = g.name", "GameObject has been destroyed"},
+           {"g.name = 'x'", "GameObject has been destroyed"},
+           {"g:SetActive(true)", "GameObject has been destroyed"},
+           {"g:GetComponent('Transform')", "GameObject has been destroyed"},
+           {"local p = t.position", "Transform has been destroyed"},
+           {"local n = t.name", "Component has been destroyed"},
+           {"t:GetComponent('Transform')", "Component has been destroyed"}}) {
+    const std::string error = ErrorOf(prologue + code);
+    EXPECT_NE(error.find(message), std::string::npos) << code << "\n" << error;
+    EXPECT_NE(error.find("test:1:"), std::string::npos) << code << "\n" << error;
+  }
+  EXPECT_TRUE(
+      Eval<bool>("local g = GameObject.New('kept') g.name = 'renamed' "
+                 "g:SetActive(false) return g.name == 'renamed' and not g.activeSelf"));
+}
+
 TEST_F(ScriptFacingTest, StaticsWithoutSetterAndUnknownStaticsAreRefused) {
   struct Case {
     const char* code;
@@ -220,7 +240,15 @@ TEST_F(ScriptFacingTest, ForeignUserdataIsNeverTakenForAHostObject) {
   lua_getmetatable(L, -1);  // our metatable on a userdata that is no box
   lua_setmetatable(L, -4);
   EXPECT_EQ(ToBox(L, -3), nullptr);
-  lua_pop(L, 3);
+  // Nor do its members take it for one.
+  lua_getfield(L, -2, "Mul");
+  ASSERT_TRUE(lua_isfunction(L, -1));
+  lua_pushvalue(L, -4);
+  lua_pushnumber(L, 2);
+  ASSERT_NE(lua_pcall(L, 2, 1, 0), 0);
+  const std::string message = lua_tostring(L, -1);
+  EXPECT_NE(message.find("Vector3 expected, got userdata"), std::string::npos) << message;
+  lua_pop(L, 4);
 }
 
 }  // namespace
