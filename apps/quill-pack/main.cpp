@@ -7,9 +7,11 @@
 //   quill-pack respack <src> <Res.zip> --version V [--gbk]
 //                                                     the package's resource pack
 //   quill-pack unzip <archive> <folder> [--durability journal|batch|fs|file|none]
-//                    [--journal DIR] [--replace exchange|unlink]
-//                                                     unpacks as the client does (benches);
-//                                                     the journal is <folder>/.unpack-journal
+//                    [--journal DIR] [--replace unlink|exchange]
+//                                                     unpacks as the utility library does
+//                                                     (benches; --replace exchange as the hot
+//                                                     update does); the journal is
+//                                                     <folder>/.unpack-journal
 //   quill-pack keygen <private key file>             an Ed25519 key pair for signed
 //                                                     updates; prints the public key
 #include <filesystem>
@@ -29,7 +31,7 @@ constexpr const char* kUsage =
     "       quill-pack update <source folder> <output folder> --version V [--gbk] [--sign KEY]\n"
     "       quill-pack respack <source folder> <Res.zip> --version V [--gbk]\n"
     "       quill-pack unzip <archive> <folder> [--durability journal|batch|fs|file|none]\n"
-    "                 [--journal DIR] [--replace exchange|unlink]\n"
+    "                 [--journal DIR] [--replace unlink|exchange]\n"
     "       quill-pack keygen <private key file>\n";
 
 int Bundles(const std::vector<std::string>& args) {
@@ -78,6 +80,7 @@ int Pack(const std::string& command, const std::vector<std::string>& args) {
 // what an earlier run left damaged (and says so), then unpacks without waiting for the disk.
 int Unzip(const std::vector<std::string>& args) {
   quill::ZipExtractOptions options;
+  options.replace = quill::ZipReplace::UnlinkFirst;  // as the utility library unpacks
   std::vector<std::string> places;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
@@ -102,7 +105,7 @@ int Unzip(const std::vector<std::string>& args) {
     } else if (args[i] == "--replace" && hasValue) {
       const std::string& how = args[++i];
       if (how != "exchange" && how != "unlink") {
-        std::cerr << "quill-pack: --replace takes exchange or unlink\n";
+        std::cerr << "quill-pack: --replace takes unlink or exchange\n";
         return 2;
       }
       options.replace =

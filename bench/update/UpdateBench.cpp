@@ -187,18 +187,20 @@ const fs::path& BigArchive() {
   return path;
 }
 
+// As the utility library unpacks: each old file unlinked just before its new one is linked
+// in (a crash between the two leaves the name absent, never half-written).
 void BM_ProcessQuillPackOver(benchmark::State& state) {
   const std::string out = (Scratch() / "process-ours").string();
   const std::vector<std::string> args = {QUILL_PACK_BINARY, "unzip", BigArchive().string(), out};
   Spawn(args);
   for (auto _ : state) Spawn(args);
 }
-// The tool's other way of replacing (unlink the old file, link the new one): cheaper, but a
-// crash between the two leaves the name missing, so the client keeps the exchange.
-void BM_ProcessQuillPackUnlinkOver(benchmark::State& state) {
-  const std::string out = (Scratch() / "process-ours-unlink").string();
-  const std::vector<std::string> args = {QUILL_PACK_BINARY, "unzip", BigArchive().string(), out,
-                                         "--replace",       "unlink"};
+// As the hot update unpacks: each new file exchanged with the old one, so a name its
+// manifest lists is never missing; one folder operation more a file.
+void BM_ProcessQuillPackExchangeOver(benchmark::State& state) {
+  const std::string out = (Scratch() / "process-ours-exchange").string();
+  const std::vector<std::string> args = {QUILL_PACK_BINARY, "unzip",   BigArchive().string(), out,
+                                         "--replace",       "exchange"};
   Spawn(args);
   for (auto _ : state) Spawn(args);
 }
@@ -209,7 +211,7 @@ void BM_ProcessInfoZipOver(benchmark::State& state) {
   for (auto _ : state) Spawn(args);
 }
 BENCHMARK(BM_ProcessQuillPackOver)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_ProcessQuillPackUnlinkOver)
+BENCHMARK(BM_ProcessQuillPackExchangeOver)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5);
@@ -226,11 +228,12 @@ int main(int argc, char** argv) {
         "BM_RawLibzipEmpty", "1.2x or less"},
        {"unpack 2,000 files over existing ones / raw libzip", "BM_UnpackOver", "BM_RawLibzipOver",
         "1.2x or less"},
-       {"unpack 10,000 files over existing ones, whole process / unzip -qo",
+       {"unpack 10,000 files over existing ones, whole process, the utility library's way / "
+        "unzip -qo",
         "BM_ProcessQuillPackOver/iterations:1/repeats:5",
         "BM_ProcessInfoZipOver/iterations:1/repeats:5", "1.3x or less"},
-       {"same, quill-pack --replace unlink (not the client's way) / unzip -qo",
-        "BM_ProcessQuillPackUnlinkOver/iterations:1/repeats:5",
+       {"same, the hot update's way (exchanged: no name ever missing) / unzip -qo",
+        "BM_ProcessQuillPackExchangeOver/iterations:1/repeats:5",
         "BM_ProcessInfoZipOver/iterations:1/repeats:5", "1.3x or less"}});
   fs::remove_all(Scratch());
   return status;

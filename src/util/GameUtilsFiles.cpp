@@ -44,10 +44,14 @@ std::string ForwardSlashes(std::string path) {
 }
 
 // Unpacks below the data folder are journaled there (the hot update's start recovers them
-// after a power cut); elsewhere they sync their files before the swaps.
+// after a power cut); elsewhere they sync their files before the swaps. A script's unpack
+// leaves each file whole or absent, so an old file goes just before its new one is linked
+// in, which costs one folder operation less than the exchange the hot update needs (there
+// a name its manifest lists must never be missing).
 ZipExtractor Extractor() {
   ZipExtractOptions options;
   options.maxBytes = MaxExtractBytes();
+  options.replace = ZipReplace::UnlinkFirst;
   if (!AppPaths::PersistentDataPath().empty()) {
     options.journalRoot = AppPaths::DataPath();
     options.journalFolder = options.journalRoot + UnpackJournal::kFolderName;
