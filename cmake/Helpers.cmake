@@ -16,9 +16,24 @@ function(quill_add_subfolders)
   endforeach()
 endfunction()
 
+# quill_library_sources(<var> <folder>): the *.cpp and *.c files of a library's folder and
+# of its sub-folders, however deep, except those of a sub-folder with a CMakeLists.txt of
+# its own (a library nested in this one's folder, such as engine/ui). So a new folder of
+# the engine core (src/engine/world/) is part of quill_engine without a CMake edit.
+function(quill_library_sources out folder)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  foreach(list_file ${nested})
+    get_filename_component(nested_folder ${list_file} DIRECTORY)
+    list(FILTER found EXCLUDE REGEX "^${nested_folder}/")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # quill_add_library(NAME quill_<folder> [DEPS quill_...] [LIBS third-party...]
 #                   [PRIVATE_LIBS ...] [PRIVATE_INCLUDES ...])
-# One subsystem folder as one library: every *.cpp and *.c directly in the calling folder.
+# One subsystem folder as one library: every *.cpp and *.c in the calling folder and its
+# sub-folders that are no library of their own (quill_library_sources).
 #
 # DEPS names the quill libraries this one may use. They must already exist, so the order
 # of add_subdirectory() in src/CMakeLists.txt is the layer order and no dependency can run
@@ -78,7 +93,7 @@ function(quill_add_library)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${f} ${root}/${f} SYMBOLIC)
   endforeach()
 
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  quill_library_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT sources)
     # A folder waiting for its first source file (or with headers only) is still a
     # library in the graph; an empty unit keeps it an ordinary archive.

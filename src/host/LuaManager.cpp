@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "host/Settings.h"

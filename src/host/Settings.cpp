@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "host/AppPaths.h"
 
 namespace quill {
