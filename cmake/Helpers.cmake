@@ -99,6 +99,8 @@ function(quill_add_library)
   list(SORT folders)
   set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_FOLDERS ${folders})
   set_property(GLOBAL APPEND PROPERTY QUILL_LIBRARIES ${L_NAME})
+  set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_FOLDER ${folder})
+  set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_DEPS ${L_DEPS})
 
   # The include root: links made afresh at every configure, so a dropped dependency
   # disappears from it.
