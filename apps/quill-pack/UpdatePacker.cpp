@@ -139,7 +139,7 @@ PackResult BuildUpdateTree(const std::string& source, const std::string& out,
   }
   if (!options.signKeyFile.empty()) {
     const std::vector<std::uint8_t> signature =
-        ed25519::Sign(ReadAll(options.signKeyFile),
+        Ed25519::Sign(ReadAll(options.signKeyFile),
                       {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
     WriteAll(fs::path(out) / "md5files.txt.sig", std::string(signature.begin(), signature.end()));
   }
@@ -170,7 +170,7 @@ PackResult BuildResourcePack(const std::string& source, const std::string& zipPa
 }
 
 std::string GenerateKey(const std::string& privateKeyFile) {
-  const std::string pem = ed25519::GeneratePrivateKeyPem();
+  const std::string pem = Ed25519::GeneratePrivateKeyPem();
   {
     std::ofstream out(privateKeyFile, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + privateKeyFile);
@@ -180,7 +180,7 @@ std::string GenerateKey(const std::string& privateKeyFile) {
   out << pem;
   out.close();
   if (!out) throw std::runtime_error("cannot write " + privateKeyFile);
-  return ed25519::PublicKeyHexOf(pem);
+  return Ed25519::PublicKeyHexOf(pem);
 }
 
 }  // namespace quill::pack

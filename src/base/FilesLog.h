@@ -7,16 +7,21 @@
 
 #include <string_view>
 
-namespace quill::fileslog {
+namespace quill {
 
-enum class Level { Info, Warning, Error };
-using Sink = void (*)(Level level, std::string_view text);
+class FilesLog {
+ public:
+  FilesLog() = delete;
 
-// nullptr puts back the stderr writer.
-void SetSink(Sink sink);
+  enum class Level { Info, Warning, Error };
+  using Sink = void (*)(Level level, std::string_view text);
 
-void Info(std::string_view text);
-void Warning(std::string_view text);
-void Error(std::string_view text);
+  // nullptr puts back the stderr writer.
+  static void SetSink(Sink sink);
 
-}  // namespace quill::fileslog
+  static void Info(std::string_view text);
+  static void Warning(std::string_view text);
+  static void Error(std::string_view text);
+};
+
+}  // namespace quill

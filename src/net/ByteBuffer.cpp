@@ -48,19 +48,19 @@ void ByteBuffer::WriteString(std::string_view utf8, int length) {
 
 void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
   // Every conversion happens before the first byte is written, so a failed one writes nothing.
-  if (type == "int") return WriteInt(boxed::ToInt32(value));
-  if (type == "uint" || type == "dword") return WriteUInt(boxed::ToUInt32(value));
-  if (type == "short") return WriteShort(boxed::ToInt16(value));
-  if (type == "ushort" || type == "word") return WriteUShort(boxed::ToUInt16(value));
-  if (type == "long" || type == "longlong") return WriteLong(boxed::ToInt64(value));
-  if (type == "ulong") return WriteULong(boxed::ToUInt64(value));
-  if (type == "float") return WriteFloat(boxed::ToSingle(value));
-  if (type == "double") return WriteDouble(boxed::ToDouble(value));
-  if (type == "byte") return WriteByte(boxed::ToByte(value));
-  if (type == "char") return WriteChar(boxed::ToChar(value));
-  if (type == "bool") return WriteBool(boxed::ToBoolean(value));
-  if (type == "string") return WriteString(boxed::ToText(value));
-  fileslog::Error("Write with error:" + std::string(type));
+  if (type == "int") return WriteInt(Boxed::ToInt32(value));
+  if (type == "uint" || type == "dword") return WriteUInt(Boxed::ToUInt32(value));
+  if (type == "short") return WriteShort(Boxed::ToInt16(value));
+  if (type == "ushort" || type == "word") return WriteUShort(Boxed::ToUInt16(value));
+  if (type == "long" || type == "longlong") return WriteLong(Boxed::ToInt64(value));
+  if (type == "ulong") return WriteULong(Boxed::ToUInt64(value));
+  if (type == "float") return WriteFloat(Boxed::ToSingle(value));
+  if (type == "double") return WriteDouble(Boxed::ToDouble(value));
+  if (type == "byte") return WriteByte(Boxed::ToByte(value));
+  if (type == "char") return WriteChar(Boxed::ToChar(value));
+  if (type == "bool") return WriteBool(Boxed::ToBoolean(value));
+  if (type == "string") return WriteString(Boxed::ToText(value));
+  FilesLog::Error("Write with error:" + std::string(type));
 }
 
 void ByteBuffer::CheckLength(int length, std::size_t itemSize, const char* what) const {

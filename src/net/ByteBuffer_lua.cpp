@@ -9,7 +9,7 @@
 namespace quill {
 namespace {
 
-BoxedValue Boxed(const lua::Value& value) {
+BoxedValue ToBoxed(const lua::Value& value) {
   switch (value.Type()) {
     case LUA_TNIL:
     case LUA_TNONE:
@@ -51,7 +51,7 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
       .Method(
           "Write",
           [](ByteBuffer& b, const lua::Value& value, const std::string& type) {
-            b.Write(Boxed(value), type);
+            b.Write(ToBoxed(value), type);
           },
           [](ByteBuffer& b, const std::string& text) { b.WriteString(text); })
       .Doc("writes the value as the named type (\"int\", \"short\", \"string\", ...), or a text")

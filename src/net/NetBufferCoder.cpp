@@ -188,7 +188,7 @@ std::uint16_t NetBufferCoder::C_6602::CrevasseBuffer(std::vector<std::uint8_t>& 
       check = static_cast<std::uint8_t>(check + buffer[i]);
     }
   }
-  if (check != 0) fileslog::Error("校验码错误!");
+  if (check != 0) FilesLog::Error("校验码错误!");
   buffer.resize(size);
   return wDataSize;
 }

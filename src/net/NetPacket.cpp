@@ -32,7 +32,7 @@ std::optional<int> NetPacket::CachedPacketSize(std::type_index type) {
 namespace packet_detail {
 
 void LogError(const std::string& text) {
-  fileslog::Error(text);
+  FilesLog::Error(text);
 }
 
 }  // namespace packet_detail

@@ -33,7 +33,7 @@ void InstallWebHooks() {
   hooks.closeWaitOverlay = [] { UINetLoading::EndLoading(); };
   hooks.machineCode = [] {
     try {
-      return GameUtils::GetOAID();
+      return GameUtilsDevice::GetOAID();
     } catch (const std::exception& e) {
       engine::LogWarning(std::string("machine code: ") + e.what());
       return std::string();

@@ -20,7 +20,7 @@ void SortOrderSet::Set() {
 }
 
 void SortOrderSet::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "Order", Order);
+  engine::FieldValues::Read(f, "Order", Order);
 }
 
 nlohmann::json SortOrderSet::WriteFields() const {

@@ -17,7 +17,7 @@ void ToggleSetActive::OnToggleChange(bool isOn) {
 }
 
 void ToggleSetActive::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "InvertValue", InvertValue);
+  engine::FieldValues::Read(f, "InvertValue", InvertValue);
 }
 
 nlohmann::json ToggleSetActive::WriteFields() const {

@@ -66,8 +66,8 @@ void UButton::OnDestroy() {
 
 void UButton::ReadFields(const nlohmann::json& f) {
   Button::ReadFields(f);
-  engine::fields::Read(f, "ClickCD", ClickCD);
-  engine::fields::Read(f, "LongPressCD", m_LongPressCD);
+  engine::FieldValues::Read(f, "ClickCD", ClickCD);
+  engine::FieldValues::Read(f, "LongPressCD", m_LongPressCD);
 }
 
 nlohmann::json UButton::WriteFields() const {

@@ -40,9 +40,9 @@ void UIBackGroundSet::Awake() {
 }
 
 void UIBackGroundSet::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "JustFullScreen", JustFullScreen);
-  engine::fields::Read(f, "UseImageRatio", UseImageRatio);
-  engine::fields::Read(f, "UseRatio", UseRatio);
+  engine::FieldValues::Read(f, "JustFullScreen", JustFullScreen);
+  engine::FieldValues::Read(f, "UseImageRatio", UseImageRatio);
+  engine::FieldValues::Read(f, "UseRatio", UseRatio);
 }
 
 nlohmann::json UIBackGroundSet::WriteFields() const {

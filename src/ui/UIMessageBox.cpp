@@ -117,11 +117,11 @@ void UIMessageBox::DestroySelf() {
 
 void UIMessageBox::ReadFields(const nlohmann::json& f) {
   UIWindowBehaviour::ReadFields(f);
-  engine::fields::Read(f, "SureButton", surePath_);
-  engine::fields::Read(f, "CancelButton", cancelPath_);
-  engine::fields::Read(f, "Context", contextPath_);
-  engine::fields::Read(f, "Title", titlePath_);
-  engine::fields::Read(f, "Toggle_NotShow", togglePath_);
+  engine::FieldValues::Read(f, "SureButton", surePath_);
+  engine::FieldValues::Read(f, "CancelButton", cancelPath_);
+  engine::FieldValues::Read(f, "Context", contextPath_);
+  engine::FieldValues::Read(f, "Title", titlePath_);
+  engine::FieldValues::Read(f, "Toggle_NotShow", togglePath_);
 }
 
 nlohmann::json UIMessageBox::WriteFields() const {

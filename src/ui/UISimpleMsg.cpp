@@ -47,8 +47,8 @@ void UISimpleMsg::Start() {
 
 void UISimpleMsg::ReadFields(const nlohmann::json& f) {
   UIWindowBehaviour::ReadFields(f);
-  engine::fields::Read(f, "TextMsgShow", textPath_);
-  engine::fields::Read(f, "MainPanel", panelPath_);
+  engine::FieldValues::Read(f, "TextMsgShow", textPath_);
+  engine::FieldValues::Read(f, "MainPanel", panelPath_);
 }
 
 nlohmann::json UISimpleMsg::WriteFields() const {

@@ -196,8 +196,8 @@ void UIWindowBehaviour::DoClose() {
 }
 
 void UIWindowBehaviour::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "UIType", UIType);
-  engine::fields::Read(f, "LuaName", LuaName);
+  engine::FieldValues::Read(f, "UIType", UIType);
+  engine::FieldValues::Read(f, "LuaName", LuaName);
   if (auto it = f.find("CacheSprites"); it != f.end()) {
     if (!it->is_array()) throw std::invalid_argument("field \"CacheSprites\" must be a list");
     CacheSprites.clear();

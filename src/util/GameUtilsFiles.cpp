@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quill::GameUtils {
+namespace quill {
 namespace {
 
 // Scripts read and write it between UnzipOneFiles calls to show progress.
@@ -50,7 +50,7 @@ std::string ForwardSlashes(std::string path) {
 // a name its manifest lists must never be missing).
 ZipExtractor Extractor() {
   ZipExtractOptions options;
-  options.maxBytes = MaxExtractBytes();
+  options.maxBytes = GameUtilsFiles::MaxExtractBytes();
   options.replace = ZipReplace::UnlinkFirst;
   if (!AppPaths::PersistentDataPath().empty()) {
     options.journalRoot = AppPaths::DataPath();
@@ -81,103 +81,109 @@ std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
 
 }  // namespace
 
-std::shared_ptr<ByteBuffer> NewByteBuffer() {
+std::shared_ptr<ByteBuffer> GameUtilsFiles::NewByteBuffer() {
   return std::make_shared<ByteBuffer>();
 }
-std::shared_ptr<ByteBuffer> NewByteBuffer(std::vector<std::uint8_t> bytes) {
+std::shared_ptr<ByteBuffer> GameUtilsFiles::NewByteBuffer(std::vector<std::uint8_t> bytes) {
   return std::make_shared<ByteBuffer>(std::move(bytes));
 }
-std::shared_ptr<StringList> NewList() {
+std::shared_ptr<StringList> GameUtilsFiles::NewList() {
   return std::make_shared<StringList>();
 }
 
-void SaveGameData(const std::string& filePath, const std::vector<std::string>& vales) {
+void GameUtilsFiles::SaveGameData(const std::string& filePath,
+                                  const std::vector<std::string>& vales) {
   SaveFileBytes(filePath, SavedDataFormat::EncodeGameData(vales));
 }
 
-std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
+std::vector<std::string> GameUtilsFiles::ParseGameData(std::span<const std::uint8_t> bytes) {
   return SavedDataFormat::ParseGameData(bytes);
 }
 
-std::vector<std::string> ReadGameData(const std::string& filePath) {
+std::vector<std::string> GameUtilsFiles::ReadGameData(const std::string& filePath) {
   return ParseGameData(SavedDataBytes(filePath));
 }
 
-void SaveUserData(const std::string& filePath, const std::optional<std::string>& json) {
+void GameUtilsFiles::SaveUserData(const std::string& filePath,
+                                  const std::optional<std::string>& json) {
   SaveFileBytes(filePath, SavedDataFormat::EncodeUserData(json));
 }
 
-std::string ParseUserData(std::span<const std::uint8_t> bytes) {
+std::string GameUtilsFiles::ParseUserData(std::span<const std::uint8_t> bytes) {
   return SavedDataFormat::ParseUserData(bytes);
 }
 
-std::string ReadUserData(const std::string& filePath) {
+std::string GameUtilsFiles::ReadUserData(const std::string& filePath) {
   return ParseUserData(SavedDataBytes(filePath));
 }
 
-void SaveFileBytes(const std::string& filepath,
-                   const std::optional<std::vector<std::uint8_t>>& bytes) {
+void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
+                                   const std::optional<std::vector<std::uint8_t>>& bytes) {
   if (bytes) SaveFileBytes(filepath, std::span<const std::uint8_t>(*bytes));
 }
 
-void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>& bytes) {
+void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
+                                   const std::vector<std::uint8_t>& bytes) {
   SaveFileBytes(filepath, std::span<const std::uint8_t>(bytes));
 }
 
-void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes) {
+void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
+                                   std::span<const std::uint8_t> bytes) {
   // A bad path is the caller's mistake, not a disk fault: it raises.
   RequireNulFreePath(filepath, "cannot save file");
   try {
     AtomicFileWriter::WriteAll(filepath, bytes);
   } catch (const std::exception& e) {
-    fileslog::Error(e.what());
+    FilesLog::Error(e.what());
   }
 }
 
-void SaveFileText(const std::string& filepath, const std::optional<std::string>& data) {
+void GameUtilsFiles::SaveFileText(const std::string& filepath,
+                                  const std::optional<std::string>& data) {
   if (data) SaveFileBytes(filepath, AsBytes(*data));
 }
 
-void SaveFileBytesModeForAppend(const std::string& filepath,
-                                const std::optional<std::string>& data) {
+void GameUtilsFiles::SaveFileBytesModeForAppend(const std::string& filepath,
+                                                const std::optional<std::string>& data) {
   RequireNulFreePath(filepath, "cannot append to file");
   if (!data) return;
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
   if (out) out.flush();
-  if (!out) fileslog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
+  if (!out) FilesLog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
 }
 
-std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath) {
+std::optional<std::vector<std::uint8_t>> GameUtilsFiles::LoadFileBytes(
+    const std::string& filepath) {
   RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return ReadWholeFile(filepath);
 }
 
-std::optional<std::string> LoadFileText(const std::string& filepath) {
+std::optional<std::string> GameUtilsFiles::LoadFileText(const std::string& filepath) {
   RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return encoding::DecodeTextWithBom(ReadWholeFile(filepath));
 }
 
-bool FileExists(const std::string& filepath) {
+bool GameUtilsFiles::FileExists(const std::string& filepath) {
   RequireNulFreePath(filepath, "cannot check file");
   std::error_code ec;
   return fs::is_regular_file(filepath, ec);
 }
 
-void FileDelete(const std::string& filepath) {
+void GameUtilsFiles::FileDelete(const std::string& filepath) {
   RequireNulFreePath(filepath, "cannot delete file");
   if (FileExists(filepath)) fs::remove(filepath);
 }
 
-void CreateDirectory(const std::string& path) {
+void GameUtilsFiles::CreateDirectory(const std::string& path) {
   RequireNulFreePath(path, "cannot create folder");
   std::error_code ec;
   if (!fs::is_directory(path, ec)) fs::create_directories(path);
 }
 
-void DeleteDirectory(const std::string& path) {
+void GameUtilsFiles::DeleteDirectory(const std::string& path) {
   RequireNulFreePath(path, "cannot delete folder");
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
@@ -189,7 +195,7 @@ void DeleteDirectory(const std::string& path) {
   }
 }
 
-std::string GetMD5String(std::string_view strText) {
+std::string GameUtilsFiles::GetMD5String(std::string_view strText) {
   std::string ascii;
   ascii.reserve(strText.size());
   encoding::ForEachCodePoint(
@@ -199,7 +205,7 @@ std::string GetMD5String(std::string_view strText) {
   return md5.FinishHex();
 }
 
-std::string MD5file(const std::string& file) {
+std::string GameUtilsFiles::MD5file(const std::string& file) {
   try {
     RequireNulFreePath(file, "cannot hash file");
     std::ifstream in(file, std::ios::binary);
@@ -217,14 +223,14 @@ std::string MD5file(const std::string& file) {
   }
 }
 
-void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
+void GameUtilsFiles::UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
   RequireNulFreePath(_inputFile, "cannot unzip");
   RequireNulFreePath(_outputPath, "cannot unzip");
   UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
 }
 
-void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
-                      std::string _outputPath) {
+void GameUtilsFiles::UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
+                                      std::string _outputPath) {
   RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!bytes || _outputPath.empty()) return;
@@ -232,7 +238,8 @@ void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
   ExtractAll(*ZipReader::FromBytes(*bytes), _outputPath);
 }
 
-void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath) {
+void GameUtilsFiles::UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream,
+                                  std::string _outputPath) {
   RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!_inputStream || _outputPath.empty()) return;
@@ -240,7 +247,7 @@ void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _o
   ExtractAll(*_inputStream, _outputPath);
 }
 
-std::uint64_t MaxExtractBytes() {
+std::uint64_t GameUtilsFiles::MaxExtractBytes() {
   constexpr double kDefault = 4.0 * (1ull << 30);
   if (!engine::World::CurrentOrNull()) return static_cast<std::uint64_t>(kDefault);
   const double limit = Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
@@ -248,21 +255,21 @@ std::uint64_t MaxExtractBytes() {
                                       : static_cast<std::uint64_t>(kDefault);
 }
 
-std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
-                                             std::string _outputPat) {
+std::shared_ptr<ZipReader> GameUtilsFiles::GetZipInputStream(std::vector<std::uint8_t> bytes,
+                                                             std::string _outputPat) {
   RequireNulFreePath(_outputPat, "cannot unzip");
   _outputPat = ForwardSlashes(std::move(_outputPat));
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
   g_currZipSize = 0;
-  fileslog::Info("zip length: " + std::to_string(bytes.size()));
+  FilesLog::Info("zip length: " + std::to_string(bytes.size()));
   std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
   Extractor().CheckFits(*reader, _outputPat);
   return reader;
 }
 
-std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
-                                         std::string _outputPath) {
+std::shared_ptr<ZipReader> GameUtilsFiles::UnzipOneFiles(
+    const std::shared_ptr<ZipReader>& zipInputStream, std::string _outputPath) {
   if (!zipInputStream)
     throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
   RequireNulFreePath(_outputPath, "cannot unzip");
@@ -276,14 +283,14 @@ std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipIn
   return zipInputStream;
 }
 
-std::int32_t GetCurrZipSize() {
+std::int32_t GameUtilsFiles::GetCurrZipSize() {
   return g_currZipSize;
 }
-void SetCurrZipSize(std::int32_t value) {
+void GameUtilsFiles::SetCurrZipSize(std::int32_t value) {
   g_currZipSize = value;
 }
 
-std::string Decompress(std::span<const std::uint8_t> bytes) {
+std::string GameUtilsFiles::Decompress(std::span<const std::uint8_t> bytes) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
     throw std::runtime_error("Decompress: zlib is not available");
@@ -317,11 +324,11 @@ std::string Decompress(std::span<const std::uint8_t> bytes) {
   return encoding::DecodeTextWithBom(out);
 }
 
-CapturedImage CaptureScreen(float x, float y, float w, float h) {
+CapturedImage GameUtilsFiles::CaptureScreen(float x, float y, float w, float h) {
   return CaptureCurrentScreen(x, y, w, h);
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality) {
+std::vector<std::uint8_t> GameUtilsFiles::EncodeJpeg(const CapturedImage& image, int quality) {
   if (image.width <= 0 || image.height <= 0)
     throw std::invalid_argument("EncodeJpeg: the image is empty");
   tjhandle handle = tjInitCompress();
@@ -340,17 +347,19 @@ std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality) {
   return out;
 }
 
-void CaptureScreenAndSave(float x, float y, float w, float h, const std::string& mFilePath) {
+void GameUtilsFiles::CaptureScreenAndSave(float x, float y, float w, float h,
+                                          const std::string& mFilePath) {
   const auto jpeg = EncodeJpeg(CaptureScreen(x, y, w, h), 75);
   SaveFileBytes(mFilePath, std::span<const std::uint8_t>(jpeg));
 }
 
-void CaptureScreenAndRotateSave(float x, float y, float w, float h, const std::string& mFilePath) {
+void GameUtilsFiles::CaptureScreenAndRotateSave(float x, float y, float w, float h,
+                                                const std::string& mFilePath) {
   const auto jpeg = EncodeJpeg(RotateTexture(CaptureScreen(x, y, w, h)), 75);
   SaveFileBytes(mFilePath, std::span<const std::uint8_t>(jpeg));
 }
 
-CapturedImage RotateTexture(const CapturedImage& texture) {
+CapturedImage GameUtilsFiles::RotateTexture(const CapturedImage& texture) {
   CapturedImage out;
   out.width = texture.height;
   out.height = texture.width;
@@ -370,4 +379,4 @@ CapturedImage RotateTexture(const CapturedImage& texture) {
   return out;
 }
 
-}  // namespace quill::GameUtils
+}  // namespace quill

@@ -19,8 +19,8 @@ auto ForComponent(R (*f)(engine::Object*, A...)) {
 }  // namespace
 
 QUILL_LUA_BINDINGS(GameUtilsTransform) {
-  namespace GU = GameUtils;
-  namespace LE = LuaExtensions;
+  using GU = GameUtilsTransform;
+  using LE = LuaExtensions;
   using engine::Tween;
   m.Class<Tween>("Tween")
       .Doc("a running tween; settings return it, so they chain")

@@ -10,9 +10,9 @@ namespace {
 
 std::vector<std::string> seen;
 
-void Collect(fileslog::Level level, std::string_view text) {
-  const char* tag = level == fileslog::Level::Error     ? "E "
-                    : level == fileslog::Level::Warning ? "W "
+void Collect(FilesLog::Level level, std::string_view text) {
+  const char* tag = level == FilesLog::Level::Error     ? "E "
+                    : level == FilesLog::Level::Warning ? "W "
                                                         : "I ";
   seen.push_back(tag + std::string(text));
 }
@@ -20,21 +20,21 @@ void Collect(fileslog::Level level, std::string_view text) {
 // test_base links no engine, so nobody has set a sink: the lines reach stderr whole.
 TEST(FilesLog, WithoutASinkLinesGoToStderrWithTheirLevel) {
   testing::internal::CaptureStderr();
-  fileslog::Info("one");
-  fileslog::Warning("two");
-  fileslog::Error("三");
+  FilesLog::Info("one");
+  FilesLog::Warning("two");
+  FilesLog::Error("三");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[I] one\n[W] two\n[E] 三\n");
 }
 
 TEST(FilesLog, ASinkGetsEveryLineUntilItIsTakenBack) {
   seen.clear();
-  fileslog::SetSink(&Collect);
-  fileslog::Info("a");
-  fileslog::Warning("b");
-  fileslog::Error("c");
-  fileslog::SetSink(nullptr);
+  FilesLog::SetSink(&Collect);
+  FilesLog::Info("a");
+  FilesLog::Warning("b");
+  FilesLog::Error("c");
+  FilesLog::SetSink(nullptr);
   testing::internal::CaptureStderr();
-  fileslog::Error("d");
+  FilesLog::Error("d");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[E] d\n");
   EXPECT_EQ(seen, (std::vector<std::string>{"I a", "W b", "E c"}));
 }

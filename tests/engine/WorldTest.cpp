@@ -91,9 +91,9 @@ TEST(World, WithoutOneTheEngineSaysSo) {
 TEST(World, TheFileCodesLinesReachTheWorldsLog) {
   World world;
   LogCapture capture;
-  fileslog::Info("info from base");
-  fileslog::Warning("warning from base");
-  fileslog::Error("error from base");
+  FilesLog::Info("info from base");
+  FilesLog::Warning("warning from base");
+  FilesLog::Error("error from base");
   EXPECT_TRUE(capture.Contains(LogLevel::Info, "info from base"));
   EXPECT_TRUE(capture.Contains(LogLevel::Warning, "warning from base"));
   EXPECT_TRUE(capture.Contains(LogLevel::Error, "error from base"));

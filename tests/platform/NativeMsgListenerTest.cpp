@@ -112,10 +112,11 @@ TEST_F(NativeMsgListenerTest, AMethodTheListenerLacksIsDroppedWithALogLine) {
 }
 
 TEST_F(NativeMsgListenerTest, TheMachineIdFollowsTheDeviceIdentifier) {
-  EXPECT_EQ(GameUtils::GetMachineID(), "46b421ba1fc4d1ff123480f5510eb88e");  // MD5 of "EEEEEEEEE"
+  EXPECT_EQ(GameUtilsDevice::GetMachineID(),
+            "46b421ba1fc4d1ff123480f5510eb88e");  // MD5 of "EEEEEEEEE"
   GameMgr::Instance()->GetAndroidOAID("oaid-42");
-  EXPECT_EQ(GameUtils::GetIMEI(), "oaid-42");
-  EXPECT_EQ(GameUtils::GetMachineID(), "e22322a2aaf15ec3872807efc884fe93");
+  EXPECT_EQ(GameUtilsDevice::GetIMEI(), "oaid-42");
+  EXPECT_EQ(GameUtilsDevice::GetMachineID(), "e22322a2aaf15ec3872807efc884fe93");
 }
 
 }  // namespace

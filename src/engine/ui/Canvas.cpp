@@ -68,8 +68,8 @@ void Canvas::Awake() {
 }
 
 void Canvas::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "sortingOrder", sortingOrder_);
-  fields::Read(f, "overrideSorting", overrideSorting_);
+  FieldValues::Read(f, "sortingOrder", sortingOrder_);
+  FieldValues::Read(f, "overrideSorting", overrideSorting_);
 }
 
 nlohmann::json Canvas::WriteFields() const {

@@ -96,7 +96,7 @@ void LayoutGroup::ReadFields(const nlohmann::json& f) {
   std::string k = kind == Kind::Horizontal ? "Horizontal"
                   : kind == Kind::Grid     ? "Grid"
                                            : "Vertical";
-  fields::Read(f, "kind", k);
+  FieldValues::Read(f, "kind", k);
   if (k == "Horizontal")
     kind = Kind::Horizontal;
   else if (k == "Vertical")
@@ -106,13 +106,13 @@ void LayoutGroup::ReadFields(const nlohmann::json& f) {
   else
     throw std::invalid_argument("field \"kind\" is Horizontal, Vertical or Grid, not \"" + k +
                                 "\"");
-  fields::Read(f, "paddingLeft", paddingLeft);
-  fields::Read(f, "paddingRight", paddingRight);
-  fields::Read(f, "paddingTop", paddingTop);
-  fields::Read(f, "paddingBottom", paddingBottom);
-  fields::Read(f, "spacing", spacing);
-  fields::Read(f, "cellSize", cellSize);
-  fields::Read(f, "columns", columns);
+  FieldValues::Read(f, "paddingLeft", paddingLeft);
+  FieldValues::Read(f, "paddingRight", paddingRight);
+  FieldValues::Read(f, "paddingTop", paddingTop);
+  FieldValues::Read(f, "paddingBottom", paddingBottom);
+  FieldValues::Read(f, "spacing", spacing);
+  FieldValues::Read(f, "cellSize", cellSize);
+  FieldValues::Read(f, "columns", columns);
 }
 
 nlohmann::json LayoutGroup::WriteFields() const {
@@ -123,8 +123,8 @@ nlohmann::json LayoutGroup::WriteFields() const {
           {"paddingRight", paddingRight},
           {"paddingTop", paddingTop},
           {"paddingBottom", paddingBottom},
-          {"spacing", fields::Write(spacing)},
-          {"cellSize", fields::Write(cellSize)},
+          {"spacing", FieldValues::Write(spacing)},
+          {"cellSize", FieldValues::Write(cellSize)},
           {"columns", columns}};
 }
 

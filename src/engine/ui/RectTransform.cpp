@@ -179,23 +179,23 @@ void RectTransform::Awake() {
 }
 
 void RectTransform::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "anchorMin", anchorMin_);
-  fields::Read(f, "anchorMax", anchorMax_);
-  fields::Read(f, "pivot", pivot_);
-  fields::Read(f, "sizeDelta", sizeDelta_);
+  FieldValues::Read(f, "anchorMin", anchorMin_);
+  FieldValues::Read(f, "anchorMax", anchorMax_);
+  FieldValues::Read(f, "pivot", pivot_);
+  FieldValues::Read(f, "sizeDelta", sizeDelta_);
   // A template that gives no position places the rectangle at its anchors (an anchored
   // position of zero), wherever the parent's pivot puts the parent's origin.
   pendingPosition_ = {0, 0};
-  fields::Read(f, "anchoredPosition", pendingPosition_);
+  FieldValues::Read(f, "anchoredPosition", pendingPosition_);
   hasPendingPosition_ = true;
 }
 
 nlohmann::json RectTransform::WriteFields() const {
-  return {{"anchorMin", fields::Write(anchorMin_)},
-          {"anchorMax", fields::Write(anchorMax_)},
-          {"pivot", fields::Write(pivot_)},
-          {"sizeDelta", fields::Write(sizeDelta_)},
-          {"anchoredPosition", fields::Write(anchoredPosition())}};
+  return {{"anchorMin", FieldValues::Write(anchorMin_)},
+          {"anchorMax", FieldValues::Write(anchorMax_)},
+          {"pivot", FieldValues::Write(pivot_)},
+          {"sizeDelta", FieldValues::Write(sizeDelta_)},
+          {"anchoredPosition", FieldValues::Write(anchoredPosition())}};
 }
 
 }  // namespace quill::engine

@@ -104,21 +104,21 @@ void Selectable::Awake() {
 }
 
 void Selectable::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "interactable", interactable_);
-  fields::Read(f, "targetGraphic", targetPath_);
-  fields::Read(f, "normalColor", colors_.normal);
-  fields::Read(f, "highlightedColor", colors_.highlighted);
-  fields::Read(f, "pressedColor", colors_.pressed);
-  fields::Read(f, "disabledColor", colors_.disabled);
+  FieldValues::Read(f, "interactable", interactable_);
+  FieldValues::Read(f, "targetGraphic", targetPath_);
+  FieldValues::Read(f, "normalColor", colors_.normal);
+  FieldValues::Read(f, "highlightedColor", colors_.highlighted);
+  FieldValues::Read(f, "pressedColor", colors_.pressed);
+  FieldValues::Read(f, "disabledColor", colors_.disabled);
 }
 
 nlohmann::json Selectable::WriteFields() const {
   return {{"interactable", interactable_},
           {"targetGraphic", targetPath_},
-          {"normalColor", fields::Write(colors_.normal)},
-          {"highlightedColor", fields::Write(colors_.highlighted)},
-          {"pressedColor", fields::Write(colors_.pressed)},
-          {"disabledColor", fields::Write(colors_.disabled)}};
+          {"normalColor", FieldValues::Write(colors_.normal)},
+          {"highlightedColor", FieldValues::Write(colors_.highlighted)},
+          {"pressedColor", FieldValues::Write(colors_.pressed)},
+          {"disabledColor", FieldValues::Write(colors_.disabled)}};
 }
 
 }  // namespace quill::engine
