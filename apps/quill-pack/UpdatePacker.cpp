@@ -35,12 +35,12 @@ std::string ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  AtomicFileWriter::WriteAll(path.string(),
-                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  base::AtomicFileWriter::WriteAll(
+      path.string(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 std::string Md5Of(const std::string& bytes) {
-  Md5Digest md5;
+  base::Md5Digest md5;
   md5.Update(bytes.data(), bytes.size());
   return md5.FinishHex();
 }
@@ -90,7 +90,7 @@ class ZipWriter {
     contents_.push_back(std::make_unique<std::string>(std::move(bytes)));
     const std::string& data = *contents_.back();
     zip_source_t* source = zip_source_buffer(zip_, data.data(), data.size(), 0);
-    const std::string name = gbk_ ? gbk::FromUtf8(utf8Name) : utf8Name;
+    const std::string name = gbk_ ? base::Utf8ToGbk(utf8Name) : utf8Name;
     const zip_flags_t flags = ZIP_FL_OVERWRITE | (gbk_ ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
     if (!source || zip_file_add(zip_, name.c_str(), source, flags) < 0) {
       if (source) zip_source_free(source);
@@ -138,9 +138,9 @@ PackResult BuildUpdateTree(const std::string& source, const std::string& out,
     ++result.files;
   }
   if (!options.signKeyFile.empty()) {
-    const std::vector<std::uint8_t> signature =
-        Ed25519::Sign(ReadAll(options.signKeyFile),
-                      {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
+    const std::vector<std::uint8_t> signature = base::Ed25519::Sign(
+        ReadAll(options.signKeyFile),
+        {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
     WriteAll(fs::path(out) / "md5files.txt.sig", std::string(signature.begin(), signature.end()));
   }
   // Last, so that a server tree being rebuilt never names archives that are not there yet.
@@ -170,7 +170,7 @@ PackResult BuildResourcePack(const std::string& source, const std::string& zipPa
 }
 
 std::string GenerateKey(const std::string& privateKeyFile) {
-  const std::string pem = Ed25519::GeneratePrivateKeyPem();
+  const std::string pem = base::Ed25519::GeneratePrivateKeyPem();
   {
     std::ofstream out(privateKeyFile, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + privateKeyFile);
@@ -180,7 +180,7 @@ std::string GenerateKey(const std::string& privateKeyFile) {
   out << pem;
   out.close();
   if (!out) throw std::runtime_error("cannot write " + privateKeyFile);
-  return Ed25519::PublicKeyHexOf(pem);
+  return base::Ed25519::PublicKeyHexOf(pem);
 }
 
 }  // namespace quill::pack

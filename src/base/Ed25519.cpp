@@ -8,7 +8,7 @@
 
 #include "base/HexText.h"
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -76,4 +76,4 @@ std::vector<std::uint8_t> Ed25519::Sign(const std::string& privateKeyPem,
   return signature;
 }
 
-}  // namespace quill
+}  // namespace quill::base

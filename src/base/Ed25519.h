@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::base {
 
 class Ed25519 {
  public:
@@ -31,4 +31,4 @@ class Ed25519 {
                                         std::span<const std::uint8_t> message);
 };
 
-}  // namespace quill
+}  // namespace quill::base

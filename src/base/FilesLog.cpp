@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace quill {
+namespace quill::base {
 
 namespace {
 
@@ -42,4 +42,4 @@ void FilesLog::Error(std::string_view text) {
   Write(Level::Error, text);
 }
 
-}  // namespace quill
+}  // namespace quill::base

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace quill {
+namespace quill::base {
 
 class FilesLog {
  public:
@@ -24,4 +24,4 @@ class FilesLog {
   static void Error(std::string_view text);
 };
 
-}  // namespace quill
+}  // namespace quill::base

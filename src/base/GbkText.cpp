@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace quill::gbk {
+namespace quill::base {
 namespace {
 
 class Converter {
@@ -53,14 +53,14 @@ class Converter {
 
 }  // namespace
 
-std::string ToUtf8(std::string_view gbkBytes) {
+std::string GbkToUtf8(std::string_view gbkBytes) {
   Converter converter("UTF-8", "GBK");
   return converter.Run(gbkBytes, "\xEF\xBF\xBD", false);
 }
 
-std::string FromUtf8(std::string_view utf8) {
+std::string Utf8ToGbk(std::string_view utf8) {
   Converter converter("GBK", "UTF-8");
   return converter.Run(utf8, "?", true);
 }
 
-}  // namespace quill::gbk
+}  // namespace quill::base

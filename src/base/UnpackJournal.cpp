@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 constexpr std::string_view kMagic = "quill-unpack-record 1\n";
@@ -527,4 +527,4 @@ std::size_t UnpackJournal::Settle(std::chrono::seconds minAge, const std::string
   return settling.size();
 }
 
-}  // namespace quill
+}  // namespace quill::base

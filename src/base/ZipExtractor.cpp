@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 bool IsAbsoluteName(std::string_view name) {
@@ -486,4 +486,4 @@ ZipExtractResult ZipExtractor::ExtractOne(ZipReader& reader, const ZipReader::En
   return result;
 }
 
-}  // namespace quill
+}  // namespace quill::base

@@ -8,7 +8,7 @@
 
 #include "base/TextEncoding.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 [[noreturn]] void Overflow(const char* type) {
@@ -201,7 +201,7 @@ char16_t Boxed::ToChar(const BoxedValue& value) {
     }
     char16_t operator()(double) const { BadCast("Double", "Char"); }
     char16_t operator()(const std::string& s) const {
-      const std::u16string units = encoding::Utf8ToUtf16(s);
+      const std::u16string units = base::Utf8ToUtf16(s);
       if (units.size() != 1)
         throw ValueConversionError("String must be exactly one character long.");
       return units[0];
@@ -230,4 +230,4 @@ std::string Boxed::ToText(const BoxedValue& value) {
   return std::visit(Visitor{}, value);
 }
 
-}  // namespace quill
+}  // namespace quill::net

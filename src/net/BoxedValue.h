@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-namespace quill {
+namespace quill::net {
 
 using BoxedValue = std::variant<std::monostate, bool, std::int64_t, double, std::string>;
 
@@ -41,4 +41,4 @@ class Boxed {
   // up to 15 significant digits ("1.5", "1E+15"). nil throws.
   static std::string ToText(const BoxedValue& value);
 };
-}  // namespace quill
+}  // namespace quill::net

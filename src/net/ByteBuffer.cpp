@@ -3,7 +3,7 @@
 #include "base/FilesLog.h"
 #include "base/TextEncoding.h"
 
-namespace quill {
+namespace quill::net {
 
 void ByteBuffer::Grow(std::size_t end) {
   if (fixed_)
@@ -41,7 +41,7 @@ void ByteBuffer::WriteString(std::string_view utf8) {
 
 void ByteBuffer::WriteString(std::string_view utf8, int length) {
   if (length <= 0) return;
-  const std::u16string units = encoding::Utf8ToUtf16(utf8);
+  const std::u16string units = base::Utf8ToUtf16(utf8);
   for (int i = 0; i < length; ++i)
     WriteChar(static_cast<std::size_t>(i) < units.size() ? units[i] : u'\0');
 }
@@ -60,7 +60,7 @@ void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
   if (type == "char") return WriteChar(Boxed::ToChar(value));
   if (type == "bool") return WriteBool(Boxed::ToBoolean(value));
   if (type == "string") return WriteString(Boxed::ToText(value));
-  FilesLog::Error("Write with error:" + std::string(type));
+  base::FilesLog::Error("Write with error:" + std::string(type));
 }
 
 void ByteBuffer::CheckLength(int length, std::size_t itemSize, const char* what) const {
@@ -119,11 +119,11 @@ std::string ByteBuffer::ReadString() {
   std::string_view bytes(reinterpret_cast<const char*>(data_.data() + position_),
                          static_cast<std::size_t>(n));
   position_ += static_cast<std::size_t>(n);
-  return encoding::SanitizeUtf8(bytes);
+  return base::SanitizeUtf8(bytes);
 }
 
 std::string ByteBuffer::ReadString(int length) {
-  return encoding::Utf16ToUtf8(ReadChars(length));
+  return base::Utf16ToUtf8(ReadChars(length));
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -6,7 +6,10 @@
 #include "net/ByteBuffer.h"
 #include "net/ByteBufferMgr.h"
 
-namespace quill {
+// The manager is a process-wide singleton, so scripts may hold it as a plain pointer.
+QUILL_LUA_OUTLIVES_STATES(quill::net::ByteBufferMgr);
+
+namespace quill::net {
 namespace {
 
 BoxedValue ToBoxed(const lua::Value& value) {
@@ -35,9 +38,6 @@ std::vector<int> Units(const std::u16string& units) {
 }
 
 }  // namespace
-
-// The manager is a process-wide singleton, so scripts may hold it as a plain pointer.
-QUILL_LUA_OUTLIVES_STATES(ByteBufferMgr);
 
 QUILL_LUA_BINDINGS(ByteBuffer) {
   m.Class<ByteBuffer>("ByteBuffer")
@@ -143,4 +143,4 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
       .Doc("the one ByteBufferMgr");
 }
 
-}  // namespace quill
+}  // namespace quill::net

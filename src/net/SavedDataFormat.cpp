@@ -3,7 +3,7 @@
 #include "net/BoxedValue.h"
 #include "net/ByteBuffer.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 std::vector<std::uint8_t> BufferBytes(const ByteBuffer& buffer) {
@@ -61,4 +61,4 @@ std::string SavedDataFormat::ParseUserData(std::span<const std::uint8_t> bytes) 
   return ParseSaved(bytes, "user data", [](ByteBuffer& buffer) { return buffer.ReadString(); });
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::net {
 
 class SavedDataError : public std::runtime_error {
  public:
@@ -30,4 +30,4 @@ class SavedDataFormat {
   static std::vector<std::uint8_t> EncodeUserData(const std::optional<std::string>& json);
   static std::string ParseUserData(std::span<const std::uint8_t> bytes);
 };
-}  // namespace quill
+}  // namespace quill::net

@@ -8,7 +8,7 @@
 
 #include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 std::string ArgumentText(const ActivityArgument& argument) {
@@ -152,4 +152,4 @@ ActivityScenario::Answer ActivityScenario::NextAnswer(std::string_view method,
   return answer;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -3,7 +3,7 @@
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 HostBridge::GameMgrProvider provider_ = nullptr;
 
@@ -17,20 +17,20 @@ void HostBridge::SetGameMgrProvider(GameMgrProvider provider) {
 }
 
 std::string HostBridge::SettingString(std::string_view key, std::string_view fallback) {
-  return Settings::Instance().GetString(std::string(key), std::string(fallback));
+  return host::Settings::Instance().GetString(std::string(key), std::string(fallback));
 }
 int HostBridge::SettingInt(std::string_view key, int fallback) {
-  return Settings::Instance().GetInt(std::string(key), fallback);
+  return host::Settings::Instance().GetInt(std::string(key), fallback);
 }
 bool HostBridge::SettingBool(std::string_view key, bool fallback) {
-  return Settings::Instance().GetBool(std::string(key), fallback);
+  return host::Settings::Instance().GetBool(std::string(key), fallback);
 }
 
 std::string HostBridge::PersistentDataPath() {
-  return AppPaths::PersistentDataPath();
+  return host::AppPaths::PersistentDataPath();
 }
 std::string HostBridge::AppDataPath() {
-  return AppPaths::AppDataPath();
+  return host::AppPaths::AppDataPath();
 }
 
 void HostBridge::ForwardNativeMsg(const std::string& msgID, const std::string& msg) {
@@ -44,4 +44,4 @@ std::string HostBridge::DeviceIdentifier() {
   return manager ? manager->OnGetImei() : std::string();
 }
 
-}  // namespace quill
+}  // namespace quill::platform

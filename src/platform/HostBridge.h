@@ -7,7 +7,7 @@
 
 #include "platform/GameMgrView.h"
 
-namespace quill {
+namespace quill::platform {
 
 class HostBridge {
  public:
@@ -37,4 +37,4 @@ class HostBridge {
   static std::string DeviceIdentifier();
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -16,9 +16,9 @@
 #include "engine/scene/Object.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::sockets {
 
-class UINetLoading : public UIWindowBehaviour {
+class UINetLoading : public ui::UIWindowBehaviour {
   QUILL_COMPONENT(UINetLoading)
 
   static constexpr double kAnimationDelay = 0.5;
@@ -53,4 +53,4 @@ class UINetLoading : public UIWindowBehaviour {
   engine::TaskHandle animationTask_{};
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

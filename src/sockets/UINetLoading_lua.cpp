@@ -2,10 +2,10 @@
 #include "lua/Bind.h"
 #include "sockets/UINetLoading.h"
 
-namespace quill {
+namespace quill::sockets {
 
 QUILL_LUA_BINDINGS(UINetLoading) {
-  m.Class<UINetLoading, UIWindowBehaviour>("UINetLoading")
+  m.Class<UINetLoading, ui::UIWindowBehaviour>("UINetLoading")
       .Doc("the window shown while the client waits for a server's answer")
       .Static(
           "StartLoading",
@@ -22,4 +22,4 @@ QUILL_LUA_BINDINGS(UINetLoading) {
       .Doc("closes the overlay now shown, if any");
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

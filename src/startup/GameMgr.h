@@ -11,11 +11,11 @@
 #include "lua/Ref.h"
 #include "platform/GameMgrView.h"
 
-namespace quill {
+namespace quill::startup {
 
 class GameMgr : public engine::Behaviour,
                 public engine::ComponentSingletion<GameMgr>,
-                public GameMgrView {
+                public platform::GameMgrView {
   QUILL_COMPONENT(GameMgr)
 
  public:
@@ -57,4 +57,4 @@ class GameMgr : public engine::Behaviour,
   std::string UUID;
 };
 
-}  // namespace quill
+}  // namespace quill::startup

@@ -6,7 +6,7 @@
 
 #include "engine/scene/FieldValues.h"
 
-namespace quill {
+namespace quill::ui {
 
 void ContentSizeFitterMax::SetMaxWidth(float value) {
   m_maxWidth = value;
@@ -29,16 +29,16 @@ float ContentSizeFitterMax::SizeFor(int axis, FitMode mode) const {
 }
 
 void ContentSizeFitterMax::ReadFields(const nlohmann::json& f) {
-  ContentSizeFitter::ReadFields(f);
+  engine::ui::ContentSizeFitter::ReadFields(f);
   engine::FieldValues::Read(f, "maxWidth", m_maxWidth);
   engine::FieldValues::Read(f, "maxHeight", m_maxHeight);
 }
 
 nlohmann::json ContentSizeFitterMax::WriteFields() const {
-  nlohmann::json f = ContentSizeFitter::WriteFields();
+  nlohmann::json f = engine::ui::ContentSizeFitter::WriteFields();
   f["maxWidth"] = m_maxWidth;
   f["maxHeight"] = m_maxHeight;
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::ui

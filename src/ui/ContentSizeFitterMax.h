@@ -4,9 +4,9 @@
 
 #include "engine/ui/ContentSizeFitter.h"
 
-namespace quill {
+namespace quill::ui {
 
-class ContentSizeFitterMax : public engine::ContentSizeFitter {
+class ContentSizeFitterMax : public engine::ui::ContentSizeFitter {
   QUILL_COMPONENT(ContentSizeFitterMax)
 
   float maxWidth() const noexcept { return m_maxWidth; }
@@ -23,4 +23,4 @@ class ContentSizeFitterMax : public engine::ContentSizeFitter {
   float m_maxHeight = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,16 +4,16 @@
 
 #include "engine/ui/Graphic.h"
 
-namespace quill {
+namespace quill::ui {
 
-class EmptyRaycast : public engine::Graphic {
+class EmptyRaycast : public engine::ui::Graphic {
   QUILL_COMPONENT(EmptyRaycast)
 
  protected:
-  void OnPopulateMesh(engine::MeshBuilder& builder, const engine::Rect& rect) override {
+  void OnPopulateMesh(engine::ui::MeshBuilder& builder, const engine::Rect& rect) override {
     (void)rect;
     builder.Clear();
   }
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -13,17 +13,17 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 
-namespace quill {
+namespace quill::ui {
 
 class NetTouchScreenKeyboard : public engine::Behaviour {
   QUILL_COMPONENT(NetTouchScreenKeyboard)
 
-  std::shared_ptr<engine::TouchScreenKeyboard> keyboard;
-  engine::Handle<engine::Text> txtTitle;
+  std::shared_ptr<engine::ui::TouchScreenKeyboard> keyboard;
+  engine::Handle<engine::ui::Text> txtTitle;
   std::function<void(std::string)> results;
   std::int32_t size = 20;
 
-  void OnKeyboard(engine::Text* title, const std::string& content, std::int32_t length,
+  void OnKeyboard(engine::ui::Text* title, const std::string& content, std::int32_t length,
                   std::function<void(std::string)> successful);
   void Update() override;
 };
@@ -32,4 +32,4 @@ class NetTouchScreenKeyboard : public engine::Behaviour {
 std::string FirstCharacters(const std::string& text, std::int32_t count);
 std::int32_t CharacterCount(const std::string& text);
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -6,14 +6,14 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 
-namespace quill {
+namespace quill::ui {
 
 SortOrderSet::SortOrderSet() {
   RegisterMessageHandler("Set", [this](const std::string&) { Set(); });
 }
 
 void SortOrderSet::Set() {
-  if (auto* canvas = gameObject()->GetComponent<engine::Canvas>()) {
+  if (auto* canvas = gameObject()->GetComponent<engine::ui::Canvas>()) {
     canvas->SetOverrideSorting(true);
     canvas->SetSortingOrder(Order);
   }
@@ -27,4 +27,4 @@ nlohmann::json SortOrderSet::WriteFields() const {
   return {{"Order", Order}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -5,7 +5,7 @@
 #include "engine/scene/FieldValues.h"
 #include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::ui {
 
 ToggleSetActive::ToggleSetActive() {
   RegisterMessageHandler("OnToggleChange",
@@ -24,4 +24,4 @@ nlohmann::json ToggleSetActive::WriteFields() const {
   return {{"InvertValue", InvertValue}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

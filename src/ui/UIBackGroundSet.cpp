@@ -8,15 +8,15 @@
 #include "engine/ui/RectTransform.h"
 #include "ui/ScreenRatioInfo.h"
 
-namespace quill {
+namespace quill::ui {
 
 void UIBackGroundSet::Awake() {
-  engine::Image* image = gameObject()->GetComponent<engine::Image>();
+  engine::ui::Image* image = gameObject()->GetComponent<engine::ui::Image>();
   if (!image) {
     engine::Destroy(this);
     return;
   }
-  engine::RectTransform& rect = image->rectTransform();
+  engine::ui::RectTransform& rect = image->rectTransform();
   rect.SetAnchorMin({0.5f, 0.5f});
   rect.SetAnchorMax({0.5f, 0.5f});
   rect.SetAnchoredPosition({0, 0});
@@ -50,4 +50,4 @@ nlohmann::json UIBackGroundSet::WriteFields() const {
       {"JustFullScreen", JustFullScreen}, {"UseImageRatio", UseImageRatio}, {"UseRatio", UseRatio}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -9,11 +9,11 @@
 #include "engine/tween/Tweens.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::ui {
 
 void UISimpleMsg::Awake() {
   if (engine::Transform* t = textPath_.empty() ? nullptr : transform()->Find(textPath_))
-    TextMsgShow = t->gameObject()->GetComponent<engine::Text>();
+    TextMsgShow = t->gameObject()->GetComponent<engine::ui::Text>();
   if (!panelPath_.empty()) MainPanel = transform()->Find(panelPath_);
   UIWindowBehaviour::Awake();
 }
@@ -30,7 +30,7 @@ UISimpleMsg* UISimpleMsg::Show(const std::string& msg) {
 }
 
 void UISimpleMsg::Init(const std::string& msg) {
-  if (engine::Text* text = TextMsgShow.Get()) text->SetText(msg);
+  if (engine::ui::Text* text = TextMsgShow.Get()) text->SetText(msg);
 }
 
 void UISimpleMsg::Start() {
@@ -40,7 +40,7 @@ void UISimpleMsg::Start() {
     DoClose();
     return;
   }
-  engine::tweens::LocalMoveY(*panel, kRiseTo, kRiseSeconds).OnComplete([self] {
+  engine::tween::LocalMoveY(*panel, kRiseTo, kRiseSeconds).OnComplete([self] {
     if (UISimpleMsg* notice = self.Get()) notice->DoClose();
   });
 }
@@ -58,4 +58,4 @@ nlohmann::json UISimpleMsg::WriteFields() const {
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UISimpleMsg : public UIWindowBehaviour {
   QUILL_COMPONENT(UISimpleMsg)
@@ -17,7 +17,7 @@ class UISimpleMsg : public UIWindowBehaviour {
   static constexpr float kRiseTo = 100;
   static constexpr float kRiseSeconds = 2;
 
-  engine::Handle<engine::Text> TextMsgShow;
+  engine::Handle<engine::ui::Text> TextMsgShow;
   engine::Handle<engine::Transform> MainPanel;
 
   static UISimpleMsg* Show(const std::string& msg);
@@ -32,4 +32,4 @@ class UISimpleMsg : public UIWindowBehaviour {
   std::string textPath_, panelPath_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -22,12 +22,12 @@
 #include "lua/Ref.h"
 #include "ui/UIType.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWindowBehaviour : public engine::Behaviour {
   QUILL_COMPONENT(UIWindowBehaviour)
 
-  std::int32_t UIType = static_cast<std::int32_t>(quill::UIType::WindowUI);
+  std::int32_t UIType = static_cast<std::int32_t>(quill::ui::UIType::WindowUI);
   std::string LuaName;
   std::vector<std::shared_ptr<const engine::Sprite>> CacheSprites;
   lua::Table UITable;
@@ -81,4 +81,4 @@ class UIWindowBehaviour : public engine::Behaviour {
   std::map<engine::ObjectId, std::vector<Handler>> btnCalls_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -15,13 +15,13 @@
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWorldBannerMsg;
 
 struct BannerState : engine::Singletion<BannerState> {
   engine::Handle<UIWorldBannerMsg> m_BannerMsg;
-  engine::Handle<engine::Text> m_TxtMsg;
+  engine::Handle<engine::ui::Text> m_TxtMsg;
   std::optional<std::deque<std::string>> m_MsgQueue;
   std::int32_t m_loop = 1;
   bool isScrolling = false;
@@ -46,4 +46,4 @@ class UIWorldBannerMsg : public UIWindowBehaviour {
   void OnDestroy() override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -10,7 +10,7 @@
 #include "util/IdentityNumber.h"
 #include "util/NetworkProbe.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 // Script-set slots live in the World, so each client (and each test) starts empty.
@@ -22,8 +22,8 @@ DeviceSlots& Slots() {
   return engine::World::Current().services().Get<DeviceSlots>();
 }
 
-HostActivity& Activity() {
-  return AndroidClass::ActivityJavaObject();
+platform::HostActivity& Activity() {
+  return platform::AndroidClass::ActivityJavaObject();
 }
 
 }  // namespace
@@ -77,11 +77,11 @@ std::uint32_t GameUtilsDevice::GetIP() {
 }
 
 std::string GameUtilsDevice::GetAppVersion() {
-  return AppPaths::Version();
+  return host::AppPaths::Version();
 }
 
 std::string GameUtilsDevice::GetIMEI() {
-  return HostBridge::DeviceIdentifier();
+  return platform::HostBridge::DeviceIdentifier();
 }
 
 std::string GameUtilsDevice::GetMachineID() {
@@ -129,4 +129,4 @@ void GameUtilsDevice::SetChannel(std::optional<std::string> channel) {
   Slots().channel = std::move(channel);
 }
 
-}  // namespace quill
+}  // namespace quill::util

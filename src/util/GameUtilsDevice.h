@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::util {
 
 class GameUtilsDevice {
  public:
@@ -52,4 +52,4 @@ class GameUtilsDevice {
   static void SetChannel(std::optional<std::string> channel);
 };
 
-}  // namespace quill
+}  // namespace quill::util

@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 // Scripts read and write it between UnzipOneFiles calls to show progress.
@@ -48,18 +48,18 @@ std::string ForwardSlashes(std::string path) {
 // leaves each file whole or absent, so an old file goes just before its new one is linked
 // in, which costs one folder operation less than the exchange the hot update needs (there
 // a name its manifest lists must never be missing).
-ZipExtractor Extractor() {
-  ZipExtractOptions options;
+base::ZipExtractor Extractor() {
+  base::ZipExtractOptions options;
   options.maxBytes = GameUtilsFiles::MaxExtractBytes();
-  options.replace = ZipReplace::UnlinkFirst;
-  if (!AppPaths::PersistentDataPath().empty()) {
-    options.journalRoot = AppPaths::DataPath();
-    options.journalFolder = options.journalRoot + UnpackJournal::kFolderName;
+  options.replace = base::ZipReplace::UnlinkFirst;
+  if (!host::AppPaths::PersistentDataPath().empty()) {
+    options.journalRoot = host::AppPaths::DataPath();
+    options.journalFolder = options.journalRoot + base::UnpackJournal::kFolderName;
   }
-  return ZipExtractor(std::move(options));
+  return base::ZipExtractor(std::move(options));
 }
 
-void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
+void ExtractAll(base::ZipReader& reader, const fs::path& outputFolder) {
   Extractor().ExtractAll(reader, outputFolder.string());
 }
 
@@ -73,19 +73,19 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
-  RequireNulFreePath(filePath, "cannot read saved data");
+  base::RequireNulFreePath(filePath, "cannot read saved data");
   if (!fs::is_regular_file(filePath))
-    throw SavedDataError("saved data file not found: " + filePath);
+    throw net::SavedDataError("saved data file not found: " + filePath);
   return ReadWholeFile(filePath);
 }
 
 }  // namespace
 
-std::shared_ptr<ByteBuffer> GameUtilsFiles::NewByteBuffer() {
-  return std::make_shared<ByteBuffer>();
+std::shared_ptr<net::ByteBuffer> GameUtilsFiles::NewByteBuffer() {
+  return std::make_shared<net::ByteBuffer>();
 }
-std::shared_ptr<ByteBuffer> GameUtilsFiles::NewByteBuffer(std::vector<std::uint8_t> bytes) {
-  return std::make_shared<ByteBuffer>(std::move(bytes));
+std::shared_ptr<net::ByteBuffer> GameUtilsFiles::NewByteBuffer(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<net::ByteBuffer>(std::move(bytes));
 }
 std::shared_ptr<StringList> GameUtilsFiles::NewList() {
   return std::make_shared<StringList>();
@@ -93,11 +93,11 @@ std::shared_ptr<StringList> GameUtilsFiles::NewList() {
 
 void GameUtilsFiles::SaveGameData(const std::string& filePath,
                                   const std::vector<std::string>& vales) {
-  SaveFileBytes(filePath, SavedDataFormat::EncodeGameData(vales));
+  SaveFileBytes(filePath, net::SavedDataFormat::EncodeGameData(vales));
 }
 
 std::vector<std::string> GameUtilsFiles::ParseGameData(std::span<const std::uint8_t> bytes) {
-  return SavedDataFormat::ParseGameData(bytes);
+  return net::SavedDataFormat::ParseGameData(bytes);
 }
 
 std::vector<std::string> GameUtilsFiles::ReadGameData(const std::string& filePath) {
@@ -106,11 +106,11 @@ std::vector<std::string> GameUtilsFiles::ReadGameData(const std::string& filePat
 
 void GameUtilsFiles::SaveUserData(const std::string& filePath,
                                   const std::optional<std::string>& json) {
-  SaveFileBytes(filePath, SavedDataFormat::EncodeUserData(json));
+  SaveFileBytes(filePath, net::SavedDataFormat::EncodeUserData(json));
 }
 
 std::string GameUtilsFiles::ParseUserData(std::span<const std::uint8_t> bytes) {
-  return SavedDataFormat::ParseUserData(bytes);
+  return net::SavedDataFormat::ParseUserData(bytes);
 }
 
 std::string GameUtilsFiles::ReadUserData(const std::string& filePath) {
@@ -130,11 +130,11 @@ void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
 void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
                                    std::span<const std::uint8_t> bytes) {
   // A bad path is the caller's mistake, not a disk fault: it raises.
-  RequireNulFreePath(filepath, "cannot save file");
+  base::RequireNulFreePath(filepath, "cannot save file");
   try {
-    AtomicFileWriter::WriteAll(filepath, bytes);
+    base::AtomicFileWriter::WriteAll(filepath, bytes);
   } catch (const std::exception& e) {
-    FilesLog::Error(e.what());
+    base::FilesLog::Error(e.what());
   }
 }
 
@@ -145,46 +145,46 @@ void GameUtilsFiles::SaveFileText(const std::string& filepath,
 
 void GameUtilsFiles::SaveFileBytesModeForAppend(const std::string& filepath,
                                                 const std::optional<std::string>& data) {
-  RequireNulFreePath(filepath, "cannot append to file");
+  base::RequireNulFreePath(filepath, "cannot append to file");
   if (!data) return;
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
   if (out) out.flush();
-  if (!out) FilesLog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
+  if (!out) base::FilesLog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
 }
 
 std::optional<std::vector<std::uint8_t>> GameUtilsFiles::LoadFileBytes(
     const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot load file");
+  base::RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return ReadWholeFile(filepath);
 }
 
 std::optional<std::string> GameUtilsFiles::LoadFileText(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot load file");
+  base::RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
-  return encoding::DecodeTextWithBom(ReadWholeFile(filepath));
+  return base::DecodeTextWithBom(ReadWholeFile(filepath));
 }
 
 bool GameUtilsFiles::FileExists(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot check file");
+  base::RequireNulFreePath(filepath, "cannot check file");
   std::error_code ec;
   return fs::is_regular_file(filepath, ec);
 }
 
 void GameUtilsFiles::FileDelete(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot delete file");
+  base::RequireNulFreePath(filepath, "cannot delete file");
   if (FileExists(filepath)) fs::remove(filepath);
 }
 
 void GameUtilsFiles::CreateDirectory(const std::string& path) {
-  RequireNulFreePath(path, "cannot create folder");
+  base::RequireNulFreePath(path, "cannot create folder");
   std::error_code ec;
   if (!fs::is_directory(path, ec)) fs::create_directories(path);
 }
 
 void GameUtilsFiles::DeleteDirectory(const std::string& path) {
-  RequireNulFreePath(path, "cannot delete folder");
+  base::RequireNulFreePath(path, "cannot delete folder");
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
   if (ec) return;
@@ -198,19 +198,19 @@ void GameUtilsFiles::DeleteDirectory(const std::string& path) {
 std::string GameUtilsFiles::GetMD5String(std::string_view strText) {
   std::string ascii;
   ascii.reserve(strText.size());
-  encoding::ForEachCodePoint(
+  base::ForEachCodePoint(
       strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
-  Md5Digest md5;
+  base::Md5Digest md5;
   md5.Update(ascii.data(), ascii.size());
   return md5.FinishHex();
 }
 
 std::string GameUtilsFiles::MD5file(const std::string& file) {
   try {
-    RequireNulFreePath(file, "cannot hash file");
+    base::RequireNulFreePath(file, "cannot hash file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file);
-    Md5Digest md5;
+    base::Md5Digest md5;
     std::vector<char> block(64 * 1024);
     while (in) {
       in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -224,23 +224,23 @@ std::string GameUtilsFiles::MD5file(const std::string& file) {
 }
 
 void GameUtilsFiles::UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
-  RequireNulFreePath(_inputFile, "cannot unzip");
-  RequireNulFreePath(_outputPath, "cannot unzip");
-  UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
+  base::RequireNulFreePath(_inputFile, "cannot unzip");
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
+  UnzipOneFile(base::ZipReader::FromFile(_inputFile), std::move(_outputPath));
 }
 
 void GameUtilsFiles::UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
                                       std::string _outputPath) {
-  RequireNulFreePath(_outputPath, "cannot unzip");
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!bytes || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
-  ExtractAll(*ZipReader::FromBytes(*bytes), _outputPath);
+  ExtractAll(*base::ZipReader::FromBytes(*bytes), _outputPath);
 }
 
-void GameUtilsFiles::UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream,
+void GameUtilsFiles::UnzipOneFile(const std::shared_ptr<base::ZipReader>& _inputStream,
                                   std::string _outputPath) {
-  RequireNulFreePath(_outputPath, "cannot unzip");
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!_inputStream || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
@@ -250,33 +250,33 @@ void GameUtilsFiles::UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream
 std::uint64_t GameUtilsFiles::MaxExtractBytes() {
   constexpr double kDefault = 4.0 * (1ull << 30);
   if (!engine::World::CurrentOrNull()) return static_cast<std::uint64_t>(kDefault);
-  const double limit = Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
+  const double limit = host::Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
   return limit >= 0 && limit < 1.8e19 ? static_cast<std::uint64_t>(limit)
                                       : static_cast<std::uint64_t>(kDefault);
 }
 
-std::shared_ptr<ZipReader> GameUtilsFiles::GetZipInputStream(std::vector<std::uint8_t> bytes,
-                                                             std::string _outputPat) {
-  RequireNulFreePath(_outputPat, "cannot unzip");
+std::shared_ptr<base::ZipReader> GameUtilsFiles::GetZipInputStream(std::vector<std::uint8_t> bytes,
+                                                                   std::string _outputPat) {
+  base::RequireNulFreePath(_outputPat, "cannot unzip");
   _outputPat = ForwardSlashes(std::move(_outputPat));
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
   g_currZipSize = 0;
-  FilesLog::Info("zip length: " + std::to_string(bytes.size()));
-  std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
+  base::FilesLog::Info("zip length: " + std::to_string(bytes.size()));
+  std::shared_ptr<base::ZipReader> reader = base::ZipReader::FromBytes(std::move(bytes));
   Extractor().CheckFits(*reader, _outputPat);
   return reader;
 }
 
-std::shared_ptr<ZipReader> GameUtilsFiles::UnzipOneFiles(
-    const std::shared_ptr<ZipReader>& zipInputStream, std::string _outputPath) {
+std::shared_ptr<base::ZipReader> GameUtilsFiles::UnzipOneFiles(
+    const std::shared_ptr<base::ZipReader>& zipInputStream, std::string _outputPath) {
   if (!zipInputStream)
     throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
-  RequireNulFreePath(_outputPath, "cannot unzip");
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
   const auto entry = zipInputStream->Next();
   if (!entry || entry->name.empty()) return nullptr;
   const std::string folder = ForwardSlashes(std::move(_outputPath));
-  if (!entry->isDirectory && ZipExtractor::TargetOf(folder, entry->name))
+  if (!entry->isDirectory && base::ZipExtractor::TargetOf(folder, entry->name))
     g_currZipSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_currZipSize) +
                                               static_cast<std::uint32_t>(entry->compressedSize));
   Extractor().ExtractOne(*zipInputStream, *entry, folder);
@@ -321,7 +321,7 @@ std::string GameUtilsFiles::Decompress(std::span<const std::uint8_t> bytes) {
     if (stream.avail_in == 0 && stream.avail_out != 0) break;
   }
   if (!ended) throw std::runtime_error("Decompress: the gzip data ends too early");
-  return encoding::DecodeTextWithBom(out);
+  return base::DecodeTextWithBom(out);
 }
 
 CapturedImage GameUtilsFiles::CaptureScreen(float x, float y, float w, float h) {
@@ -379,4 +379,4 @@ CapturedImage GameUtilsFiles::RotateTexture(const CapturedImage& texture) {
   return out;
 }
 
-}  // namespace quill
+}  // namespace quill::util

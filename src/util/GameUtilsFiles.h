@@ -24,14 +24,14 @@
 #include "util/CapturedImage.h"
 #include "util/StringList.h"
 
-namespace quill {
+namespace quill::util {
 
 class GameUtilsFiles {
  public:
   GameUtilsFiles() = delete;
 
-  static std::shared_ptr<ByteBuffer> NewByteBuffer();
-  static std::shared_ptr<ByteBuffer> NewByteBuffer(std::vector<std::uint8_t> bytes);
+  static std::shared_ptr<net::ByteBuffer> NewByteBuffer();
+  static std::shared_ptr<net::ByteBuffer> NewByteBuffer(std::vector<std::uint8_t> bytes);
   static std::shared_ptr<StringList> NewList();
 
   // Game data: the count as an int, then every value as a counted text.
@@ -77,7 +77,8 @@ class GameUtilsFiles {
   static void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath);
   static void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
                                std::string _outputPath);
-  static void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath);
+  static void UnzipOneFile(const std::shared_ptr<base::ZipReader>& _inputStream,
+                           std::string _outputPath);
 
   // The most that one extraction may write: the setting "files.maxExtractBytes", 4 GiB by
   // default.
@@ -87,10 +88,10 @@ class GameUtilsFiles {
   // folder), refuses it as whole-archive extraction does, and sets currZipSize to 0; every
   // UnzipOneFiles call handles one entry and returns the reader, or nil when no entry is left (or
   // the next one has an empty name).
-  static std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
-                                                      std::string _outputPat);
-  static std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
-                                                  std::string _outputPath);
+  static std::shared_ptr<base::ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
+                                                            std::string _outputPat);
+  static std::shared_ptr<base::ZipReader> UnzipOneFiles(
+      const std::shared_ptr<base::ZipReader>& zipInputStream, std::string _outputPath);
   // Running sum of the compressed sizes of the file entries handled stepwise (32-bit, wrapping).
   static std::int32_t GetCurrZipSize();
   static void SetCurrZipSize(std::int32_t value);
@@ -111,4 +112,4 @@ class GameUtilsFiles {
   // JPEG of the image at the given quality; throws on an encoder failure.
   static std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality);
 };
-}  // namespace quill
+}  // namespace quill::util

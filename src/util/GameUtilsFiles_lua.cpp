@@ -4,7 +4,7 @@
 #include "lua/Bind.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) {
@@ -22,7 +22,7 @@ std::optional<std::string> OptionalText(const std::optional<std::vector<std::uin
 }  // namespace
 
 QUILL_LUA_BINDINGS(GameUtilsFiles) {
-  m.Class<ZipReader>("ZipInputStream")
+  m.Class<base::ZipReader>("ZipInputStream")
       .Doc("an archive opened for stepwise extraction (from GetZipInputStream)");
   m.Class<CapturedImage>("CapturedImage")
       .Doc("an RGBA picture taken from the screen")
@@ -116,7 +116,7 @@ QUILL_LUA_BINDINGS(GameUtilsFiles) {
       // A readable stream from a script is the archive's bytes, or a reader from GetZipInputStream.
       .Function(
           "UnzipOneFile",
-          [](const std::shared_ptr<ZipReader>& reader, std::string out) {
+          [](const std::shared_ptr<base::ZipReader>& reader, std::string out) {
             GameUtilsFiles::UnzipOneFile(reader, std::move(out));
           },
           [](const std::string& bytes, std::string out) {
@@ -152,4 +152,4 @@ QUILL_LUA_BINDINGS(GameUtilsFiles) {
       .Doc("compressed bytes of the entries extracted stepwise so far (scripts may reset it)");
 }
 
-}  // namespace quill
+}  // namespace quill::util

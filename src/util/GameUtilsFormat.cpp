@@ -12,7 +12,7 @@
 #include "engine/runtime/Log.h"
 #include "util/CompositeFormat.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using engine::LogError;
@@ -212,7 +212,7 @@ std::string GameUtilsFormat::SwitchScoreString(std::string_view aString) {
 std::string GameUtilsFormat::SubString(std::string_view aString, int lenth) {
   long long sum = 0;
   std::size_t cut = std::string_view::npos;
-  Utf16View(aString).ForEach([&](const Utf16View::Character& c) {
+  base::Utf16View(aString).ForEach([&](const base::Utf16View::Character& c) {
     for (int u = 0; u < c.unitCount; ++u) sum += UnitWidth(c.units[u]);
     if (sum >= lenth) {
       cut = c.byteOffset;
@@ -226,7 +226,7 @@ std::string GameUtilsFormat::SubString(std::string_view aString, int lenth) {
 
 int GameUtilsFormat::GetStringLength(std::string_view aString) {
   long long sum = 0;
-  Utf16View(aString).ForEach([&sum](const Utf16View::Character& c) {
+  base::Utf16View(aString).ForEach([&sum](const base::Utf16View::Character& c) {
     for (int u = 0; u < c.unitCount; ++u) sum += UnitWidth(c.units[u]);
     return true;
   });
@@ -246,7 +246,7 @@ std::string GameUtilsFormat::Char2String(const std::optional<std::vector<std::ui
     LogError("Char2String: the character array is nil");
     return "?";
   }
-  return Utf16UnitsToUtf8(*chars, chars->size());
+  return base::Utf16UnitsToUtf8(*chars, chars->size());
 }
 
 int GameUtilsFormat::GetCharEnd(const std::vector<std::uint16_t>& value) {
@@ -259,7 +259,7 @@ int GameUtilsFormat::GetCharEnd(const std::vector<std::uint16_t>& value) {
 std::optional<std::string> GameUtilsFormat::CharToString(const std::vector<std::uint16_t>& value) {
   const int end = GetCharEnd(value);
   if (end == 0) return std::nullopt;
-  return Utf16UnitsToUtf8(value, static_cast<std::size_t>(end));
+  return base::Utf16UnitsToUtf8(value, static_cast<std::size_t>(end));
 }
 
 std::string GameUtilsFormat::Format(std::string_view tempStr, std::string_view param) {
@@ -359,4 +359,4 @@ LocalDateTime GameUtilsFormat::StringToDateTime(std::string_view timeStr) {
   return LocalDateTime::Now();
 }
 
-}  // namespace quill
+}  // namespace quill::util

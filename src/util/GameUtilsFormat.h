@@ -18,7 +18,7 @@
 
 #include "util/LocalDateTime.h"
 
-namespace quill {
+namespace quill::util {
 
 class GameUtilsFormat {
  public:
@@ -78,4 +78,4 @@ class GameUtilsFormat {
   static LocalDateTime StringToDateTime(std::string_view timeStr);
 };
 
-}  // namespace quill
+}  // namespace quill::util

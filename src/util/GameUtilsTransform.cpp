@@ -17,7 +17,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace {
 engine::GameObject* ObjectOf(engine::Object* target) {
@@ -26,12 +26,12 @@ engine::GameObject* ObjectOf(engine::Object* target) {
   if (auto* c = dynamic_cast<engine::Component*>(target)) return c->gameObject();
   return nullptr;
 }
-engine::RectTransform* RectOf(engine::Object* target) {
+engine::ui::RectTransform* RectOf(engine::Object* target) {
   engine::GameObject* go = ObjectOf(target);
-  return go ? go->GetComponent<engine::RectTransform>() : nullptr;
+  return go ? go->GetComponent<engine::ui::RectTransform>() : nullptr;
 }
-engine::RectTransform& NeedRect(engine::Object* target, const char* operation) {
-  engine::RectTransform* rect = RectOf(&GameUtilsTransform::TransformOf(target));
+engine::ui::RectTransform& NeedRect(engine::Object* target, const char* operation) {
+  engine::ui::RectTransform* rect = RectOf(&GameUtilsTransform::TransformOf(target));
   if (!rect)
     throw std::invalid_argument(std::string(operation) + ": \"" + ObjectOf(target)->name() +
                                 "\" has no UI rectangle (RectTransform)");
@@ -77,7 +77,7 @@ void GameUtilsTransform::SetEulerAngle(engine::Object* t, float x, float y, floa
 }
 
 void GameUtilsTransform::SetRectPosition(engine::Object* t, float x, float y) {
-  if (engine::RectTransform* rect = RectOf(&TransformOf(t))) rect->SetAnchoredPosition({x, y});
+  if (engine::ui::RectTransform* rect = RectOf(&TransformOf(t))) rect->SetAnchoredPosition({x, y});
 }
 
 void GameUtilsTransform::SetAnchoredPosition(engine::Object* t, float x, float y) {
@@ -164,35 +164,39 @@ engine::GameObject* GameUtilsTransform::CopyUITemplate(engine::GameObject* forCo
   return copy;
 }
 
-std::shared_ptr<engine::Tween> GameUtilsTransform::DoNumber(engine::Text* target, std::int64_t from,
-                                                            std::int64_t to, float duration) {
+std::shared_ptr<engine::tween::Tween> GameUtilsTransform::DoNumber(engine::ui::Text* target,
+                                                                   std::int64_t from,
+                                                                   std::int64_t to,
+                                                                   float duration) {
   if (!target) throw std::invalid_argument("DoNumber: no text label");
-  engine::Handle<engine::Text> label(target);
+  engine::Handle<engine::ui::Text> label(target);
   auto value = std::make_shared<double>(static_cast<double>(from));
   auto tween =
-      std::make_shared<engine::Tween>(duration, nullptr, [label, value, from, to](float e) {
+      std::make_shared<engine::tween::Tween>(duration, nullptr, [label, value, from, to](float e) {
         double v = e >= 1.0f ? static_cast<double>(to)
                              : std::round(from + (static_cast<double>(to) - from) * e);
         *value = v;
-        if (engine::Text* t = label.Get()) t->SetText(std::to_string(static_cast<std::int64_t>(v)));
+        if (engine::ui::Text* t = label.Get())
+          t->SetText(std::to_string(static_cast<std::int64_t>(v)));
       });
   tween->SetTarget(target->Id());
-  engine::TweenManager::Instance().Add(tween);
+  engine::tween::TweenManager::Instance().Add(tween);
   return tween;
 }
 
-std::shared_ptr<engine::Tween> GameUtilsTransform::DoTxtColor(engine::Text* target, float r,
-                                                              float g, float b, float duration) {
+std::shared_ptr<engine::tween::Tween> GameUtilsTransform::DoTxtColor(engine::ui::Text* target,
+                                                                     float r, float g, float b,
+                                                                     float duration) {
   if (!target) throw std::invalid_argument("DoTxtColor: no text label");
-  return engine::tweens::Color(*target, {r, g, b, 1}, duration).shared_from_this();
+  return engine::tween::Color(*target, {r, g, b, 1}, duration).shared_from_this();
 }
 
 void GameUtilsTransform::DelayedCall(float time, std::function<void()> func) {
-  engine::tweens::DelayedCall(time, std::move(func), true);
+  engine::tween::DelayedCall(time, std::move(func), true);
 }
 
 engine::Vector2 GameUtilsTransform::World2UILocalPosition(engine::Camera* c,
-                                                          engine::RectTransform* rect,
+                                                          engine::ui::RectTransform* rect,
                                                           engine::Vector3 worldPoint) {
   if (!c) throw std::invalid_argument("World2UILocalPosition: no camera");
   if (!rect) throw std::invalid_argument("World2UILocalPosition: no UI rectangle");
@@ -200,18 +204,19 @@ engine::Vector2 GameUtilsTransform::World2UILocalPosition(engine::Camera* c,
   // A rectangle on a canvas lies in screen pixels, and the screen point falls straight onto
   // it; only one outside every canvas (placed in the world) is seen through the UI camera.
   const engine::Camera* uiCamera = nullptr;
-  if (!rect->gameObject()->GetComponentInParent<engine::Canvas>()) {
-    if (WindowMgr* windows = WindowMgr::InstanceIfMade()) uiCamera = windows->UICamera.Get();
+  if (!rect->gameObject()->GetComponentInParent<engine::ui::Canvas>()) {
+    if (ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade())
+      uiCamera = windows->UICamera.Get();
   }
   engine::Vector2 local;
-  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {screen.x, screen.y},
-                                                                        uiCamera, local))
+  if (!engine::ui::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+          *rect, {screen.x, screen.y}, uiCamera, local))
     return {0, 0};
   return local;
 }
 
 bool GameUtilsTransform::IsInputTouchOverUI() {
-  engine::EventSystem* events = engine::EventSystem::InstanceIfMade();
+  engine::ui::EventSystem* events = engine::ui::EventSystem::InstanceIfMade();
   return events && events->HasPointer() && events->IsPointerOverUI();
 }
 
@@ -224,7 +229,7 @@ void GameUtilsTransform::DelayShow(engine::GameObject* go, float delay) {
 namespace {
 template <class F>
 void WithRect(engine::Object* target, F set) {
-  if (engine::RectTransform* rect = RectOf(target)) set(*rect);
+  if (engine::ui::RectTransform* rect = RectOf(target)) set(*rect);
 }
 }  // namespace
 
@@ -238,22 +243,22 @@ void LuaExtensions::SetSize(engine::Object* t, float x, float y) {
 }
 
 void LuaExtensions::SetAnchPos(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetAnchoredPosition({NoNaN(x), y}); });
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetAnchoredPosition({NoNaN(x), y}); });
 }
 void LuaExtensions::SetAnchorMin(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetAnchorMin({NoNaN(x), y}); });
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetAnchorMin({NoNaN(x), y}); });
 }
 void LuaExtensions::SetAnchorMax(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetAnchorMax({NoNaN(x), y}); });
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetAnchorMax({NoNaN(x), y}); });
 }
 void LuaExtensions::SetOffsetMin(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetOffsetMin({NoNaN(x), y}); });
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetOffsetMin({NoNaN(x), y}); });
 }
 void LuaExtensions::SetOffsetMax(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetOffsetMax({NoNaN(x), y}); });
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetOffsetMax({NoNaN(x), y}); });
 }
 void LuaExtensions::SetAnchPivot(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetPivot({NoNaN(x), y}); });
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetPivot({NoNaN(x), y}); });
 }
 
 void LuaExtensions::SetScale(engine::Object* t, float x, float y, float z) {
@@ -287,4 +292,4 @@ bool LuaExtensions::IsActive(engine::Object* com) {
   return go && !IsNull(com) && go->activeSelf();
 }
 
-}  // namespace quill
+}  // namespace quill::util

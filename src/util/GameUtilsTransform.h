@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-namespace quill {
+namespace quill::util {
 
 class GameUtilsTransform {
  public:
@@ -62,17 +62,17 @@ class GameUtilsTransform {
   static engine::Component* GetComponent(const std::string& type, engine::GameObject* go);
   static engine::GameObject* CopyUITemplate(engine::GameObject* forCopy, engine::Object* parent);
   // Counts the label's number up (or down) to `to`; killing the label's tweens stops it.
-  static std::shared_ptr<engine::Tween> DoNumber(engine::Text* target, std::int64_t from,
-                                                 std::int64_t to, float duration);
-  static std::shared_ptr<engine::Tween> DoTxtColor(engine::Text* target, float r, float g, float b,
-                                                   float duration);
+  static std::shared_ptr<engine::tween::Tween> DoNumber(engine::ui::Text* target, std::int64_t from,
+                                                        std::int64_t to, float duration);
+  static std::shared_ptr<engine::tween::Tween> DoTxtColor(engine::ui::Text* target, float r,
+                                                          float g, float b, float duration);
   // Calls `func` after `time` real seconds.
   static void DelayedCall(float time, std::function<void()> func);
   // The world point as the camera projects it to the screen, in the rectangle's local
   // coordinates (relative to its pivot); (0, 0) when the screen point's ray misses the
   // rectangle's plane. The window manager's UI camera sees rectangles that are not on a
   // canvas; those on a canvas lie in screen pixels.
-  static engine::Vector2 World2UILocalPosition(engine::Camera* c, engine::RectTransform* rect,
+  static engine::Vector2 World2UILocalPosition(engine::Camera* c, engine::ui::RectTransform* rect,
                                                engine::Vector3 worldPoint);
   // Whether a raycast UI graphic lies under the current pointer.
   static bool IsInputTouchOverUI();
@@ -102,4 +102,4 @@ class LuaExtensions {
   static bool IsActive(engine::Object* com);
 };
 
-}  // namespace quill
+}  // namespace quill::util

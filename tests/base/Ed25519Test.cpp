@@ -3,7 +3,7 @@
 
 #include "base/Ed25519.h"
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
@@ -29,4 +29,4 @@ TEST(Ed25519Test, OnlyTheExactBytesSignedByTheKeyVerify) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::base

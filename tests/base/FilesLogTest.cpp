@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 std::vector<std::string> seen;
@@ -40,4 +40,4 @@ TEST(FilesLog, ASinkGetsEveryLineUntilItIsTakenBack) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::base

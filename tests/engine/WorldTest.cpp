@@ -91,9 +91,9 @@ TEST(World, WithoutOneTheEngineSaysSo) {
 TEST(World, TheFileCodesLinesReachTheWorldsLog) {
   World world;
   LogCapture capture;
-  FilesLog::Info("info from base");
-  FilesLog::Warning("warning from base");
-  FilesLog::Error("error from base");
+  base::FilesLog::Info("info from base");
+  base::FilesLog::Warning("warning from base");
+  base::FilesLog::Error("error from base");
   EXPECT_TRUE(capture.Contains(LogLevel::Info, "info from base"));
   EXPECT_TRUE(capture.Contains(LogLevel::Warning, "warning from base"));
   EXPECT_TRUE(capture.Contains(LogLevel::Error, "error from base"));

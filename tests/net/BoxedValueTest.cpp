@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 TEST(BoxedValueTest, IntegerBoundsAreExactAfterRounding) {
@@ -42,4 +42,4 @@ TEST(BoxedValueTest, TextFormsOfNumbers) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

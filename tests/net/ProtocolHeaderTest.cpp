@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 std::array<std::uint8_t, 14> Unmasked(std::array<std::uint8_t, 14> bytes, const HeaderKeys& keys) {
@@ -97,18 +97,18 @@ TEST(ProtocolHeaderTest, HeadersMadeWithOtherKeysDoNotPassTheCheck) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net
 
 #include "engine/runtime/World.h"
 #include "host/Settings.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
   engine::World world;
   EXPECT_EQ(HeaderKeys::Current().key, HeaderKeys::Defaults().key);  // no settings: as shipped
-  Settings::Instance().LoadText(
+  host::Settings::Instance().LoadText(
       R"({"net": {"headerMark": "0a0b0c", "headerKey": "0102030405060708090a0b0c0d0e"}})",
       "test settings");
   const HeaderKeys keys = HeaderKeys::Current();
@@ -121,4 +121,4 @@ TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

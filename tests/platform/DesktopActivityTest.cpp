@@ -15,7 +15,7 @@
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 using K = ActivityResultKind;
@@ -90,7 +90,7 @@ TEST_F(DesktopActivityTest, AnythingOffTheContractIsAnError) {
 }
 
 TEST_F(DesktopActivityTest, DeviceAnswersComeFromTheSettings) {
-  Settings::Instance().LoadText(
+  host::Settings::Instance().LoadText(
       R"({"activity": {"oaid": "A1B2-oaid", "operator": "中国联通", "permissionResult": -1}})",
       "test settings");
   DesktopActivity activity(DesktopActivity::Config::FromSettings());
@@ -154,4 +154,4 @@ TEST_F(DesktopActivityTest, ScenarioStartMessagesArriveNextFrame) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

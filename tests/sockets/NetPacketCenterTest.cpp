@@ -7,11 +7,12 @@
 
 #include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
-std::shared_ptr<PacketInfo> Packet(int cmd, std::vector<std::uint8_t> body = {}, int type = 1) {
-  return std::make_shared<PacketInfo>(cmd, 0, std::move(body), type);
+std::shared_ptr<net::PacketInfo> Packet(int cmd, std::vector<std::uint8_t> body = {},
+                                        int type = 1) {
+  return std::make_shared<net::PacketInfo>(cmd, 0, std::move(body), type);
 }
 
 TEST(NetPacketCenter, HostListenersInOrderThenTheScriptFunction) {
@@ -115,4 +116,4 @@ TEST(NetPacketCenter, EachWorldHasItsOwnRegistry) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

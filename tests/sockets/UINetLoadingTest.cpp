@@ -5,7 +5,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 class UINetLoadingTest : public testing::UiHost {
@@ -13,7 +13,7 @@ class UINetLoadingTest : public testing::UiHost {
   UINetLoadingTest() { UseHostTemplates(); }
 
   static void Dispatch(int cmd) {
-    NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(cmd, 0, std::nullopt, 1));
+    NetPacketCenter::MessageDispatch(std::make_shared<net::PacketInfo>(cmd, 0, std::nullopt, 1));
   }
   static bool Shown() { return UINetLoading::Current() != nullptr; }
   static std::size_t Listeners(int cmd) {
@@ -90,4 +90,4 @@ TEST_F(UINetLoadingTest, EndLoadingAndTheSocketManagersReplyIds) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -54,15 +54,15 @@ void LogWrite(LogLevel level, std::string_view text) {
 }
 
 namespace {
-void WriteFromBase(FilesLog::Level level, std::string_view text) {
-  LogWrite(level == FilesLog::Level::Error     ? LogLevel::Error
-           : level == FilesLog::Level::Warning ? LogLevel::Warning
-                                               : LogLevel::Info,
+void WriteFromBase(base::FilesLog::Level level, std::string_view text) {
+  LogWrite(level == base::FilesLog::Level::Error     ? LogLevel::Error
+           : level == base::FilesLog::Level::Warning ? LogLevel::Warning
+                                                     : LogLevel::Info,
            text);
 }
 // The file and format code below the engine logs into the current World's log wherever
 // the engine is linked in.
-[[maybe_unused]] const bool baseLogForwarded = (FilesLog::SetSink(&WriteFromBase), true);
+[[maybe_unused]] const bool baseLogForwarded = (base::FilesLog::SetSink(&WriteFromBase), true);
 }  // namespace
 
 void LogInfo(std::string_view text) {

@@ -8,7 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIComponents.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 Canvas::Canvas() {
   LinkUIComponents();
@@ -76,4 +76,4 @@ nlohmann::json Canvas::WriteFields() const {
   return {{"sortingOrder", sortingOrder_}, {"overrideSorting", overrideSorting_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -9,7 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
   if (!(screenWidth > 0 && screenHeight > 0 && referenceResolution_.x > 0 &&
@@ -55,4 +55,4 @@ nlohmann::json CanvasScaler::WriteFields() const {
           {"matchWidthOrHeight", match_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 ContentSizeFitter::FitMode ModeByName(const std::string& name) {
@@ -82,4 +82,4 @@ nlohmann::json ContentSizeFitter::WriteFields() const {
   return {{"horizontalFit", ModeName(horizontalFit)}, {"verticalFit", ModeName(verticalFit)}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/MeshModifier.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 RectTransform& Graphic::rectTransform() const {
   RectTransform* rect = gameObject()->GetComponent<RectTransform>();
@@ -97,4 +97,4 @@ nlohmann::json Graphic::WriteFields() const {
   return {{"color", FieldValues::Write(color_)}, {"raycastTarget", raycastTarget_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

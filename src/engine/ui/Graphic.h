@@ -11,10 +11,13 @@
 #include "engine/ui/MeshBuilder.h"
 
 namespace quill::engine {
+struct Texture;
+}  // namespace quill::engine
+
+namespace quill::engine::ui {
 
 class Canvas;
 class RectTransform;
-struct Texture;
 
 class Graphic : public Behaviour {
  public:
@@ -68,4 +71,4 @@ class Graphic : public Behaviour {
   MeshBuilder mesh_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

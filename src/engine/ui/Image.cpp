@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteLibrary.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void AddRectQuad(MeshBuilder& builder, const Rect& p, const Rect& uv, const Color& c) {
   builder.AddQuad({{p.xMin(), p.yMin(), 0}, c, {uv.xMin(), uv.yMin()}},
@@ -171,4 +171,4 @@ nlohmann::json Image::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

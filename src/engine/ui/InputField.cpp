@@ -8,7 +8,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 std::string InputField::Limited(const std::string& text) const {
   if (characterLimit <= 0) return text;
@@ -68,4 +68,4 @@ nlohmann::json InputField::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

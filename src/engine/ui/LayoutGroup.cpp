@@ -9,7 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 std::vector<RectTransform*> LaidOutChildren(const GameObject& parent) {
@@ -128,4 +128,4 @@ nlohmann::json LayoutGroup::WriteFields() const {
           {"columns", columns}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

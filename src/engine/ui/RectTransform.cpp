@@ -10,7 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/UIComponents.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 Vector2 Mul(Vector2 a, Vector2 b) {
@@ -198,4 +198,4 @@ nlohmann::json RectTransform::WriteFields() const {
           {"anchoredPosition", FieldValues::Write(anchoredPosition())}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

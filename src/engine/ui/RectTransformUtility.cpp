@@ -5,7 +5,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
                                                               Vector2 screen, const Camera* camera,
@@ -33,4 +33,4 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
   return true;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

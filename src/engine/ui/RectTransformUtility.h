@@ -6,8 +6,11 @@
 #include "engine/math/Vector2.h"
 
 namespace quill::engine {
-
 class Camera;
+}  // namespace quill::engine
+
+namespace quill::engine::ui {
+
 class RectTransform;
 
 class RectTransformUtility {
@@ -21,4 +24,4 @@ class RectTransformUtility {
   static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen,
                                                  const Camera* camera, Vector2& local);
 };
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -10,7 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 RectTransform* ScrollRect::content() const {
   return static_cast<RectTransform*>(content_.Get());
@@ -135,4 +135,4 @@ nlohmann::json ScrollRect::WriteFields() const {
           {"viewport", viewportPath_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,7 +6,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void Selectable::SetInteractable(bool value) {
   interactable_ = value;
@@ -121,4 +121,4 @@ nlohmann::json Selectable::WriteFields() const {
           {"disabledColor", FieldValues::Write(colors_.disabled)}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -10,7 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 float Slider::normalizedValue() const {
   return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0.0f;
@@ -93,4 +93,4 @@ nlohmann::json Slider::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,7 +5,7 @@
 #include "engine/scene/FieldValues.h"
 #include "engine/ui/SpriteLibrary.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 QUILL_REGISTER_COMPONENT(SpriteRenderer);
 
@@ -45,4 +45,4 @@ nlohmann::json SpriteRenderer::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -12,7 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Utf8.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 bool IsSpace(char32_t c) {
@@ -297,4 +297,4 @@ nlohmann::json Text::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -8,7 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ToggleGroup.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 ToggleGroup* Toggle::group() const {
   return static_cast<ToggleGroup*>(group_.Get());
@@ -113,4 +113,4 @@ nlohmann::json Toggle::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,7 +6,7 @@
 #include "engine/scene/FieldValues.h"
 #include "engine/ui/Toggle.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void ToggleGroup::Register(Toggle* toggle) {
   Handle<Toggle> h(toggle);
@@ -45,4 +45,4 @@ nlohmann::json ToggleGroup::WriteFields() const {
   return {{"allowSwitchOff", allowSwitchOff}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -15,10 +15,13 @@
 #include "engine/scene/Object.h"
 
 namespace quill::engine {
+class Scene;
+}  // namespace quill::engine
+
+namespace quill::engine::ui {
 
 class Canvas;
 class Graphic;
-class Scene;
 
 struct UIDrawEntry {
   Graphic* graphic = nullptr;  // valid until the scene changes
@@ -62,4 +65,4 @@ class UIDrawList {
   std::uint64_t builtVersion_ = ~std::uint64_t{0};
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

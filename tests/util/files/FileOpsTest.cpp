@@ -7,7 +7,7 @@
 #include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::Quote;
@@ -151,7 +151,7 @@ TEST_F(FileOpsTest, FactoriesGiveFreshObjects) {
   writer->WriteInt(5);
   auto reader = GameUtilsFiles::NewByteBuffer(writer->ToBytes());
   EXPECT_EQ(reader->ReadInt(), 5);
-  EXPECT_THROW(reader->WriteInt(1), ByteBufferError);  // over given bytes: no growth
+  EXPECT_THROW(reader->WriteInt(1), net::ByteBufferError);  // over given bytes: no growth
   auto list = GameUtilsFiles::NewList();
   list->Add("a");
   list->Add("b");
@@ -160,4 +160,4 @@ TEST_F(FileOpsTest, FactoriesGiveFreshObjects) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -12,7 +12,7 @@
 #include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::ReadAll;
@@ -60,13 +60,13 @@ TEST_F(SavedDataTest, UserDataIsOneCountedText) {
 
 TEST_F(SavedDataTest, NilUserDataRaisesAndWritesNoFile) {
   const std::string path = folder / "user.dat";
-  EXPECT_THROW(GameUtilsFiles::SaveUserData(path, std::nullopt), ValueConversionError);
+  EXPECT_THROW(GameUtilsFiles::SaveUserData(path, std::nullopt), net::ValueConversionError);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SavedDataTest, MissingOrDamagedSavesRaiseClearErrors) {
-  EXPECT_THROW(GameUtilsFiles::ReadGameData(folder / "none.dat"), SavedDataError);
-  EXPECT_THROW(GameUtilsFiles::ReadUserData(folder / "none.dat"), SavedDataError);
+  EXPECT_THROW(GameUtilsFiles::ReadGameData(folder / "none.dat"), net::SavedDataError);
+  EXPECT_THROW(GameUtilsFiles::ReadUserData(folder / "none.dat"), net::SavedDataError);
   const Bytes damaged[] = {
       {},                                    // no count at all
       {2, 0},                                // half a count
@@ -77,9 +77,9 @@ TEST_F(SavedDataTest, MissingOrDamagedSavesRaiseClearErrors) {
       {1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF},  // a negative text length
   };
   for (const auto& bytes : damaged) {
-    EXPECT_THROW(GameUtilsFiles::ParseGameData(bytes), SavedDataError) << bytes.size();
+    EXPECT_THROW(GameUtilsFiles::ParseGameData(bytes), net::SavedDataError) << bytes.size();
   }
-  EXPECT_THROW(GameUtilsFiles::ParseUserData(Bytes{8, 0, 0, 0, 'x'}), SavedDataError);
+  EXPECT_THROW(GameUtilsFiles::ParseUserData(Bytes{8, 0, 0, 0, 'x'}), net::SavedDataError);
 }
 
 TEST_F(SavedDataTest, SavesReplaceTheFileWholeAndLeaveNoTemporaryBehind) {
@@ -94,7 +94,7 @@ TEST_F(SavedDataTest, AnInterruptedWriteLeavesTheOldSaveIntact) {
   const std::string path = folder / "game.dat";
   GameUtilsFiles::SaveGameData(path, {"kept"});
   {
-    AtomicFileWriter writer(path);
+    base::AtomicFileWriter writer(path);
     const Bytes half = {9, 0, 0, 0, 5};
     writer.Append(half);
     EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
@@ -113,12 +113,13 @@ TEST_F(SavedDataTest, WriteErrorsAreLoggedNotRaised) {
 
 TEST_F(SavedDataTest, TemporaryFilesGetFreshNamesBesideTheTarget) {
   const std::string path = folder / "game.sav";
-  AtomicFileWriter first(path);
-  AtomicFileWriter second(path);  // two saves of one file at once do not share a temporary
+  base::AtomicFileWriter first(path);
+  base::AtomicFileWriter second(path);  // two saves of one file at once do not share a temporary
   EXPECT_NE(first.temporaryPath(), second.temporaryPath());
-  for (const AtomicFileWriter* writer : {&first, &second}) {
+  for (const base::AtomicFileWriter* writer : {&first, &second}) {
     EXPECT_EQ(std::filesystem::path(writer->temporaryPath()).parent_path(), folder.path());
-    EXPECT_EQ(writer->temporaryPath().rfind(AtomicFileWriter::TemporaryPrefixFor(path), 0), 0u);
+    EXPECT_EQ(writer->temporaryPath().rfind(base::AtomicFileWriter::TemporaryPrefixFor(path), 0),
+              0u);
   }
 }
 
@@ -126,7 +127,7 @@ TEST_F(SavedDataTest, ALinkPlantedAtTheTemporaryNameCannotRedirectASave) {
   const std::string path = folder / "game.sav";
   const std::string victim = folder / "victim.txt";
   testing_files::WriteText(victim, "precious");
-  std::filesystem::create_symlink(victim, AtomicFileWriter::TemporaryPrefixFor(path));
+  std::filesystem::create_symlink(victim, base::AtomicFileWriter::TemporaryPrefixFor(path));
   GameUtilsFiles::SaveGameData(path, {"saved"});
   EXPECT_EQ(testing_files::ReadText(victim), "precious");
   EXPECT_EQ(GameUtilsFiles::ReadGameData(path), (std::vector<std::string>{"1", "saved"}));
@@ -152,7 +153,7 @@ TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
       {"FileDelete", [&] { GameUtilsFiles::FileDelete(path); }},
       {"CreateDirectory", [&] { GameUtilsFiles::CreateDirectory(path); }},
       {"DeleteDirectory", [&] { GameUtilsFiles::DeleteDirectory(path); }},
-      {"AtomicFileWriter", [&] { AtomicFileWriter writer(path); }},
+      {"AtomicFileWriter", [&] { base::AtomicFileWriter writer(path); }},
   };
   for (const auto& [name, call] : calls) {
     SCOPED_TRACE(name);
@@ -173,4 +174,4 @@ TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

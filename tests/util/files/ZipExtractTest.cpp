@@ -8,7 +8,7 @@
 #include "host/Settings.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::MakeZipScript;
@@ -184,9 +184,10 @@ TEST_F(ZipExtractTest, EmptyOutputFolderOrNilBytesDoNothing) {
 
 TEST_F(ZipExtractTest, UnreadableArchivesRaise) {
   const Bytes junk = {'P', 'K', 3, 4, 'n', 'o', 't', ' ', 'z', 'i', 'p'};
-  EXPECT_THROW(GameUtilsFiles::UnzipFileByBytes(junk, folder / "out"), ZipError);
-  EXPECT_THROW(GameUtilsFiles::GetZipInputStream(junk, folder / "out"), ZipError);
-  EXPECT_THROW(GameUtilsFiles::UnzipFileByPath(folder / "missing.zip", folder / "out"), ZipError);
+  EXPECT_THROW(GameUtilsFiles::UnzipFileByBytes(junk, folder / "out"), base::ZipError);
+  EXPECT_THROW(GameUtilsFiles::GetZipInputStream(junk, folder / "out"), base::ZipError);
+  EXPECT_THROW(GameUtilsFiles::UnzipFileByPath(folder / "missing.zip", folder / "out"),
+               base::ZipError);
 }
 
 TEST_F(ZipExtractTest, ADamagedEntryIsLoggedAndTheRestStillExtracts) {
@@ -223,7 +224,7 @@ TEST_F(ZipExtractTest, AnEntryLargerThanItsDeclaredSizeIsAnErrorAndLeavesNoFile)
 }
 
 TEST_F(ZipExtractTest, AnArchiveThatUnpacksPastTheLimitIsRefusedBeforeAnythingIsWritten) {
-  Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 4000}})", "test settings");
+  host::Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 4000}})", "test settings");
   EXPECT_EQ(GameUtilsFiles::MaxExtractBytes(), 4000u);
   const std::string archive = MakeZip(
       "big.zip", "raw", {"a.txt=" + std::string(3000, 'a'), "b.txt=" + std::string(3000, 'b')});
@@ -231,13 +232,13 @@ TEST_F(ZipExtractTest, AnArchiveThatUnpacksPastTheLimitIsRefusedBeforeAnythingIs
   try {
     GameUtilsFiles::UnzipFileByBytes(ReadAll(archive), out);
     ADD_FAILURE() << "not refused";
-  } catch (const ZipError& e) {
+  } catch (const base::ZipError& e) {
     EXPECT_NE(std::string(e.what()).find("6000 bytes, more than the extraction limit of 4000"),
               std::string::npos)
         << e.what();
   }
-  EXPECT_THROW(GameUtilsFiles::UnzipFileByPath(archive, out), ZipError);
-  EXPECT_THROW(GameUtilsFiles::GetZipInputStream(ReadAll(archive), out), ZipError);
+  EXPECT_THROW(GameUtilsFiles::UnzipFileByPath(archive, out), base::ZipError);
+  EXPECT_THROW(GameUtilsFiles::GetZipInputStream(ReadAll(archive), out), base::ZipError);
   EXPECT_FALSE(fs::exists(out + "/a.txt"));
 
   const std::string small = MakeZip("small.zip", "raw", {"a.txt=" + std::string(3000, 'a')});
@@ -248,18 +249,18 @@ TEST_F(ZipExtractTest, AnArchiveThatUnpacksPastTheLimitIsRefusedBeforeAnythingIs
 TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefused) {
   // 300 entries that declare almost 4 GiB each: more than any test machine has free, and
   // the limit is raised out of the way, so the free space must stop it.
-  Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 1e19}})", "test settings");
+  host::Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 1e19}})", "test settings");
   std::vector<std::string> entries;
   for (int i = 0; i < 300; ++i) entries.push_back("e" + std::to_string(i) + ".txt=x");
   const std::string archive = MakeZip("huge.zip", "overstated", entries);
   try {
     GameUtilsFiles::UnzipFileByPath(archive, folder / "out");
     ADD_FAILURE() << "not refused";
-  } catch (const ZipError& e) {
+  } catch (const base::ZipError& e) {
     EXPECT_NE(std::string(e.what()).find("bytes free"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists(folder / "out/e0.txt"));
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

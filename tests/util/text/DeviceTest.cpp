@@ -14,7 +14,7 @@
 #include "util/DeviceInfo.h"
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 sockaddr_storage V4(const char* text) {
@@ -46,21 +46,21 @@ TEST(GetIP, LastAddressFirstFourBytesLittleEndian) {
 
 class DeviceHelpers : public ::testing::Test {
  protected:
-  DesktopActivity& Install(DesktopActivity::Config config) {
-    config.clipboard = DesktopActivity::ClipboardKind::Memory;
-    auto activity = std::make_unique<DesktopActivity>(std::move(config));
-    DesktopActivity& ref = *activity;
-    AndroidClass::InstallActivity(std::move(activity));
+  platform::DesktopActivity& Install(platform::DesktopActivity::Config config) {
+    config.clipboard = platform::DesktopActivity::ClipboardKind::Memory;
+    auto activity = std::make_unique<platform::DesktopActivity>(std::move(config));
+    platform::DesktopActivity& ref = *activity;
+    platform::AndroidClass::InstallActivity(std::move(activity));
     return ref;
   }
   engine::World world_;
 };
 
 TEST_F(DeviceHelpers, IdentifiersComeFromTheActivityAndTheStartUpDefault) {
-  DesktopActivity::Config config;
+  platform::DesktopActivity::Config config;
   config.oaid = "oaid-1234";
   config.operatorName = "中国移动";
-  DesktopActivity& activity = Install(config);
+  platform::DesktopActivity& activity = Install(config);
   EXPECT_EQ(GameUtilsDevice::GetOAID(), "oaid-1234");
   EXPECT_EQ(GameUtilsDevice::GetOperators(), "中国移动");
   ASSERT_EQ(activity.calls().size(), 2u);
@@ -104,4 +104,4 @@ TEST(DeviceHelpersAcrossWorlds, ChannelIsForgottenWithTheClient) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util
