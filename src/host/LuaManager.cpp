@@ -35,7 +35,7 @@ void LuaManager::NewLuaState() {
   lua->BindAll();
   // Delegate converters need no registration: a Lua function becomes a callback wherever
   // a bound function takes a std::function.
-  waits = std::make_unique<lua::ScriptWaits>(*lua, *this);
+  waits_ = std::make_unique<lua::ScriptWaits>(*lua, *this);
 }
 
 void LuaManager::OpenLibs() {
@@ -179,7 +179,7 @@ void LuaManager::Close() {
     engine::DestroyImmediate(looper);
   }
   loop.Reset();
-  waits.reset();
+  waits_.reset();
   if (lua) {
     if (lua->IsOpen()) lua::ReleaseInterruptTarget(lua->L());
     lua->Close();
