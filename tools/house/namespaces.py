@@ -11,6 +11,8 @@ engine/ui and engine/tween, quill::engine::tweens) become its one namespace, wit
 closing comments. Other namespace blocks (forward declarations of another library's
 classes, specialisations in lua's namespace) are left as they are.
 
+In every C++ file, the names that changed with the namespaces are rewritten (fileslog:: ->
+base::FilesLog::, GameUtils::X -> util::GameUtilsFiles::X, ...; RENAMES below).
 References from one library to another are qualified afterwards: tools/house/qualify.py
 fixes what the compiler suggests ("did you mean 'quill::host::LuaManager'?").
 Running it twice changes nothing the second time.
@@ -57,6 +59,28 @@ NESTED_FOLDED = {
 
 CODE_EXT = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inl')
 
+# Names that changed with the namespaces (a function namespace became a class of static
+# members, a second namespace was folded), rewritten in every C++ file under src, apps,
+# tests, bench and fuzz. The compiler cannot suggest these.
+RENAMES = [
+    (r'(?<![\w:])(?:quill::)?fileslog::', 'base::FilesLog::'),
+    (r'(?<![\w:])(?:quill::)?ed25519::', 'base::Ed25519::'),
+    (r'(?<![\w:])(?:quill::)?boxed::', 'net::Boxed::'),
+    (r'(?<![\w:])(?:quill::)?lua::native::', 'lua::NativeModules::'),
+    (r'(?<![\w:])(?:quill::)?(?:engine::)?fields::', 'engine::FieldValues::'),
+    (r'(?<![\w:])(?:quill::)?(?:engine::)?tweens::', 'engine::tween::'),
+    (r'(?<![\w:])(?:quill::)?encoding::', 'base::'),
+    (r'(?<![\w:])(?:quill::)?gbk::ToUtf8\b', 'base::GbkToUtf8'),
+    (r'(?<![\w:])(?:quill::)?gbk::FromUtf8\b', 'base::Utf8ToGbk'),
+]
+# GameUtils, one namespace over four headers, is one class per header now.
+GAME_UTILS_HEADERS = {
+    'GameUtilsTransform': 'util/GameUtilsTransform.h',
+    'GameUtilsDevice': 'util/GameUtilsDevice.h',
+    'GameUtilsFiles': 'util/GameUtilsFiles.h',
+    'GameUtilsFormat': 'util/GameUtilsFormat.h',
+}
+
 
 def owner(folder_of_file):
     best = None
@@ -67,14 +91,32 @@ def owner(folder_of_file):
     return best
 
 
+FORWARD_ONLY = re.compile(r'(?:\s*(?://[^\n]*|(?:template <[^>]*>\s*)?(?:class|struct) \w+;))*\s*')
+
+
 def rewrite(text, folder):
     target = NAMESPACES[folder]
     sources = ['quill'] + FOLDED.get(folder, [])
-    for ns in sorted(sources, key=len, reverse=True):
-        text = re.sub(r'^namespace ' + re.escape(ns) + r' \{', 'namespace ' + target + ' {', text,
-                      flags=re.M)
-        text = re.sub(r'^\}  // namespace ' + re.escape(ns) + r'$', '}  // namespace ' + target,
-                      text, flags=re.M)
+    lines = text.split('\n')
+    for i, line in enumerate(lines):
+        m = re.match(r'^namespace ([\w:]+) \{$', line)
+        if not m or m.group(1) not in sources:
+            continue
+        ns = m.group(1)
+        # The block's end, by braces.
+        depth, j = 0, i
+        for j in range(i, len(lines)):
+            depth += lines[j].count('{') - lines[j].count('}')
+            if depth == 0:
+                break
+        body = '\n'.join(lines[i + 1:j])
+        # A block of forward declarations of the parent library's classes stays.
+        if ns != 'quill' and FORWARD_ONLY.fullmatch(body):
+            continue
+        lines[i] = 'namespace ' + target + ' {'
+        if lines[j] == '}  // namespace ' + ns:
+            lines[j] = '}  // namespace ' + target
+    text = '\n'.join(lines)
     for nested in NESTED_FOLDED.get(folder, []):
         text = re.sub(r'^namespace ' + re.escape(nested) + r' \{\n', '', text, flags=re.M)
         text = re.sub(r'^\}  // namespace ' + re.escape(nested) + r'\n', '', text, flags=re.M)
@@ -87,6 +129,33 @@ def files_of(root, top):
         for name in sorted(files):
             if name.endswith(CODE_EXT):
                 yield os.path.join(here, name)
+
+
+def game_utils_classes(src):
+    """Function name -> the GameUtils class that has it (from the headers)."""
+    owners = {}
+    for cls, header in GAME_UTILS_HEADERS.items():
+        path = os.path.join(src, header)
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+        for m in re.finditer(r'^\s+static [^;(]*?\b(\w+)\(', text, re.M):
+            owners.setdefault(m.group(1), cls)
+        for m in re.finditer(r'^\s+(?:static constexpr \S+|using) (\w+)', text, re.M):
+            owners.setdefault(m.group(1), cls)
+    return owners
+
+
+def rename_references(text, owners):
+    for pattern, replacement in RENAMES:
+        text = re.sub(pattern, replacement, text)
+
+    def game_utils(m):
+        cls = owners.get(m.group(1))
+        return f'util::{cls}::{m.group(1)}' if cls else m.group(0)
+
+    return re.sub(r'(?<![\w:])(?:quill::)?GameUtils::(\w+)', game_utils, text)
 
 
 def main(argv):
@@ -106,6 +175,18 @@ def main(argv):
         folder = owner(os.path.relpath(os.path.dirname(path), tests).replace(os.sep, '/'))
         if folder is not None:
             changed += apply(path, folder, dry, only_plain=folder not in ('engine/ui',))
+    owners = game_utils_classes(src)
+    for top in ('src', 'apps', 'tests', 'bench', 'fuzz'):
+        for path in files_of(root, os.path.join(root, top)):
+            with open(path, encoding='utf-8') as f:
+                text = f.read()
+            new = rename_references(text, owners)
+            if new != text:
+                changed += 1
+                print(path)
+                if not dry:
+                    with open(path, 'w', encoding='utf-8') as f:
+                        f.write(new)
     print(f'{changed} files changed')
 
 
