@@ -122,9 +122,11 @@ def mention_pattern(moves):
 def is_text_to_scan(path, root):
     rel = os.path.relpath(path, root)
     name = os.path.basename(path)
+    if rel.startswith(os.path.join('tools', 'house') + os.sep):
+        return False  # the moves themselves
     if name == 'CMakeLists.txt' or name.endswith('.cmake') or name.endswith('.md'):
         return True
-    if rel.startswith('tools' + os.sep) and not rel.startswith(os.path.join('tools', 'house')):
+    if rel.startswith('tools' + os.sep):
         return True
     return rel in ('CMakePresets.json',) or rel.startswith('.ci' + os.sep)
 
