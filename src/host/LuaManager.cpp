@@ -61,7 +61,7 @@ void LuaManager::OpenCJson() {
 // found again after a script clears package.loaded[name].
 void LuaManager::OpenNative(const char* name, lua_CFunction open) {
   lua_State* L = lua->L();
-  lua::pb::unchecked_stack::StackGuard guard(L);
+  lua::pb::StackGuard guard(L);
   lua->OpenModule(open, name);
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
   lua_insert(L, -2);
@@ -89,7 +89,7 @@ int ExitThroughQuit(lua_State* L) {
 
 void LuaManager::Guard() {
   lua_State* L = lua->L();
-  lua::pb::unchecked_stack::StackGuard guard(L);
+  lua::pb::StackGuard guard(L);
   const Settings& settings = Settings::Instance();
   if (!settings.GetBool(kUnsafeSetting, false)) lua::TurnOffUnsafeLibraries(L, kUnsafeSetting);
   lua_getglobal(L, "os");

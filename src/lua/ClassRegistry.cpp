@@ -108,7 +108,7 @@ int NewTable(lua_State* L) {
 }
 
 void CopyMissing(lua_State* L, int fromRef, int toRef) {
-  pb::unchecked_stack::StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, toRef);
   lua_rawgeti(L, LUA_REGISTRYINDEX, fromRef);
   lua_pushnil(L);
@@ -131,7 +131,7 @@ void CopyMissing(lua_State* L, int fromRef, int toRef) {
 }  // namespace
 
 ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
-  pb::unchecked_stack::StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -154,7 +154,7 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
 ClassRegistry::~ClassRegistry() = default;  // the tables die with the state
 
 ClassRegistry* ClassRegistry::From(lua_State* L) {
-  pb::unchecked_stack::StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
   auto* registry = static_cast<ClassRegistry*>(lua_touserdata(L, -1));
@@ -210,7 +210,7 @@ ClassInfo& ClassRegistry::Declare(const void* key, const std::type_index& type,
 
 void ClassRegistry::CreateTables(ClassInfo& cls) {
   lua_State* L = L_;
-  pb::unchecked_stack::StackGuard guard(L);
+  pb::StackGuard guard(L);
   int top = lua_gettop(L);
   cls.table = NewTable(L);
   cls.getters = NewTable(L);
@@ -322,7 +322,7 @@ std::string DemangledName(const char* typeName) {
 }
 
 void ClassRegistry::PushBox(lua_State* L, Box&& box) {
-  pb::unchecked_stack::StackGuard guard(L, 1);
+  pb::StackGuard guard(L, 1);
   const ClassInfo* cls = box.cls;
   void* memory = lua_newuserdata(L, sizeof(Box));
   new (memory) Box(std::move(box));
@@ -331,7 +331,7 @@ void ClassRegistry::PushBox(lua_State* L, Box&& box) {
 }
 
 void ClassRegistry::PushEngineObject(lua_State* L, engine::ObjectId id, const ClassInfo& cls) {
-  pb::unchecked_stack::StackGuard guard(L, 1);
+  pb::StackGuard guard(L, 1);
   auto slot = static_cast<lua_Number>(id & 0xffffffffu);
   lua_rawgeti(L, LUA_REGISTRYINDEX, objectCache_);
   lua_pushnumber(L, slot);

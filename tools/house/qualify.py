@@ -222,16 +222,25 @@ def enumerators(toks, at):
 
 
 def build_index(src):
+    """Name -> the namespaces that declare it, and the inline namespaces (which a
+    qualifier never names: the build that turns a check on uses the other one)."""
     index = collections.defaultdict(set)
+    inline = set()
     for here, subdirs, files in os.walk(src):
         subdirs.sort()
         for name in sorted(files):
             if name.endswith(('.h', '.hpp')):
                 with open(os.path.join(here, name), encoding='utf-8', errors='replace') as f:
-                    for ns, decl in declarations(f.read()):
-                        if ns.startswith('quill'):
-                            index[decl].add(ns)
-    return index
+                    text = f.read()
+                inline.update(re.findall(r'\binline namespace (\w+)', text))
+                for ns, decl in declarations(text.replace('inline namespace', 'namespace')):
+                    if ns.startswith('quill'):
+                        index[decl].add(strip_inline(ns, inline))
+    return index, inline
+
+
+def strip_inline(full, inline):
+    return '::'.join(part for part in full.split('::') if part not in inline)
 
 
 # --- reading the errors and applying the fixes ---------------------------------------------
@@ -303,8 +312,9 @@ def line_offsets(text):
 
 
 class Fixer:
-    def __init__(self, index, dry):
+    def __init__(self, index, inline, dry):
         self.index = index
+        self.inline = inline
         self.namespaces = {ns for spaces in index.values() for ns in spaces}
         self.dry = dry
         self.edits = collections.defaultdict(dict)  # file -> {offset: (length, replacement)}
@@ -367,7 +377,7 @@ class Fixer:
                 path = os.path.realpath(m.group('file'))
                 name = m.group('name').split('::')[-1]
                 at = self.offset(path, int(m.group('line')), int(m.group('col')))
-                fixed += self.qualify(path, at, name, m.group('full'))
+                fixed += self.qualify(path, at, name, strip_inline(m.group('full'), self.inline))
                 continue
             m = UNKNOWN.match(line)
             if m:
@@ -427,14 +437,14 @@ def main():
                         '(e.g. compiling files that no preset at hand builds)')
     parser.add_argument('targets', nargs='*')
     args = parser.parse_args()
-    index = build_index('src')
+    index, inline = build_index('src')
     for round_ in range(1, args.rounds + 1):
         if args.command:
             run = subprocess.run(args.command, shell=True, capture_output=True, text=True)
         else:
             run = subprocess.run(['ninja', '-C', args.build_dir, '-k', '0', '-j', args.jobs]
                                  + args.targets, capture_output=True, text=True)
-        fixer = Fixer(index, args.dry_run)
+        fixer = Fixer(index, inline, args.dry_run)
         fixed = fixer.read(run.stdout + run.stderr)
         print(f'round {round_}: {fixed} fixes, {len(set(fixer.unfixed))} other errors')
         fixer.apply()
