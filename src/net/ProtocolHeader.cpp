@@ -5,8 +5,6 @@
 #include <string>
 
 #include "base/HexText.h"
-#include "engine/runtime/World.h"
-#include "host/Settings.h"
 
 namespace quill::net {
 namespace {
@@ -87,15 +85,6 @@ std::int32_t ProtocolHeader::TickCount() {
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
-}
-
-HeaderKeys HeaderKeys::Current() {
-  if (!engine::World::CurrentOrNull()) return kDefaultKeys;
-  const host::Settings& settings = host::Settings::Instance();
-  HeaderKeys keys;
-  Parse(settings.GetString("net.headerMark", base::ToHex(kDefaultKeys.mark)),
-        settings.GetString("net.headerKey", base::ToHex(kDefaultKeys.key)), keys);
-  return keys;
 }
 
 }  // namespace quill::net

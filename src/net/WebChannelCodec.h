@@ -21,7 +21,7 @@ class WebChannelCodec {
   // longer than a header can count.
   static std::optional<base::Bytes> Encode(std::uint16_t msgId, std::span<const std::uint8_t> body,
                                            bool encrypt, const base::CryptoHelper& crypt,
-                                           const HeaderKeys& keys = HeaderKeys::Current());
+                                           const HeaderKeys& keys = HeaderKeys::Defaults());
 
   // One received message as a packet (command MsgID, stamp 1, socket type 1, the first
   // BufferSize body bytes as received: an encrypted body is passed on encrypted, as the
@@ -29,7 +29,7 @@ class WebChannelCodec {
   // wrong mark) or "ConvertPackage Error" (BufferSize negative or beyond the message).
   static std::optional<PacketInfo> ConvertPackage(std::span<const std::uint8_t> data,
                                                   std::string& error,
-                                                  const HeaderKeys& keys = HeaderKeys::Current());
+                                                  const HeaderKeys& keys = HeaderKeys::Defaults());
 };
 
 }  // namespace quill::net

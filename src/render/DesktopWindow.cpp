@@ -5,7 +5,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TouchScreenKeyboard.h"
-#include "ui/WindowMgr.h"
 
 namespace quill::render {
 
@@ -143,7 +142,7 @@ void DesktopWindow::Resized() {
   world.SetScreenSize(w, h);
   for (engine::ui::Canvas* canvas : world.scene().FindObjectsOfType<engine::ui::Canvas>(true))
     canvas->FitToScreen();
-  if (ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade()) windows->SetScreenRatio(true);
+  world.ReportScreenResized();
   world.log().Info("Screen resized to " + std::to_string(w) + " x " + std::to_string(h));
 }
 

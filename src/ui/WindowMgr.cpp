@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
 #include "engine/templates/Instantiate.h"
@@ -47,6 +48,13 @@ WindowMgr::WindowMgr() {
     if (child && child->gameObject()->parent() == main->gameObject())
       m_UIParentCache[layer] = child->gameObject();
   }
+  // A screen resized while the client runs (a desktop window) is measured anew.
+  world_ = &engine::World::Current();
+  screenResized_ = world_->AddScreenResizedListener([this] { SetScreenRatio(true); });
+}
+
+WindowMgr::~WindowMgr() {
+  world_->RemoveScreenResizedListener(screenResized_);
 }
 
 GameObject* WindowMgr::LayerParent(UIType type) const {

@@ -33,6 +33,9 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
  public:
   // Throws std::runtime_error (after the log line "UIRoot not found") without a UI root.
   WindowMgr();
+  ~WindowMgr();
+  WindowMgr(const WindowMgr&) = delete;
+  WindowMgr& operator=(const WindowMgr&) = delete;
 
   // The scene's main camera when the manager was made (scripts may replace it): the camera
   // through which screen points meet UI rectangles placed in the world.
@@ -72,6 +75,8 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
   std::vector<std::int64_t> m_UIClosed;
   std::int64_t m_nextGUID = 0;
   bool m_setScreenRatio = false;
+  engine::World* world_ = nullptr;
+  engine::World::ScreenResizedId screenResized_ = 0;
 };
 
 }  // namespace quill::ui

@@ -1,14 +1,14 @@
 // GameUtils.NewHttpRequest as scripts reach it.
 #include "lua/Bind.h"
-#include "transport/ScriptHttpRequests.h"
+#include "util/ScriptHttpRequests.h"
 
 namespace quill::util {
 
 QUILL_LUA_BINDINGS(GameUtilsHttp) {
   m.StaticClass("GameUtils")
       .Function("NewHttpRequest",
-                [](const std::string& url, transport::ScriptFinishCall call) {
-                  return transport::ScriptHttpRequests::Instance().Make(url, std::move(call));
+                [](const std::string& url, ScriptFinishCall call) {
+                  return ScriptHttpRequests::Instance().Make(url, std::move(call));
                 })
       .Doc(
           "an HTTPRequest (GET) for url, not yet sent; finishCall(status, body, error) is "

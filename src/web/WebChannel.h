@@ -20,6 +20,7 @@
 
 #include "base/CryptoHelper.h"
 #include "net/PacketInfo.h"
+#include "net/ProtocolHeader.h"
 #include "transport/WebSocketClient.h"
 #include "web/ReconnectBackoff.h"
 #include "web/WebChannelPump.h"
@@ -36,7 +37,8 @@ class WebChannel {
     std::function<void(net::PacketInfo&)> packet;
   };
 
-  WebChannel(const base::CryptoHelper& crypt, Events events);
+  // `keys`: the header's mark and mask, the deployment's (WebSettings::headerKeys).
+  WebChannel(const base::CryptoHelper& crypt, const net::HeaderKeys& keys, Events events);
   ~WebChannel();
 
   // "wss://host:port" for state 1, "ws://host:port" otherwise.
@@ -67,6 +69,7 @@ class WebChannel {
   void OnBinary(std::span<const std::uint8_t> bytes);
 
   const base::CryptoHelper& crypt_;
+  const net::HeaderKeys keys_;
   Events events_;
   std::unique_ptr<transport::WebSocketClient> client_;
   std::string ip_;

@@ -1,5 +1,6 @@
 #include "web/WebSettings.h"
 
+#include "base/HexText.h"
 #include "engine/runtime/World.h"
 #include "host/Settings.h"
 
@@ -26,6 +27,10 @@ WebSettings WebSettings::Current() {
     s.signKey = settings.GetString("web.signKey", s.signKey);
     s.tokenFolder = settings.GetString("web.tokenFolder", s.tokenFolder);
     s.tokenKeyring = settings.GetBool("web.tokenKeyring", s.tokenKeyring);
+    const net::HeaderKeys& shipped = net::HeaderKeys::Defaults();
+    net::HeaderKeys::Parse(settings.GetString("net.headerMark", base::ToHex(shipped.mark)),
+                           settings.GetString("net.headerKey", base::ToHex(shipped.key)),
+                           s.headerKeys);
   }
   if (!s.apiUrl.empty() && s.apiUrl.back() != '/') s.apiUrl += '/';
   return s;

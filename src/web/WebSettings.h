@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "net/ProtocolHeader.h"
+
 namespace quill::web {
 
 struct WebSettings {
@@ -18,6 +20,10 @@ struct WebSettings {
   std::string tokenFolder;
   // "web.tokenKeyring": keep the token in the session's keyring when one is offered.
   bool tokenKeyring = true;
+  // "net.headerMark" and "net.headerKey": the channel header's mark and mask, as
+  // hexadecimal; a value that is not valid hexadecimal of the right length leaves that
+  // part at its default.
+  net::HeaderKeys headerKeys = net::HeaderKeys::Defaults();
 
   static WebSettings Defaults();
   // From Settings when a World is current, the defaults otherwise. An API URL without a

@@ -18,10 +18,11 @@ WebSocketComponent::WebSocketComponent(const WebSettings& settings)
     : url(settings.apiUrl),
       crypt(settings.aesKey, settings.aesIv, settings.signKey),
       payReturnLink_(settings.payReturnLink),
+      headerKeys_(settings.headerKeys),
       tokens_(settings.tokenFolder, settings.tokenKeyring),
       send_(TransportHttpSend()),
       random_(std::random_device{}()),
-      channel_(crypt,
+      channel_(crypt, headerKeys_,
                WebChannel::Events{
                    [](int cmdId) { WebHooks::Current().dispatchWeb(cmdId, ""); },
                    [](net::PacketInfo& packet) { WebHooks::Current().dispatchPacket(packet); },
@@ -236,7 +237,7 @@ void WebSocketComponent::SendMsg(std::uint16_t msgID, const std::vector<std::uin
 
 net::PacketInfo WebSocketComponent::ConvertPackage(const std::vector<std::uint8_t>& data) const {
   std::string error;
-  auto packet = net::WebChannelCodec::ConvertPackage(data, error);
+  auto packet = net::WebChannelCodec::ConvertPackage(data, error, headerKeys_);
   if (!packet) throw std::runtime_error(error);
   return std::move(*packet);
 }

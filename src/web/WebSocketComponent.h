@@ -103,6 +103,7 @@ class WebSocketComponent : public engine::Behaviour,
   bool LearnServerKey(const std::string& text, const std::string& requestUrl);
 
   std::string payReturnLink_;
+  net::HeaderKeys headerKeys_;
   RefreshTokenStore tokens_;
   WebHttpSend send_;
   std::vector<Waiting> waiting_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "base/FilesLog.h"
 #include "engine/Engine.h"
@@ -210,6 +211,27 @@ TEST_F(PlayerPrefsTest, ACorruptFileIsMovedAsideNotOverwritten) {
   std::ifstream aside(folder_ / "prefs.json.corrupt");
   std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, "{ half a file");
+}
+
+TEST(ScreenResizedTest, ListenersHearEachReportInOrderAndARemovedOneIsNotCalled) {
+  World world;
+  LogCapture capture;
+  std::vector<std::string> heard;
+  World::ScreenResizedId second = 0;
+  world.AddScreenResizedListener([&] {
+    heard.push_back("first");
+    world.RemoveScreenResizedListener(second);  // before its turn: not called this time
+  });
+  second = world.AddScreenResizedListener([&] { heard.push_back("second"); });
+  world.AddScreenResizedListener([] { throw std::runtime_error("layout failed"); });
+  world.AddScreenResizedListener([&] { heard.push_back("last"); });
+  world.SetScreenSize(1024, 600);
+  world.ReportScreenResized();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first", "last"}));
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "screen resize listener: layout failed"))
+      << capture.Text();
+  world.ReportScreenResized();
+  EXPECT_EQ(heard.size(), 4u);
 }
 
 }  // namespace

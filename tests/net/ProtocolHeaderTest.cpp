@@ -38,7 +38,7 @@ TEST(ProtocolHeaderTest, RoundTripsAFreshHeader) {
   EXPECT_EQ(received.BufferSize, 123456);
   EXPECT_TRUE(received.Encrypt);
   EXPECT_EQ(received.MsgID, 0xFFFE);
-  EXPECT_EQ(received.Mark, HeaderKeys::Current().mark);
+  EXPECT_EQ(received.Mark, HeaderKeys::Defaults().mark);
 }
 
 TEST(ProtocolHeaderTest, AnyWrongMarkByteGivesFalseButFillsTheFields) {
@@ -94,30 +94,6 @@ TEST(ProtocolHeaderTest, HeadersMadeWithOtherKeysDoNotPassTheCheck) {
   ASSERT_TRUE(HeaderKeys::Parse("010203", "0000000000000000000000000000", other));
   auto bytes = ProtocolHeader(1, 1, false, other).Info2Bytes(other);
   EXPECT_FALSE(ProtocolHeader().Bytes2Info(bytes, HeaderKeys::Defaults()));
-}
-
-}  // namespace
-}  // namespace quill::net
-
-#include "engine/runtime/World.h"
-#include "host/Settings.h"
-
-namespace quill::net {
-namespace {
-
-TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
-  engine::World world;
-  EXPECT_EQ(HeaderKeys::Current().key, HeaderKeys::Defaults().key);  // no settings: as shipped
-  host::Settings::Instance().LoadText(
-      R"({"net": {"headerMark": "0a0b0c", "headerKey": "0102030405060708090a0b0c0d0e"}})",
-      "test settings");
-  const HeaderKeys keys = HeaderKeys::Current();
-  EXPECT_EQ(keys.mark, (std::array<std::uint8_t, 3>{0x0A, 0x0B, 0x0C}));
-  EXPECT_EQ(keys.key[0], 0x01);
-  auto bytes = ProtocolHeader(5, 0, false).Info2Bytes();
-  EXPECT_EQ(bytes[8] ^ keys.key[8], 0x0A);
-  EXPECT_TRUE(ProtocolHeader().Bytes2Info(bytes));
-  EXPECT_FALSE(ProtocolHeader::CheckMark(HeaderKeys::Defaults().mark));
 }
 
 }  // namespace

@@ -116,6 +116,17 @@ TEST_F(WindowMgrTest, ScreenRatioAdaptation) {
   EXPECT_NEAR(windows().UIMain->offsetMin().x, 0, 0.01f);
 }
 
+TEST_F(WindowMgrTest, AReportedScreenResizeMeasuresTheScreenAnew) {
+  world->SetScreenSize(1920, 1080);
+  windows().SetScreenRatio();
+  EXPECT_TRUE(ui::ScreenRatioInfo::Instance().CanvasMatchWidth);
+  ui::ScreenRatioInfo::Instance().ScreenPxOffset = 60;
+  world->SetScreenSize(2340, 1080);
+  world->ReportScreenResized();
+  EXPECT_FALSE(ui::ScreenRatioInfo::Instance().CanvasMatchWidth);
+  EXPECT_NEAR(windows().UIMain->offsetMin().x, 40, 0.01f);
+}
+
 TEST_F(WindowMgrTest, BadTemplatesGiveClearErrorsAndRegisterNothing) {
   WriteWindow("Far", 9);
   EXPECT_THROW(windows().CreateUIByName("Far"), std::runtime_error);

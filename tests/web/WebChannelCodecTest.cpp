@@ -24,7 +24,7 @@ TEST(WebChannelCodec, PlainAndEncryptedSizesOnTheWire) {
   EXPECT_FALSE(Unmasked(*plain).Encrypt);
   EXPECT_EQ(base::Bytes(plain->begin() + 14, plain->end()), kBody);
   base::Bytes head(plain->begin(), plain->begin() + 14);
-  for (int i = 0; i < 14; ++i) head[i] ^= net::HeaderKeys::Current().key[i];
+  for (int i = 0; i < 14; ++i) head[i] ^= net::HeaderKeys::Defaults().key[i];
   EXPECT_EQ(head[12], 0x02);
   EXPECT_EQ(head[13], 0x01);
 
@@ -65,7 +65,7 @@ TEST(WebChannelCodec, ConvertPackageTakesBufferSizeBytes) {
 }
 
 base::Bytes HeaderWith(std::int32_t bufferSize, bool goodMark) {
-  net::HeaderKeys keys = net::HeaderKeys::Current();
+  net::HeaderKeys keys = net::HeaderKeys::Defaults();
   net::ProtocolHeader header(3, bufferSize, false, keys);
   if (!goodMark) keys.mark[1] ^= 0xFF;
   const auto head = header.Info2Bytes(keys);

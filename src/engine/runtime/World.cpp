@@ -1,5 +1,6 @@
 #include "engine/runtime/World.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/frame/ManualClock.h"
@@ -49,6 +50,36 @@ void World::SetScreenSize(int width, int height) {
   screen_.width = width;
   screen_.height = height;
   frameBuffer_.Resize(width, height);
+}
+
+World::ScreenResizedId World::AddScreenResizedListener(std::function<void()> listener) {
+  const ScreenResizedId id = nextScreenResizedId_++;
+  screenResized_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void World::RemoveScreenResizedListener(ScreenResizedId id) {
+  std::erase_if(screenResized_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void World::ReportScreenResized() {
+  // Listeners may add or remove listeners: one added now hears the next report, one removed
+  // before its turn is not called.
+  std::vector<ScreenResizedId> ids;
+  for (const auto& entry : screenResized_) ids.push_back(entry.first);
+  for (const ScreenResizedId id : ids) {
+    auto found = std::find_if(screenResized_.begin(), screenResized_.end(),
+                              [id](const auto& entry) { return entry.first == id; });
+    if (found == screenResized_.end()) continue;
+    const std::function<void()> listener = found->second;
+    try {
+      listener();
+    } catch (const std::exception& e) {
+      log_.Error(std::string("Exception in a screen resize listener: ") + e.what());
+    } catch (...) {
+      log_.Error("Exception in a screen resize listener: unknown exception");
+    }
+  }
 }
 
 // Scene objects go first (their OnDisable/OnDestroy may still use services), then tasks

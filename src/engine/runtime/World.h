@@ -8,11 +8,13 @@
 // Main thread only, except PostMessage, RequestQuit and mainThreadQueue().Post.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/frame/Clock.h"
@@ -58,6 +60,16 @@ class World {
   const Screen& screen() const noexcept { return screen_; }
   // Also resizes the frame buffer.
   void SetScreenSize(int width, int height);
+  // The screen changed size while the client runs (a desktop window was resized): what lays
+  // itself out on the screen (the window manager) listens, so the layer that notices the
+  // resize need not know who cares. Listeners run in the order they were added, each once
+  // per report (one removed before its turn is not called); what one throws is logged and
+  // the others still run.
+  using ScreenResizedId = std::uint64_t;
+  ScreenResizedId AddScreenResizedListener(std::function<void()> listener);
+  void RemoveScreenResizedListener(ScreenResizedId id);
+  // Tells the listeners, after SetScreenSize has set the new size.
+  void ReportScreenResized();
   FrameBuffer& frameBuffer() noexcept { return frameBuffer_; }
   Application& application() noexcept { return application_; }
   const Application& application() const noexcept { return application_; }
@@ -105,6 +117,9 @@ class World {
   Time time_;
   Screen screen_;
   Application application_;
+  // Before the services, whose destructors remove their listeners.
+  std::vector<std::pair<ScreenResizedId, std::function<void()>>> screenResized_;
+  ScreenResizedId nextScreenResizedId_ = 1;
   std::unique_ptr<Clock> clock_;
   FrameBuffer frameBuffer_;
   MainThreadQueue queue_;

@@ -9,7 +9,7 @@
 #include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
-#include "transport/ScriptHttpRequests.h"
+#include "util/ScriptHttpRequests.h"
 
 namespace quill::util {
 namespace {
@@ -53,7 +53,7 @@ TEST_F(NewHttpRequestTest, ASentAndDroppedRequestStillReportsItsStatusAndBody) {
   EXPECT_EQ(seen.rfind("200||POST /echo ", 0), 0u) << seen;
   EXPECT_NE(seen.find("X-From: script"), std::string::npos);
   EXPECT_NE(seen.find(std::string("a\0b", 3)), std::string::npos);
-  EXPECT_EQ(transport::ScriptHttpRequests::Instance().RunningCount(), 0u);
+  EXPECT_EQ(ScriptHttpRequests::Instance().RunningCount(), 0u);
 }
 
 TEST_F(NewHttpRequestTest, FailuresAndStatusesReachTheCallback) {
@@ -98,9 +98,9 @@ TEST(ScriptHttpRequestLifetimeTest, ARequestThatOutlivesItsWorldReportsNothing) 
   std::shared_ptr<transport::HttpRequest> request;
   {
     engine::World world;
-    request = transport::ScriptHttpRequests::Instance().Make(
+    request = ScriptHttpRequests::Instance().Make(
         faults.Url("/silent"), [&](int, std::vector<std::uint8_t>, std::string) { called = true; });
-    transport::ScriptHttpRequests::Instance().Send(*request);
+    ScriptHttpRequests::Instance().Send(*request);
     test::PumpFrames(world, 3);
   }
   EXPECT_EQ(request->state(), transport::HttpRequestState::Aborted);

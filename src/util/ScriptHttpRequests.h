@@ -14,7 +14,7 @@
 #include "engine/runtime/Singletion.h"
 #include "transport/HttpRequest.h"
 
-namespace quill::transport {
+namespace quill::util {
 
 // finishCall(status, body, error): the HTTP status and the body bytes as they came
 // (status 0 and an empty body when there was no response), and the error message ("" when
@@ -32,22 +32,22 @@ class ScriptHttpRequests : public engine::Singletion<ScriptHttpRequests> {
   ScriptHttpRequests& operator=(const ScriptHttpRequests&) = delete;
 
   // A GET request for `url`, not yet sent.
-  std::shared_ptr<HttpRequest> Make(const std::string& url, ScriptFinishCall finishCall);
+  std::shared_ptr<transport::HttpRequest> Make(const std::string& url, ScriptFinishCall finishCall);
   // Sends `request` and holds it until it has ended.
-  void Send(HttpRequest& request);
+  void Send(transport::HttpRequest& request);
   std::size_t RunningCount() const { return registry_->running.size(); }
 
  private:
   // Shared with the requests' deleters, which may run after this service is gone (the
   // Lua state that owns a request can outlive the World).
   struct Registry {
-    std::map<HttpRequest*, std::weak_ptr<HttpRequest>> made;
-    std::map<HttpRequest*, std::shared_ptr<HttpRequest>> running;
-    std::map<HttpRequest*, ScriptFinishCall> finishCalls;
+    std::map<transport::HttpRequest*, std::weak_ptr<transport::HttpRequest>> made;
+    std::map<transport::HttpRequest*, std::shared_ptr<transport::HttpRequest>> running;
+    std::map<transport::HttpRequest*, ScriptFinishCall> finishCalls;
   };
-  void Finish(HttpRequest& request, HttpResponse* response);
+  void Finish(transport::HttpRequest& request, transport::HttpResponse* response);
 
   std::shared_ptr<Registry> registry_;
 };
 
-}  // namespace quill::transport
+}  // namespace quill::util

@@ -4,10 +4,14 @@
 #include <stdexcept>
 
 #include "lua/Bind.h"
-#include "transport/ScriptHttpRequests.h"
+#include "util/ScriptHttpRequests.h"
 
-namespace quill::transport {
+namespace quill::util {
 namespace {
+
+using transport::HttpMethod;
+using transport::HttpRequest;
+using transport::HttpRequestState;
 
 HttpMethod MethodNamed(const std::string& name) {
   if (name == "GET") return HttpMethod::Get;
@@ -76,4 +80,4 @@ QUILL_LUA_BINDINGS(HTTPRequest) {
           "or \"TimedOut\"");
 }
 
-}  // namespace quill::transport
+}  // namespace quill::util

@@ -1,8 +1,12 @@
-#include "transport/ScriptHttpRequests.h"
+#include "util/ScriptHttpRequests.h"
 
 #include <stdexcept>
 
-namespace quill::transport {
+namespace quill::util {
+
+using transport::HttpRequest;
+using transport::HttpRequestState;
+using transport::HttpResponse;
 
 ScriptHttpRequests::ScriptHttpRequests() : registry_(std::make_shared<Registry>()) {}
 
@@ -54,4 +58,4 @@ void ScriptHttpRequests::Finish(HttpRequest& request, HttpResponse* response) {
   }
 }
 
-}  // namespace quill::transport
+}  // namespace quill::util
