@@ -11,8 +11,8 @@
 #include "OperatorService.h"
 #include "common/RatioReporter.h"
 #include "engine/runtime/World.h"
+#include "net/NetPacketCenter.h"
 #include "transport/WebSocketClient.h"
-#include "web/WebHooks.h"
 #include "web/WebSocketComponent.h"
 
 namespace {
@@ -35,9 +35,10 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
   engine::World world;
   int received = 0;
   bool open = false;
-  auto& hooks = web::WebHooks::Current();
-  hooks.dispatchPacket = [&](quill::net::PacketInfo&) { ++received; };
-  hooks.dispatchWeb = [&](int cmdId, const std::string&) { open = open || cmdId == 101003; };
+  net::NetPacketCenter::RegistLuaReceiveFunc(
+      [&](int, int, const std::vector<std::uint8_t>&) { ++received; });
+  net::NetPacketCenter::RegistLuaReceiveFuncWeb(
+      [&](int cmdId, const std::string&) { open = open || cmdId == 101003; });
   auto* channel = web::WebSocketComponent::Instance();
   channel->InitWebSocket("127.0.0.1", Service().port(), 0);
   StepUntil(world, [&] { return open; });

@@ -1,7 +1,7 @@
 #include "sockets/IPConfig.h"
 
 #include "host/Settings.h"
-#include "sockets/SocketType.h"
+#include "net/SocketType.h"
 #include "sockets/TCPClientMgr.h"
 
 namespace quill::sockets {
@@ -30,10 +30,10 @@ void IPConfig::InitIPConfig() {
   const IPConfig& config = Instance();
   TCPClientMgr& manager = TCPClientMgr::Instance();
   manager.ClearIpPool();
-  manager.AddIpToPool(SocketType_Login, config.loginIP, config.loginPort);
-  manager.AddIpToPool(SocketType_Bank, config.bankIP, config.bankPort);
-  manager.AddIpToPool(SocketType_Horn, config.hornIP, config.hornPort);
-  manager.AddIpToPool(SocketType_Task, config.taskIP, config.taskPort);
+  manager.AddIpToPool(net::SocketType_Login, config.loginIP, config.loginPort);
+  manager.AddIpToPool(net::SocketType_Bank, config.bankIP, config.bankPort);
+  manager.AddIpToPool(net::SocketType_Horn, config.hornIP, config.hornPort);
+  manager.AddIpToPool(net::SocketType_Task, config.taskIP, config.taskPort);
 }
 
 }  // namespace quill::sockets

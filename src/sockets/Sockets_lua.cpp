@@ -1,10 +1,8 @@
-// The game-server connections as scripts reach them: the socket types, PacketInfo and
-// CProtoInfo, NetPacketCenter, WebClientUnit, WebClientGroup with its IPInfo records,
-// TCPClientMgr and IPConfig. Bodies cross as Lua strings, embedded zeros intact.
+// The game-server connections as scripts reach them: WebClientUnit, WebClientGroup with its
+// IPInfo records, TCPClientMgr and IPConfig. Bodies cross as Lua strings, embedded zeros
+// intact. (The socket types, PacketInfo, CProtoInfo and NetPacketCenter are bound in net.)
 #include "lua/Bind.h"
-#include "sockets/CProtoInfo.h"
 #include "sockets/IPConfig.h"
-#include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
 // The socket manager lives as long as the client's World, longer than any Lua state in it.
@@ -13,14 +11,6 @@ QUILL_LUA_OUTLIVES_STATES(quill::sockets::TCPClientMgr);
 namespace quill::sockets {
 
 QUILL_LUA_BINDINGS(Sockets) {
-  m.Enum<enSocketType>("enSocketType", {{"SocketType_Login", SocketType_Login},
-                                        {"SocketType_Room", SocketType_Room},
-                                        {"SocketType_Horn", SocketType_Horn},
-                                        {"SocketType_Bank", SocketType_Bank},
-                                        {"SocketType_Task", SocketType_Task},
-                                        {"SocketType_Short", SocketType_Short},
-                                        {"SocketType_Count", SocketType_Count}})
-      .Doc("the socket channels of the game servers; SocketType_Count is their number");
   m.Enum<ConnectState>("ConnectState", {{"None", ConnectState::None},
                                         {"Connecting", ConnectState::Connecting},
                                         {"ConnectSuccess", ConnectState::ConnectSuccess},
@@ -32,81 +22,6 @@ QUILL_LUA_BINDINGS(Sockets) {
                                                   {"NormalUse", SocketGroupStatus::NormalUse},
                                                   {"TimeOut", SocketGroupStatus::TimeOut}})
       .Doc("the state of a socket group: idle, connecting, connected, timed out");
-
-  m.Class<net::PacketInfo>("PacketInfo")
-      .Doc("one received or outgoing packet: command id, body, socket type")
-      .Constructor<>()
-      .Doc("an empty packet (command 0, no body)")
-      .Factory([](int cmdID, double timestamp, std::optional<std::vector<std::uint8_t>> packet,
-                  int socket) {
-        return std::make_shared<net::PacketInfo>(cmdID, static_cast<std::int64_t>(timestamp),
-                                                 std::move(packet), socket);
-      })
-      .Doc("PacketInfo.New(cmdID, timestamp, body, socketType); body may be nil")
-      .Property("TimeStamp", &net::PacketInfo::TimeStamp)
-      .Doc("a stamp the producer sets: 0 from the game sockets, 1 from the web channel")
-      .Property("CmdID", &net::PacketInfo::CmdID)
-      .Doc("the command id")
-      .Property("PacketBytes", &net::PacketInfo::PacketBytes)
-      .Doc("the body as a string (zeros kept), or nil for a packet without one")
-      .Property("SocketType", &net::PacketInfo::SocketType)
-      .Doc("the enSocketType the packet came from or goes to")
-      .Method("ToString", &net::PacketInfo::ToString)
-      .Doc("\"Cmd:<id>.Socket:<type>\"");
-
-  m.Class<CProtoInfo>("CProtoInfo")
-      .Doc("one outgoing message of the operator's encrypted channel")
-      .Constructor<>()
-      .Doc("an empty message")
-      .Factory([](int msgID, std::vector<std::uint8_t> body, bool isEncrypt) {
-        return std::make_shared<CProtoInfo>(static_cast<std::uint16_t>(msgID), std::move(body),
-                                            isEncrypt);
-      })
-      .Doc("CProtoInfo.New(msgID, body, isEncrypt)")
-      .Property("MsgID", &CProtoInfo::MsgID)
-      .Doc("the message id (16 bits)")
-      .Property("IsEncrypt", &CProtoInfo::IsEncrypt)
-      .Doc("whether the body is sent encrypted")
-      .Property("Key", &CProtoInfo::Key)
-      .Doc("the message body");
-
-  m.StaticClass("NetPacketCenter")
-      .Doc("where every received packet reaches its listeners and the scripts' receive function")
-      .Static("RegistLuaReceiveFunc", &NetPacketCenter::RegistLuaReceiveFunc)
-      .Doc("sets the packet receive function f(cmdID, socketType, body); nil clears it")
-      .Static("RegistLuaReceiveFuncWeb", &NetPacketCenter::RegistLuaReceiveFuncWeb)
-      .Doc("sets the web receive function f(msgID, text); nil clears it")
-      .Static("RegistLuaClass", [](const lua::Value&) {})
-      .Doc("accepted for old scripts; does nothing")
-      .Static("RegisterRequest",
-              [](int cmd, lua::Function f) {
-                NetPacketCenter::RegisterRequest(cmd, PacketListener(std::move(f)));
-              })
-      .Doc("adds f(packet) as a listener of the command, called before the receive function")
-      .Static("UnRegisterRequest",
-              [](int cmd, lua::Function f) {
-                NetPacketCenter::UnRegisterRequest(cmd, PacketListener(std::move(f)));
-              })
-      .Doc("removes the last added occurrence of f from the command's listeners")
-      .Static("GetPacketRegister",
-              [](int cmd) -> std::optional<int> {
-                const auto* listeners = NetPacketCenter::GetPacketRegister(cmd);
-                if (!listeners) return std::nullopt;
-                return static_cast<int>(listeners->size());
-              })
-      .Doc("the number of listeners of the command, or nil when it never had any")
-      .Static("MessageDispatch",
-              [](std::shared_ptr<net::PacketInfo> data) { NetPacketCenter::MessageDispatch(data); })
-      .Doc("delivers a packet as if it had been received")
-      .Static("MessageDispatchWeb", &NetPacketCenter::MessageDispatchWeb)
-      .Doc("calls the web receive function with (msgID, text) when the text is not nil")
-      .Static("RemoveReflect",
-              [](int msgID, int socketType) {
-                NetPacketCenter::RemoveReflect(msgID, static_cast<enSocketType>(socketType));
-              })
-      .Doc("forgets the record type of a command on a socket type")
-      .Static("test", &NetPacketCenter::test)
-      .Doc("hands the bytes to the receive function as command 55555 of socket type 1");
 
   m.Class<IPInfo>("IPInfo")
       .Doc("one address of a socket group's pool")

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"
 
 namespace quill::sockets {
@@ -16,7 +16,7 @@ TCPClientMgr::WaitOverlayStarter& OverlayStarter() {
 }  // namespace
 
 TCPClientMgr::~TCPClientMgr() {
-  NetPacketCenter::SetDispatchObserver(nullptr);
+  net::NetPacketCenter::SetDispatchObserver(nullptr);
   OnSocketHasError = nullptr;
   OnSocketConnectResult = nullptr;
   // Scripts may still hold a group; its loss report must not reach a manager that is gone.
@@ -127,7 +127,7 @@ void TCPClientMgr::OnDestroy() {
 }
 
 void TCPClientMgr::test(const std::vector<std::uint8_t>& bb) {
-  NetPacketCenter::test(bb);
+  net::NetPacketCenter::test(bb);
 }
 
 void TCPClientMgr::OnGroupError(const std::shared_ptr<WebClientGroup>& group) {
@@ -147,7 +147,7 @@ void TCPClientMgr::OnGroupConnectResult(const std::shared_ptr<WebClientGroup>& g
 
 void TCPClientMgr::RecordTo(const std::string& path) {
   recorder_ = std::make_unique<PacketRecorder>(path);
-  NetPacketCenter::SetDispatchObserver([this](const net::PacketInfo& packet) {
+  net::NetPacketCenter::SetDispatchObserver([this](const net::PacketInfo& packet) {
     Record(PacketLogRecord::Packet(PacketLogRecord::Event::In, packet.SocketType, packet.CmdID,
                                    packet.PacketBytes));
   });
@@ -168,7 +168,7 @@ void TCPClientMgr::ReplayDueRecords() {
   for (PacketLogRecord& record : replayer_->TakeDue(engine::World::Current().time().frameCount)) {
     switch (record.event) {
       case PacketLogRecord::Event::In:
-        NetPacketCenter::MessageDispatch(std::make_shared<net::PacketInfo>(
+        net::NetPacketCenter::MessageDispatch(std::make_shared<net::PacketInfo>(
             record.cmd, 0, record.body ? std::move(record.body) : std::vector<std::uint8_t>(),
             record.socket));
         break;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/runtime/Singletion.h"
+#include "net/SocketType.h"
 #include "sockets/PacketRecorder.h"
 #include "sockets/PacketReplayer.h"
-#include "sockets/SocketType.h"
 #include "sockets/WebClientGroup.h"
 
 namespace quill::sockets {

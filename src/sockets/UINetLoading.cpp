@@ -6,7 +6,7 @@
 #include "engine/runtime/Singletion.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Transform.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 #include "ui/WindowMgr.h"
 
 namespace quill::sockets {
@@ -62,8 +62,9 @@ void UINetLoading::Listen(float timeout, std::vector<std::int32_t> protos) {
   engine::Handle<UINetLoading> self(this);
   for (std::int32_t id : protos) {
     // Any packet of a listened id ends the wait, whatever it holds.
-    NetPacketCenter::RegisterRequest(
-        id, PacketListener(this, &kReplyListener, [self](const std::shared_ptr<net::PacketInfo>&) {
+    net::NetPacketCenter::RegisterRequest(
+        id,
+        net::PacketListener(this, &kReplyListener, [self](const std::shared_ptr<net::PacketInfo>&) {
           if (self.Get()) EndLoading();
         }));
   }
@@ -76,7 +77,8 @@ void UINetLoading::StopListening() {
   StopTask(timeoutTask_);
   timeoutTask_ = {};
   for (std::int32_t id : m_protoListenTo)
-    NetPacketCenter::UnRegisterRequest(id, PacketListener(this, &kReplyListener, nullptr));
+    net::NetPacketCenter::UnRegisterRequest(id,
+                                            net::PacketListener(this, &kReplyListener, nullptr));
   m_protoListenTo.clear();
 }
 

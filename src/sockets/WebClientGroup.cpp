@@ -4,7 +4,7 @@
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 
 namespace quill::sockets {
 namespace {
@@ -146,7 +146,7 @@ void WebClientGroup::OnUnitLost(const std::shared_ptr<WebClientUnit>& unit) {
   auto keep = Self();
   unit->ClearIPInfo();
   Remove(m_socketConnected, unit);
-  if (m_socketType == SocketType_Short) return;
+  if (m_socketType == net::SocketType_Short) return;
   if (!m_socketConnected.empty()) {
     try {
       CheckConnectCount();
@@ -163,7 +163,7 @@ void WebClientGroup::OnUnitLost(const std::shared_ptr<WebClientUnit>& unit) {
 void WebClientGroup::OnUnitPacket(const std::shared_ptr<net::PacketInfo>& packet) {
   if (!packet) return;
   m_lastPacketTimestamp = packet->TimeStamp;
-  NetPacketCenter::MessageDispatch(packet);
+  net::NetPacketCenter::MessageDispatch(packet);
 }
 
 void WebClientGroup::StartHeatBeat() {

@@ -5,7 +5,6 @@
 
 #include "engine/runtime/Log.h"
 #include "platform/AndroidClass.h"
-#include "sockets/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"
 #include "ui/UIMessageBox.h"
 #include "util/GameUtilsDevice.h"
@@ -16,13 +15,6 @@ namespace quill::startup {
 
 void InstallWebHooks() {
   web::WebHooks& hooks = web::WebHooks::Current();
-  // The web results and the channel's packets reach the scripts as the game sockets' do.
-  hooks.dispatchWeb = [](int cmdId, const std::string& text) {
-    sockets::NetPacketCenter::MessageDispatchWeb(cmdId, text);
-  };
-  hooks.dispatchPacket = [](net::PacketInfo& packet) {
-    sockets::NetPacketCenter::MessageDispatch(std::make_shared<net::PacketInfo>(std::move(packet)));
-  };
   hooks.showMessageBox = [](const std::string& text) {
     try {
       ui::UIMessageBox::Show(text, "", {}, {}, {});

@@ -3,11 +3,10 @@
 // the per-frame step, at most ProcOnceCount every fourth frame, so a burst of messages
 // cannot stall a frame.
 
-#include <atomic>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <utility>
 
+#include "net/FastSafeQueue.h"
 #include "net/PacketInfo.h"
 
 namespace quill::web {
@@ -18,19 +17,15 @@ class WebChannelPump {
   static constexpr int kFramesBetweenPumps = 3;
 
   // Any thread.
-  void Push(net::PacketInfo packet);
-  void Clear();
-  int Count() const { return count_.load(); }
+  void Push(net::PacketInfo packet) { queue_.Enqueue(std::move(packet)); }
+  void Clear() { queue_.Clear(); }
+  int Count() const { return queue_.Count(); }
 
   // Main thread, once a frame. Returns how many packets were dispatched.
   int Step(const std::function<void(net::PacketInfo&)>& dispatch);
 
  private:
-  bool TryPop(net::PacketInfo& packet);
-
-  mutable std::mutex mutex_;
-  std::deque<net::PacketInfo> queue_;  // guarded
-  std::atomic<int> count_{0};
+  net::FastSafeQueue<net::PacketInfo> queue_;
   int checkTimes_ = kFramesBetweenPumps;
 };
 

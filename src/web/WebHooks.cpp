@@ -8,14 +8,6 @@ namespace {
 
 struct HookHolder {
   HookHolder() {
-    hooks.dispatchWeb = [](int cmdId, const std::string& text) {
-      engine::LogInfo("web answer " + std::to_string(cmdId) + " (no dispatch registered), " +
-                      std::to_string(text.size()) + " bytes");
-    };
-    hooks.dispatchPacket = [](net::PacketInfo& packet) {
-      engine::LogInfo("channel packet " + std::to_string(packet.CmdID) +
-                      " (no dispatch registered)");
-    };
     hooks.showMessageBox = [](const std::string& text) { engine::LogWarning(text); };
     hooks.closeWaitOverlay = [] {};
     hooks.hasNetwork = [] { return true; };

@@ -1,22 +1,18 @@
 #pragma once
-// What the web service client needs of the layers above it: the dispatch to the scripts,
-// the message box and wait overlay, the device's network state and id, and the browser.
-// Those layers fill these in when they start; until then each one has a plain default
-// (logged delivery, network assumed, no machine code), so the client works on its own.
-// One set per World.
+// What the web service client needs of the layers above it: the device's network state and
+// id (the utility library) and the browser (the activity), and of the script-driven UI,
+// which it does not link so that it runs and is tested without windows: the message box and
+// the wait overlay's end. The start-up component fills these in; until then each one has a
+// plain default (a logged warning, network assumed, no machine code), so the client works
+// on its own. Answers and channel packets need no hook: they go to the message registry
+// below (net::NetPacketCenter). One set per World.
 
 #include <functional>
 #include <string>
 
-#include "net/PacketInfo.h"
-
 namespace quill::web {
 
 struct WebHooks {
-  // NetPacketCenter.MessageDispatchWeb(cmdId, text).
-  std::function<void(int cmdId, const std::string& text)> dispatchWeb;
-  // NetPacketCenter.MessageDispatch(packet), for the channel's packets.
-  std::function<void(net::PacketInfo& packet)> dispatchPacket;
   std::function<void(const std::string& text)> showMessageBox;
   std::function<void()> closeWaitOverlay;
   // False only when the device has no network connection at all.

@@ -6,6 +6,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/SceneManager.h"
+#include "net/NetPacketCenter.h"
 #include "net/WebChannelCodec.h"
 #include "web/WebAnswer.h"
 #include "web/WebHooks.h"
@@ -24,8 +25,11 @@ WebSocketComponent::WebSocketComponent(const WebSettings& settings)
       random_(std::random_device{}()),
       channel_(crypt, headerKeys_,
                WebChannel::Events{
-                   [](int cmdId) { WebHooks::Current().dispatchWeb(cmdId, ""); },
-                   [](net::PacketInfo& packet) { WebHooks::Current().dispatchPacket(packet); },
+                   [](int cmdId) { net::NetPacketCenter::MessageDispatchWeb(cmdId, ""); },
+                   [](net::PacketInfo& packet) {
+                     net::NetPacketCenter::MessageDispatch(
+                         std::make_shared<net::PacketInfo>(std::move(packet)));
+                   },
                }) {}
 
 WebSocketComponent::~WebSocketComponent() {
@@ -130,7 +134,7 @@ void WebSocketComponent::SendFeedback(int cmdId, const std::string& playerid,
                        (answer.arrived ? "status " + std::to_string(answer.status) : answer.error));
       return;
     }
-    WebHooks::Current().dispatchWeb(cmdId, base::SanitizeUtf8(answer.body));
+    net::NetPacketCenter::MessageDispatchWeb(cmdId, base::SanitizeUtf8(answer.body));
   });
 }
 
@@ -201,7 +205,7 @@ void WebSocketComponent::OnGetAnswer(int cmdId, const std::string& requestUrl,
   if (text.size() != answer.body.size() || text != answer.body)
     engine::LogWarning("web answer of " + requestUrl + " was not valid UTF-8; bad bytes replaced");
   if (!ServerPbKey && !LearnServerKey(text, requestUrl)) return;
-  WebHooks::Current().dispatchWeb(cmdId, text);
+  net::NetPacketCenter::MessageDispatchWeb(cmdId, text);
 }
 
 bool WebSocketComponent::LearnServerKey(const std::string& text, const std::string& requestUrl) {

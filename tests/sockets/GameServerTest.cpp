@@ -5,11 +5,14 @@
 #include <map>
 
 #include "GameServer.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
 namespace quill::sockets {
 namespace {
+
+using net::NetPacketCenter;
+using net::SocketType_Login;
 
 using test::PumpUntil;
 

@@ -6,10 +6,14 @@
 #include "engine/runtime/LogCapture.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 
 namespace quill::sockets {
 namespace {
+
+using net::NetPacketCenter;
+using net::SocketType_Bank;
+using net::SocketType_Room;
 
 using test::PumpUntil;
 

@@ -2,11 +2,13 @@
 #include "sockets/UINetLoading.h"
 
 #include "../ui/UiHost.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
 namespace quill::sockets {
 namespace {
+
+using net::NetPacketCenter;
 
 class UINetLoadingTest : public testing::UiHost {
  protected:

@@ -4,10 +4,15 @@
 
 #include "GameServer.h"
 #include "engine/runtime/LogCapture.h"
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 
 namespace quill::sockets {
 namespace {
+
+using net::NetPacketCenter;
+using net::SocketType_Bank;
+using net::SocketType_Room;
+using net::SocketType_Short;
 
 using test::PumpUntil;
 

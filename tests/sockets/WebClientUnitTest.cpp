@@ -7,10 +7,12 @@
 
 #include "GameServer.h"
 #include "engine/runtime/LogCapture.h"
-#include "sockets/SocketType.h"
+#include "net/SocketType.h"
 
 namespace quill::sockets {
 namespace {
+
+using net::SocketType_Room;
 
 using test::PumpUntil;
 

@@ -1,6 +1,7 @@
 #pragma once
-// A World with a WebSocketComponent whose hooks record what reaches the scripts, the
-// message box, the overlay and the browser; its refresh token lives in a folder of its own.
+// A World with a WebSocketComponent whose message registry and hooks record what reaches
+// the scripts, the message box, the overlay and the browser; its refresh token lives in a
+// folder of its own.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "engine/runtime/LogCapture.h"
 #include "engine/runtime/World.h"
 #include "host/Settings.h"
+#include "net/NetPacketCenter.h"
 #include "web/WebHooks.h"
 #include "web/WebSocketComponent.h"
 
@@ -38,14 +40,14 @@ class WebFixture : public ::testing::Test {
     host::Settings::Instance().LoadText(
         R"({"web": {"tokenKeyring": false, "tokenFolder": ")" + tokenDir_.string() + R"("}})",
         "test");
-    auto& hooks = web::WebHooks::Current();
-    hooks.dispatchWeb = [this](int cmdId, const std::string& text) {
+    net::NetPacketCenter::RegistLuaReceiveFuncWeb([this](int cmdId, const std::string& text) {
       delivered_.push_back({cmdId, text});
-    };
-    hooks.dispatchPacket = [this](net::PacketInfo& p) {
+    });
+    net::NetPacketCenter::SetDispatchObserver([this](const net::PacketInfo& p) {
       packets_.push_back(p);
       packetFrames_.push_back(world_.time().frameCount);
-    };
+    });
+    auto& hooks = web::WebHooks::Current();
     hooks.showMessageBox = [this](const std::string& text) { boxes_.push_back(text); };
     hooks.closeWaitOverlay = [this] { ++overlayClosed_; };
     hooks.hasNetwork = [this] { return network_; };

@@ -1,15 +1,15 @@
-#include "sockets/PacketListener.h"
+#include "net/PacketListener.h"
 
 #include "lua/Convert.h"
 
-namespace quill::sockets {
+namespace quill::net {
 
 PacketListener::PacketListener(const void* target, const void* operation, Handler handler)
     : target_(target), operation_(operation), handler_(std::move(handler)) {}
 
 PacketListener::PacketListener(lua::Function function) : script_(std::move(function)) {}
 
-void PacketListener::operator()(const std::shared_ptr<net::PacketInfo>& packet) const {
+void PacketListener::operator()(const std::shared_ptr<PacketInfo>& packet) const {
   if (handler_) {
     handler_(packet);
   } else if (script_.Valid()) {
@@ -22,4 +22,4 @@ bool PacketListener::operator==(const PacketListener& other) const {
   return target_ == other.target_ && operation_ == other.operation_;
 }
 
-}  // namespace quill::sockets
+}  // namespace quill::net

@@ -1,8 +1,8 @@
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 
 #include "engine/runtime/World.h"
 
-namespace quill::sockets {
+namespace quill::net {
 
 NetPacketCenter::State& NetPacketCenter::Current() {
   return engine::World::Current().services().Get<State>();
@@ -39,7 +39,7 @@ const std::vector<PacketListener>* NetPacketCenter::GetPacketRegister(int CmdID)
   return found == lists.end() ? nullptr : &found->second;
 }
 
-void NetPacketCenter::MessageDispatch(const std::shared_ptr<net::PacketInfo>& data) {
+void NetPacketCenter::MessageDispatch(const std::shared_ptr<PacketInfo>& data) {
   if (!data) return;
   State& state = Current();
   if (state.observer) state.observer(*data);
@@ -112,4 +112,4 @@ void NetPacketCenter::test(const std::vector<std::uint8_t>& bb) {
   if (PostReceiveBytes receive = Current().m_postReceiveBytes) receive(55555, SocketType_Room, bb);
 }
 
-}  // namespace quill::sockets
+}  // namespace quill::net

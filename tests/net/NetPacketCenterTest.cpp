@@ -1,4 +1,4 @@
-#include "sockets/NetPacketCenter.h"
+#include "net/NetPacketCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "engine/runtime/World.h"
 
-namespace quill::sockets {
+namespace quill::net {
 namespace {
 
 std::shared_ptr<net::PacketInfo> Packet(int cmd, std::vector<std::uint8_t> body = {},
@@ -116,4 +116,4 @@ TEST(NetPacketCenter, EachWorldHasItsOwnRegistry) {
 }
 
 }  // namespace
-}  // namespace quill::sockets
+}  // namespace quill::net
