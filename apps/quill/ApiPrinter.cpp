@@ -37,6 +37,15 @@ std::string Signature(const lua::ClassRegistry& classes, const lua::MemberDoc& m
   return member.name + (IsTyped(member) ? " " : "") + classes.Readable(form);
 }
 
+// "src/a_lua.cpp, src/b_lua.cpp": where the class is bound (a static class that several
+// files extend names each).
+std::string Files(const lua::ClassInfo& cls, const char* quote) {
+  std::string out;
+  for (const std::string& file : cls.files)
+    out += (out.empty() ? "" : ", ") + (quote + file + quote);
+  return out;
+}
+
 std::string Cell(const std::string& text) {
   std::string out;
   for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
@@ -53,6 +62,7 @@ void PrintApi(std::ostream& out) {
     if (cls->base) out << " : " << cls->base->name;
     if (!cls->doc.empty()) out << "  -- " << cls->doc;
     out << "\n";
+    if (!cls->files.empty()) out << "  bound in " << Files(*cls, "") << "\n";
     for (const lua::MemberDoc& member : cls->members) {
       for (std::size_t i = 0; i < member.forms.size(); ++i) {
         out << "  " << member.kind << " " << Signature(classes, member, member.forms[i]);
@@ -86,6 +96,7 @@ void PrintApiMarkdown(std::ostream& out) {
     out << "### " << cls->name << "\n\n" << KindOf(*cls);
     if (cls->base) out << " (inherits the members of " << cls->base->name << ")";
     out << (cls->doc.empty() ? "" : ": " + cls->doc) << "\n\n";
+    if (!cls->files.empty()) out << "Bound in " << Files(*cls, "`") << ".\n\n";
     if (cls->members.empty()) continue;
     out << "| Member | Kind | Description |\n|---|---|---|\n";
     for (const lua::MemberDoc& member : cls->members)

@@ -76,8 +76,9 @@ struct ClassInfo {
   int staticGetters = LUA_NOREF;
   int staticSetters = LUA_NOREF;
   std::vector<MemberDoc> members;
-  std::string doc;          // one line for script writers
-  int lastDocumented = -1;  // the member a following .Doc(...) describes; -1: the class
+  std::vector<std::string> files;  // the binding files that declare or extend it, in order
+  std::string doc;                 // one line for script writers
+  int lastDocumented = -1;         // the member a following .Doc(...) describes; -1: the class
   bool finalised = false;
 
   bool IsA(const void* targetKey) const {

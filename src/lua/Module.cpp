@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "lua/pb/StackGuard.h"
 
@@ -119,30 +120,45 @@ Module::Module(lua_State* L) : L_(L), registry_(ClassRegistry::From(L)) {
   if (!registry_) throw std::logic_error("the Lua state has no class registry");
 }
 
+void Module::Record(ClassInfo& cls) const {
+  if (!file_.empty() && std::find(cls.files.begin(), cls.files.end(), file_) == cls.files.end())
+    cls.files.push_back(file_);
+}
+
 StaticBuilder Module::StaticClass(const std::string& name) {
   ClassInfo* existing = registry_->FindByName(name);
   ClassInfo& cls = existing ? *existing : registry_->Declare(nullptr, typeid(void), name);
+  Record(cls);
   if (!existing) cls.isStatic = true;
   cls.lastDocumented = -1;
   return StaticBuilder(L_, cls);
 }
 
 namespace {
-std::vector<std::pair<std::string, Binder>>& BinderList() {
+std::vector<RegisteredBinder>& BinderList() {
   // Filled by static initialisers of the binding files; constant once main() runs.
-  static std::vector<std::pair<std::string, Binder>> list;
+  static std::vector<RegisteredBinder> list;
   return list;
+}
+
+// A library's binding file as the repository names it ("src/net/X_lua.cpp"), wherever the
+// checkout is: no folder under src/ is called src. Other files (tests) keep their path.
+std::string FromRoot(std::string file) {
+  const std::size_t src = file.rfind("/src/");
+  if (src != std::string::npos) file.erase(0, src + 1);
+  return file;
 }
 }  // namespace
 
-BinderRegistration::BinderRegistration(const char* name, Binder binder) {
-  BinderList().emplace_back(name, binder);
+BinderRegistration::BinderRegistration(const char* id, const char* file, Binder binder) {
+  BinderList().push_back({id, FromRoot(file), binder});
 }
 
-std::vector<std::pair<std::string, Binder>> RegisteredBinders() {
+std::vector<RegisteredBinder> RegisteredBinders() {
   auto list = BinderList();
-  std::sort(list.begin(), list.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(list.begin(), list.end(), [](const RegisteredBinder& a, const RegisteredBinder& b) {
+    return std::tie(a.id, a.file) < std::tie(b.id, b.file);
+  });
   return list;
 }
 

@@ -291,6 +291,7 @@ class Module {
   template <class T, class B = void>
   ClassBuilder<T> Class(const std::string& name) {
     ClassInfo& cls = registry_->Declare(KeyOf<T>(), typeid(T), name);
+    Record(cls);
     cls.engineObject = kIsEngineObject<T>;
     cls.lastDocumented = -1;
     if constexpr (!std::is_void_v<B>) {
@@ -326,21 +327,45 @@ class Module {
 
   lua_State* State() const { return L_; }
 
+  // The binding file whose binder runs now: every class, static class and enum it declares
+  // or extends records it, for `quill api`.
+  void SetBindingFile(std::string file) { file_ = std::move(file); }
+
  private:
+  void Record(ClassInfo& cls) const;
+
   lua_State* L_;
   ClassRegistry* registry_;
+  std::string file_;
 };
 
 // --- self-registration of binding files ----------------------------------------------------
 
 using Binder = void (*)(Module&);
 
-struct BinderRegistration {
-  BinderRegistration(const char* name, Binder binder);
+// The binders of the engine's own classes: those of the core (src/lua/engine) and those of
+// the UI model and tweens (src/ui/engine, in programs that link the UI). Every state runs
+// them, first, whatever else it binds.
+inline constexpr const char* kEngineBinders = "Engine";
+inline constexpr const char* kEngineUiBinders = "EngineUI";
+inline bool IsEngineBinder(const std::string& id) {
+  return id == kEngineBinders || id == kEngineUiBinders;
+}
+
+struct RegisteredBinder {
+  // The group a program or test can bind alone (State::BindAll({"Sockets"})): the files
+  // split from one binding file share its id.
+  std::string id;
+  std::string file;  // the binding file, from the repository's root ("src/net/X_lua.cpp")
+  Binder binder;
 };
 
-// Every binder linked into the program, sorted by name.
-std::vector<std::pair<std::string, Binder>> RegisteredBinders();
+struct BinderRegistration {
+  BinderRegistration(const char* id, const char* file, Binder binder);
+};
+
+// Every binder linked into the program, sorted by id and then by file.
+std::vector<RegisteredBinder> RegisteredBinders();
 
 }  // namespace quill::lua
 
@@ -350,10 +375,11 @@ std::vector<std::pair<std::string, Binder>> RegisteredBinders();
   template <>                           \
   struct quill::lua::OutlivesLuaStates<Type> : std::true_type {}
 
-// Defines a binder that every new Lua state runs:
+// Defines a binder that every new Lua state runs; `id` is its group (several files may
+// share one):
 //   QUILL_LUA_BINDINGS(ByteBuffer) { m.Class<ByteBuffer>("ByteBuffer")...; }
 #define QUILL_LUA_BINDINGS(id)                                                                     \
   static void quill_lua_bind_##id(::quill::lua::Module& m);                                        \
-  static const ::quill::lua::BinderRegistration quill_lua_registration_##id{#id,                   \
+  static const ::quill::lua::BinderRegistration quill_lua_registration_##id{#id, __FILE__,         \
                                                                             &quill_lua_bind_##id}; \
   static void quill_lua_bind_##id(::quill::lua::Module& m)

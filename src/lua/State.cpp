@@ -6,7 +6,6 @@
 #include "lua/BaseScripts.h"
 #include "lua/CallGuard.h"
 #include "lua/ClassRegistry.h"
-#include "lua/EngineBindings.h"
 #include "lua/FastPath.h"
 #include "lua/Module.h"
 #include "lua/ScriptError.h"
@@ -138,10 +137,19 @@ void State::BindAll(const std::vector<std::string>& only) {
   lua_State* L = this->L();
   int top = lua_gettop(L);
   Module module(L);
-  BindEngineClasses(module);
-  for (const auto& [name, binder] : RegisteredBinders()) {
-    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-    binder(module);
+  const std::vector<RegisteredBinder> binders = RegisteredBinders();
+  // The engine's classes first (the core's, then the UI model's): every other binding
+  // builds on them.
+  for (const RegisteredBinder& b : binders) {
+    if (!IsEngineBinder(b.id)) continue;
+    module.SetBindingFile(b.file);
+    b.binder(module);
+  }
+  for (const RegisteredBinder& b : binders) {
+    if (IsEngineBinder(b.id)) continue;
+    if (!only.empty() && std::find(only.begin(), only.end(), b.id) == only.end()) continue;
+    module.SetBindingFile(b.file);
+    b.binder(module);
   }
   classes_->Finalise();
   CloseFastPath(L);

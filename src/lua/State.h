@@ -38,8 +38,9 @@ class State {
   // Makes `require(name)` find `open` again after package.loaded[name] is cleared.
   void Preload(const char* name, lua_CFunction open);
 
-  // Runs every binder (the engine's classes and each registered binding file) and
-  // resolves inheritance. `only` limits it to binders with these names (tests).
+  // Runs every binder (the engine's classes of src/lua/engine and src/ui/engine first, then
+  // each registered binding file) and resolves inheritance. `only` limits the others to the
+  // binder groups of these ids (tests); the engine's classes are always bound.
   void BindAll(const std::vector<std::string>& only = {});
   ClassRegistry& Classes() const { return *classes_; }
 

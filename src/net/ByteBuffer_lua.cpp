@@ -1,13 +1,9 @@
-// ByteBuffer and ByteBufferMgr as scripts reach them. Byte arrays cross as Lua strings;
+// ByteBuffer as scripts reach it. Byte arrays cross as Lua strings;
 // Write(value, type) takes any script value and converts it by the type name. Packets are
 // written and read a field at a time, so every member with plain numbers and texts takes
 // the fast path (none of them calls into scripts).
 #include "lua/Bind.h"
 #include "net/ByteBuffer.h"
-#include "net/ByteBufferMgr.h"
-
-// The manager is a process-wide singleton, so scripts may hold it as a plain pointer.
-QUILL_LUA_OUTLIVES_STATES(quill::net::ByteBufferMgr);
 
 namespace quill::net {
 namespace {
@@ -137,10 +133,6 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
       .Doc("the number of bytes in the buffer")
       .FastProperty("Position", [](ByteBuffer& b) { return static_cast<double>(b.Position()); })
       .Doc("where the next read or write happens");
-  m.Class<ByteBufferMgr>("ByteBufferMgr")
-      .Doc("kept for scripts that name it; it has no operations of its own")
-      .StaticProperty("Instance", [] { return &ByteBufferMgr::Instance(); })
-      .Doc("the one ByteBufferMgr");
 }
 
 }  // namespace quill::net

@@ -12,10 +12,10 @@ QUILL_LUA_BINDINGS(ResourceMgr) {
       .Doc(
           "loads resource bundles from the data folder, their dependencies first, with the "
           "package's built-in resources as fallback")
+      .StaticProperty("DataPath", [] { return ResourceMgr::DataPath(); })
+      .Doc("the resource data folder, where the hot update puts scripts and bundles")
       .StaticProperty("Instance", [] { return &ResourceMgr::Instance(); })
       .Doc("the resource manager")
-      .StaticProperty("DataPath", [] { return ResourceMgr::DataPath(); })
-      .Doc("the resource data folder: persistent data + \"/Downloads/StreamingAssets/\"")
       .Property(
           "ABManifest", [](ResourceMgr& r) { return r.ABManifest.Get(); },
           [](ResourceMgr& r, engine::AssetBundleManifest* m) { r.ABManifest = m; })

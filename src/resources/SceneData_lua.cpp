@@ -1,11 +1,11 @@
-// SceneData as scripts reach it: the terrain height under a point, and its Terrain.
+// SceneData as scripts reach it: the terrain height under a point, and its Terrain (bound
+// with the engine's classes).
 #include "lua/Bind.h"
 #include "resources/SceneData.h"
 
 namespace quill::resources {
 
 QUILL_LUA_BINDINGS(SceneData) {
-  m.Class<engine::Terrain, engine::Component>("Terrain").Doc("a height-map terrain of a scene");
   m.Class<SceneData, engine::Behaviour>("SceneData")
       .Doc("answers the terrain height under a point of the scene")
       .Property(

@@ -1,5 +1,4 @@
 // The window base as scripts reach it: its fields and the click registry.
-#include "engine/ui/RectTransform.h"
 #include "lua/Bind.h"
 #include "ui/UButton.h"
 #include "ui/UIWindowBehaviour.h"
@@ -54,54 +53,6 @@ QUILL_LUA_BINDINGS(UIWindowBehaviour) {
       .Doc("closes this window through the window manager")
       .Method("ClickCallCount", &W::ClickCallCount)
       .Doc("how many handlers are registered for the button");
-  m.Class<engine::ui::Button, engine::Behaviour>("Button")
-      .Doc("a clickable UI button")
-      .Property("interactable", &engine::ui::Button::interactable,
-                &engine::ui::Button::SetInteractable)
-      .Doc("whether the button takes clicks");
-  m.Class<UButton, engine::ui::Button>("UButton")
-      .Doc(
-          "a button that drops clicks faster than ClickCD seconds and reports press, release and "
-          "long press")
-      .Property("ClickCD", &UButton::ClickCD)
-      .Doc("the minimum real seconds between two accepted clicks (0.5)")
-      .Method("SetCallback", lua::WithDefaults(&UButton::SetCallback, std::function<void()>()))
-      .Doc(
-          "sets the press, release and long-press callbacks (long press repeats each frame after "
-          "1.5 s)")
-      .Method("RemoveCallback", &UButton::RemoveCallback)
-      .Doc("clears the three callbacks");
-  m.Class<engine::Vector2>("Vector2")
-      .Doc("a 2D value (UI positions and sizes)")
-      .Constructor<>()
-      .Constructor<float, float>()
-      .Doc("(0, 0), or the given x and y")
-      .Property("x", &engine::Vector2::x)
-      .Doc("the x part")
-      .Property("y", &engine::Vector2::y)
-      .Doc("the y part");
-  m.Class<engine::ui::RectTransform, engine::Component>("RectTransform")
-      .Doc("the rectangle of a UI object in its parent's rectangle")
-      .Property("anchoredPosition", &engine::ui::RectTransform::anchoredPosition,
-                &engine::ui::RectTransform::SetAnchoredPosition)
-      .Doc("the pivot's offset from the anchors' reference point")
-      .Property("sizeDelta", &engine::ui::RectTransform::sizeDelta,
-                &engine::ui::RectTransform::SetSizeDelta)
-      .Doc("the size beyond the anchors' rectangle")
-      .Property("anchorMin", &engine::ui::RectTransform::anchorMin,
-                &engine::ui::RectTransform::SetAnchorMin)
-      .Doc("the lower-left anchor, as fractions of the parent's size")
-      .Property("anchorMax", &engine::ui::RectTransform::anchorMax,
-                &engine::ui::RectTransform::SetAnchorMax)
-      .Doc("the upper-right anchor, as fractions of the parent's size")
-      .Property("pivot", &engine::ui::RectTransform::pivot, &engine::ui::RectTransform::SetPivot)
-      .Doc("the point of the rectangle its position refers to, as fractions of its size")
-      .Property("offsetMin", &engine::ui::RectTransform::offsetMin,
-                &engine::ui::RectTransform::SetOffsetMin)
-      .Doc("the lower-left corner's offset from its anchor")
-      .Property("offsetMax", &engine::ui::RectTransform::offsetMax,
-                &engine::ui::RectTransform::SetOffsetMax)
-      .Doc("the upper-right corner's offset from its anchor");
 }
 
 }  // namespace quill::ui

@@ -62,16 +62,6 @@ QUILL_LUA_BINDINGS(WindowMgr) {
       .Doc(
           "puts a rectangle under a parent with unit scale, at the anchors, filling it with "
           "matchParent");
-  m.Enum<UIType>("UIType", {{"SceneUI", UIType::SceneUI},
-                            {"WindowUI", UIType::WindowUI},
-                            {"WarningUI", UIType::WarningUI},
-                            {"BannerUI", UIType::BannerUI},
-                            {"NewPlayerTipUI", UIType::NewPlayerTipUI},
-                            {"LoadingUI", UIType::LoadingUI},
-                            {"TypeCount", UIType::TypeCount}})
-      .Doc(
-          "the six window layers: SceneUI 0, WindowUI 1, WarningUI 2, BannerUI 3, NewPlayerTipUI "
-          "4, LoadingUI 5");
 }
 
 }  // namespace quill::ui

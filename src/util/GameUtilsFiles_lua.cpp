@@ -1,6 +1,6 @@
-// The file part of GameUtils as scripts reach it, with the host objects it hands out: the
-// zip reader of the stepwise extraction, the list of texts and captured pictures. Byte
-// arrays cross as Lua strings.
+// The file part of GameUtils as scripts reach it. Byte arrays cross as Lua strings. The
+// host objects it hands out (ZipInputStream, StringList, CapturedImage) have files of their
+// own.
 #include "lua/Bind.h"
 #include "util/GameUtilsFiles.h"
 
@@ -22,41 +22,6 @@ std::optional<std::string> OptionalText(const std::optional<std::vector<std::uin
 }  // namespace
 
 QUILL_LUA_BINDINGS(GameUtilsFiles) {
-  m.Class<base::ZipReader>("ZipInputStream")
-      .Doc("an archive opened for stepwise extraction (from GetZipInputStream)");
-  m.Class<CapturedImage>("CapturedImage")
-      .Doc("an RGBA picture taken from the screen")
-      .Property("width", [](CapturedImage& i) { return i.width; })
-      .Doc("width in pixels")
-      .Property("height", [](CapturedImage& i) { return i.height; })
-      .Doc("height in pixels");
-  m.Class<StringList>("StringList")
-      .Doc("a growable list of texts (GameUtils.NewList makes one)")
-      .Constructor<>()
-      .Doc("an empty list")
-      .Method("Add", &StringList::Add)
-      .Doc("appends a text")
-      .Method("Insert", &StringList::Insert)
-      .Doc("inserts a text at a 0-based index (0..Count)")
-      .Method("Remove", &StringList::Remove)
-      .Doc("removes the first equal text; false when there is none")
-      .Method("RemoveAt", &StringList::RemoveAt)
-      .Doc("removes the text at a 0-based index")
-      .Method("Clear", &StringList::Clear)
-      .Doc("removes every text")
-      .Method("Contains", &StringList::Contains)
-      .Doc("whether an equal text is in the list")
-      .Method("IndexOf", &StringList::IndexOf)
-      .Doc("the 0-based index of the first equal text, or -1")
-      .Method("get_Item", [](StringList& l, int i) { return l.Get(i); })
-      .Doc("the text at a 0-based index")
-      .Method("set_Item", [](StringList& l, int i, std::string v) { l.Set(i, std::move(v)); })
-      .Doc("replaces the text at a 0-based index")
-      .Method("ToArray", [](StringList& l) { return l.ToArray(); })
-      .Doc("the texts as a Lua array")
-      .Property("Count", &StringList::Count)
-      .Doc("the number of texts");
-
   m.StaticClass("GameUtils")
       .Doc("host helpers for files, saves, archives, formatting and the device")
       .Function(

@@ -1,4 +1,5 @@
-// GameUtils formatting as scripts reach it, and the date-time values it returns.
+// GameUtils formatting as scripts reach it (the DateTime values it returns have a file of
+// their own).
 #include <memory>
 #include <tuple>
 
@@ -15,27 +16,6 @@ std::shared_ptr<LocalDateTime> Shared(const LocalDateTime& value) {
 }  // namespace
 
 QUILL_LUA_BINDINGS(GameUtilsFormat) {
-  m.Class<LocalDateTime>("DateTime")
-      .Doc("a local date and time")
-      .Property("Year", &LocalDateTime::Year)
-      .Doc("the year")
-      .Property("Month", &LocalDateTime::Month)
-      .Doc("the month, 1..12")
-      .Property("Day", &LocalDateTime::Day)
-      .Doc("the day of the month, 1..31")
-      .Property("Hour", &LocalDateTime::Hour)
-      .Doc("the hour, 0..23")
-      .Property("Minute", &LocalDateTime::Minute)
-      .Doc("the minute, 0..59")
-      .Property("Second", &LocalDateTime::Second)
-      .Doc("the second, 0..59")
-      .Property("Millisecond", &LocalDateTime::Millisecond)
-      .Doc("the millisecond, 0..999")
-      .Method("ToString", &LocalDateTime::ToString)
-      .Doc("the date-time as \"yyyy-MM-dd HH:mm:ss\"")
-      .Static("Now", [] { return Shared(LocalDateTime::Now()); })
-      .Doc("the current local date-time");
-
   using GU = GameUtilsFormat;
   m.StaticClass("GameUtils")
       .Function("ToMoneyString", [](std::int64_t score) { return GU::ToMoneyString(score); })

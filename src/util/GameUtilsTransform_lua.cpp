@@ -1,62 +1,14 @@
-// GameUtils' transform and tween helpers, LuaExtensions and the tween handle scripts get.
+// GameUtils' transform and tween helpers (the tween handle they return is bound with the
+// UI model's classes).
 #include "engine/tween/TweenManager.h"
 #include "lua/Bind.h"
 #include "util/GameUtilsTransform.h"
+#include "util/ObjectForms.h"
 
 namespace quill::util {
 
-namespace {
-// Scripts pass a scene object or any of its components where an operation takes "an
-// object or transform"; each such operation is bound in both forms.
-template <class R, class... A>
-auto ForObject(R (*f)(engine::Object*, A...)) {
-  return [f](engine::GameObject* o, A... a) -> R { return f(o, a...); };
-}
-template <class R, class... A>
-auto ForComponent(R (*f)(engine::Object*, A...)) {
-  return [f](engine::Component* c, A... a) -> R { return f(c, a...); };
-}
-}  // namespace
-
 QUILL_LUA_BINDINGS(GameUtilsTransform) {
   using GU = GameUtilsTransform;
-  using LE = LuaExtensions;
-  using engine::tween::Tween;
-  m.Class<engine::tween::Tween>("Tween")
-      .Doc("a running tween; settings return it, so they chain")
-      .Method("SetEase",
-              [](Tween& t, const std::string& name) {
-                auto ease = engine::tween::EaseByName(name);
-                if (!ease)
-                  throw std::invalid_argument("SetEase: no easing \"" + name +
-                                              "\"; Linear, OutQuad, OutBack, InBack, InOutCubic "
-                                              "and the other standard names are accepted");
-                t.SetEase(*ease);
-                return t.shared_from_this();
-              })
-      .Doc("the easing curve by name (Linear, OutQuad, OutBack, InBack, InOutCubic, ...)")
-      .Method("SetDelay", [](Tween& t, float s) { return t.SetDelay(s).shared_from_this(); })
-      .Doc("seconds before it starts")
-      .Method("SetLoops", [](Tween& t, int n) { return t.SetLoops(n).shared_from_this(); })
-      .Doc("how many runs (-1 forever)")
-      .Method("SetUpdate", [](Tween& t, bool u) { return t.SetUpdate(u).shared_from_this(); })
-      .Doc("true: real time, ignoring the time scale")
-      .Method("SetId",
-              [](Tween& t, std::string id) { return t.SetId(std::move(id)).shared_from_this(); })
-      .Doc("an id that KillById and PauseById reach")
-      .Method("OnComplete",
-              [](Tween& t, std::function<void()> f) {
-                return t.OnComplete(std::move(f)).shared_from_this();
-              })
-      .Doc("a function called once when it completes")
-      .Method("Kill", lua::WithDefaults(&engine::tween::Tween::Kill, false))
-      .Doc("ends it (with true, it first jumps to the end and completes)")
-      .Method("Pause", &engine::tween::Tween::Pause)
-      .Doc("stops it where it is")
-      .Method("Play", &engine::tween::Tween::Play)
-      .Doc("resumes it")
-      .Property("isComplete", &engine::tween::Tween::isComplete)
-      .Doc("whether it has completed");
   m.StaticClass("GameUtils")
       .Function("GetPosition", ForObject(&GU::GetPosition), ForComponent(&GU::GetPosition))
       .Doc("the world position as x, y, z")
@@ -135,38 +87,6 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
                              : 0;
                 })
       .Doc("kills the component's tweens (completing them with true); returns how many");
-  m.StaticClass("LuaExtensions")
-      .Doc("short setters for common transform and UI-rectangle values")
-      .Function("SetPos", ForObject(&LE::SetPos), ForComponent(&LE::SetPos))
-      .Doc("sets the local position (a NaN x counts as 0; nothing for a gone object)")
-      .Function("SetSize", ForObject(&LE::SetSize), ForComponent(&LE::SetSize))
-      .Doc("sets the UI rectangle's size (a NaN x counts as 0)")
-      .Function("SetAnchPos", ForObject(&LE::SetAnchPos), ForComponent(&LE::SetAnchPos))
-      .Doc("sets the anchored position (nothing without a UI rectangle)")
-      .Function("SetAnchorMin", ForObject(&LE::SetAnchorMin), ForComponent(&LE::SetAnchorMin))
-      .Doc("sets the lower-left anchor (nothing without a UI rectangle)")
-      .Function("SetAnchorMax", ForObject(&LE::SetAnchorMax), ForComponent(&LE::SetAnchorMax))
-      .Doc("sets the upper-right anchor (nothing without a UI rectangle)")
-      .Function("SetOffsetMin", ForObject(&LE::SetOffsetMin), ForComponent(&LE::SetOffsetMin))
-      .Doc("sets the lower-left offset (nothing without a UI rectangle)")
-      .Function("SetOffsetMax", ForObject(&LE::SetOffsetMax), ForComponent(&LE::SetOffsetMax))
-      .Doc("sets the upper-right offset (nothing without a UI rectangle)")
-      .Function("SetAnchPivot", ForObject(&LE::SetAnchPivot), ForComponent(&LE::SetAnchPivot))
-      .Doc("sets the pivot (nothing without a UI rectangle)")
-      .Function("SetScale", ForObject(&LE::SetScale), ForComponent(&LE::SetScale))
-      .Doc("sets the local scale")
-      .Function("AddPos", ForObject(&LE::AddPos), ForComponent(&LE::AddPos))
-      .Doc("adds to the local position")
-      .Function("SetRotation", ForObject(&LE::SetRotation), ForComponent(&LE::SetRotation))
-      .Doc("sets the local rotation from Euler angles in degrees")
-      .Function("AddRotation", ForObject(&LE::AddRotation), ForComponent(&LE::AddRotation))
-      .Doc("adds to the local Euler angles")
-      .Function("OnSetActive", ForObject(&LE::OnSetActive), ForComponent(&LE::OnSetActive))
-      .Doc("shows or hides the object (nothing when it is gone)")
-      .Function("IsNull", ForObject(&LE::IsNull), ForComponent(&LE::IsNull))
-      .Doc("true for nil or a destroyed object")
-      .Function("IsActive", ForObject(&LE::IsActive), ForComponent(&LE::IsActive))
-      .Doc("the object's own active flag (false when gone)");
 }
 
 }  // namespace quill::util

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,6 +43,40 @@ TEST(ScriptApi, TextAndMarkdownListTheSameMembersWithTheirDescriptions) {
   EXPECT_EQ(text.find("quill::"), std::string::npos) << "a C++ type name in the listing";
   EXPECT_EQ(Output(std::string("'") + QUILL_BINARY + "' api --html >/dev/null 2>&1; echo $?"),
             "2\n");
+}
+
+// Each class, static class and enum names the binding files it is bound in, and each of
+// those files is in the repository and registers it by that name.
+TEST(ScriptApi, EveryClassNamesTheFilesItIsBoundIn) {
+  const std::filesystem::path root = std::filesystem::path(QUILL_SCRIPT_API).parent_path();
+  std::istringstream text(Output(std::string("'") + QUILL_BINARY + "' api"));
+  std::string line;
+  std::string cls;
+  int classes = 0;
+  while (std::getline(text, line)) {
+    if (!cls.empty()) {
+      const std::string prefix = "  bound in ";
+      ASSERT_EQ(line.rfind(prefix, 0), 0u) << cls << " names no binding file: " << line;
+      std::istringstream files(line.substr(prefix.size()));
+      for (std::string file; std::getline(files >> std::ws, file, ',');) {
+        std::ifstream source(root / file);
+        ASSERT_TRUE(source) << cls << ": " << file << " is not in the repository";
+        std::stringstream content;
+        content << source.rdbuf();
+        EXPECT_NE(content.str().find("\"" + cls + "\""), std::string::npos)
+            << file << " does not name " << cls;
+      }
+      cls.clear();
+      continue;
+    }
+    for (const char* kind : {"class ", "static class ", "enum "}) {
+      if (line.rfind(kind, 0) != 0) continue;
+      const std::string rest = line.substr(std::string(kind).size());
+      cls = rest.substr(0, rest.find_first_of(" :"));
+      ++classes;
+    }
+  }
+  EXPECT_GT(classes, 0);
 }
 
 }  // namespace

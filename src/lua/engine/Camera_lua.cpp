@@ -3,9 +3,9 @@
 #include "engine/components/Camera.h"
 #include "lua/Bind.h"
 
-namespace quill::ui {
+namespace quill::lua {
 
-QUILL_LUA_BINDINGS(Camera) {
+QUILL_LUA_BINDINGS(Engine) {
   using engine::Camera;
   m.Class<Camera, engine::Behaviour>("Camera")
       .Doc("a view of the scene from its object, mapping world points to the screen and back")
@@ -49,4 +49,4 @@ QUILL_LUA_BINDINGS(Camera) {
       .Doc("a viewport point in screen pixels");
 }
 
-}  // namespace quill::ui
+}  // namespace quill::lua
