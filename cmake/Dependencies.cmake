@@ -13,6 +13,9 @@ foreach(lib lua5.1-cjson lua5.1-lpeg lua5.1-mime lua5.1-socket)
   list(APPEND QUILL_LUA_MODULE_ARCHIVES ${QUILL_${lib}_ARCHIVE})
 endforeach()
 find_path(QUILL_LUA_MODULE_INCLUDE lua-cjson.h PATH_SUFFIXES lua5.1 REQUIRED)
+# The LuaJIT of the library, as a program: it checks the host's own .lua files at build time
+# (quill_embed_lua).
+find_program(QUILL_LUAJIT luajit REQUIRED)
 
 find_package(OpenSSL 3 REQUIRED)
 find_package(CURL REQUIRED)

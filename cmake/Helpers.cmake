@@ -172,3 +172,30 @@ endfunction()
 # The whole client (the top library and so every one below it); the runner and tests
 # that start the client link this.
 set(QUILL_CLIENT_LIBS quill_client)
+
+# quill_embed_lua(<library> HEADER <header> CLASS <C++ class> FILES <X.lua>...): Lua files
+# of a library's
+# folder compiled into it as text, so that they are read, checked and diffed as Lua and
+# nothing reads them at run time. At build time LuaJIT's own parser checks each file (a
+# syntax error fails the build, naming the file and line), and a generated source defines
+# the static member `const std::string_view <CLASS>::<X>` with the file's bytes; <header>
+# (the library's own) declares the members.
+function(quill_embed_lua library)
+  cmake_parse_arguments(E "" "HEADER;CLASS" "FILES" ${ARGN})
+  set(code ${library}_code)
+  foreach(file ${E_FILES})
+    get_filename_component(member ${file} NAME_WE)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded-lua/${member}.lua.cpp)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${QUILL_LUAJIT} -b ${source} /dev/null
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DSHOWN=${shown} -DOUTPUT=${out}
+              -DHEADER=${E_HEADER} -DMEMBER=${E_CLASS}::${member}
+              -P ${PROJECT_SOURCE_DIR}/cmake/EmbedLua.cmake
+      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/EmbedLua.cmake
+      COMMENT "Checking and embedding ${shown}"
+      VERBATIM)
+    target_sources(${code} PRIVATE ${out})
+  endforeach()
+endfunction()

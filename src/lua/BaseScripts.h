@@ -1,18 +1,19 @@
 #pragma once
 // The binding layer's own scripts, run by State::Start: the event API (UpdateBeat and
-// friends) and frame-stepped waits for coroutines. Their script API is documented in
-// src/lua/README.md. What they share with the host (the error report, the wait
-// scheduler's entry points) sits in an internals table out of the scripts' reach.
+// friends, BaseEvents.lua) and frame-stepped waits for coroutines (BaseCoroutines.lua).
+// Their script API is documented in src/lua/README.md. What they share with the host (the error
+// report, the wait scheduler's entry points) sits in an internals table out of the scripts' reach.
 
 #include <lua.hpp>
 
+#include <string_view>
 #include <vector>
 
 namespace quill::lua {
 
 struct BaseScript {
   const char* name;
-  const char* code;
+  std::string_view code;
 };
 
 const std::vector<BaseScript>& BaseScripts();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "lua/EmbeddedLua.h"
 #include "lua/Ref.h"
 #include "lua/pb/StackGuard.h"
 
@@ -15,57 +16,6 @@ namespace quill::lua {
 namespace {
 
 const char kRegistryKey = 0;
-
-// Instance access runs in Lua so that LuaJIT compiles it into the calling trace: a method
-// is one rawget, a property one rawget more and a call of its C getter.
-const char* kIndexFactory = R"lua(
-local rawget, error, tostring, type, pairs, lower = rawget, error, tostring, type, pairs, string.lower
--- "did you mean" for a key that differs from a settable member only in case
-local function hint(key, ...)
-  if type(key) ~= "string" then return "" end
-  local wanted = lower(key)
-  for i = 1, select("#", ...) do
-    for k in pairs((select(i, ...))) do
-      if type(k) == "string" and lower(k) == wanted then return " (did you mean '" .. k .. "'?)" end
-    end
-  end
-  return ""
-end
-local function refuse(name, key, kind, ...)
-  local why = kind and " (it is " .. kind .. ")" or hint(key, ...)
-  error(name .. " has no settable member '" .. tostring(key) .. "'" .. why, 3)
-end
-return function(name, methods, getters, setters, sgetters, ssetters)
-  local function index(obj, key)
-    local m = rawget(methods, key)
-    if m ~= nil then return m end
-    local g = getters[key]
-    if g ~= nil then return g(obj) end
-    return nil
-  end
-  local function newindex(obj, key, value)
-    local s = setters[key]
-    if s ~= nil then return s(obj, value) end
-    refuse(name, key, getters[key] ~= nil and "read-only" or
-                      rawget(methods, key) ~= nil and "a method" or nil, setters)
-  end
-  local function sindex(t, key)
-    local g = sgetters[key]
-    if g ~= nil then return g() end
-    return nil
-  end
-  -- The global class table is an empty guard in front of `methods`, so every write from a
-  -- script comes here: static setters run, anything else is refused rather than hiding a
-  -- host member for the rest of the state's life.
-  local function snewindex(t, key, value)
-    local s = ssetters[key]
-    if s ~= nil then return s(value) end
-    refuse(name, key, sgetters[key] ~= nil and "read-only" or
-                      rawget(methods, key) ~= nil and "a function" or nil, ssetters)
-  end
-  return index, newindex, sindex, snewindex
-end
-)lua";
 
 int BoxGc(lua_State* L) {
   if (Box* box = ToBox(L, 1)) {
@@ -143,7 +93,9 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
   lua_setmetatable(L, -2);
   objectCache_ = luaL_ref(L, LUA_REGISTRYINDEX);
 
-  if (luaL_loadbuffer(L, kIndexFactory, std::char_traits<char>::length(kIndexFactory),
+  // Instance access runs in Lua (ClassIndex.lua) so that LuaJIT compiles it into the calling
+  // trace: a method is one rawget, a property one rawget more and a call of its C getter.
+  if (luaL_loadbuffer(L, EmbeddedLua::ClassIndex.data(), EmbeddedLua::ClassIndex.size(),
                       "=quill.class")) {
     throw std::logic_error(lua_tostring(L, -1));
   }

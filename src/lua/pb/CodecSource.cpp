@@ -1,6 +1,6 @@
 #include "lua/pb/CodecSource.h"
 
-#include "lua/pb/CodecPrelude.lua.h"
+#include "lua/pb/EmbeddedPbLua.h"
 #include "lua/pb/EnumType.h"
 #include "lua/pb/LuaDecoder.h"
 #include "lua/pb/LuaEncoder.h"
@@ -91,7 +91,7 @@ class Generator {
   std::string Source() {
     if (!covered_) return {};
     std::ostringstream out;
-    out << kCodecPrelude;
+    out << EmbeddedPbLua::CodecPrelude;
     for (size_t i = 0; i < enums_.size(); ++i) EnumTables(out, *enums_[i], i);
     for (size_t i = 0; i < types_.size(); ++i) {
       KnownNumbers(out, *types_[i], i);

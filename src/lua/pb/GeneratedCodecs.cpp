@@ -1,6 +1,7 @@
 #include "lua/pb/GeneratedCodecs.h"
 
 #include "lua/pb/CodecSource.h"
+#include "lua/pb/EmbeddedPbLua.h"
 #include "lua/pb/HiddenFunctions.h"
 
 #include <string>
@@ -13,14 +14,6 @@ namespace {
 // jit.status, for the codecs are slower than the C codec when LuaJIT interprets them.
 constexpr int kChunkPieces = 7;
 constexpr int kPieces = 8;
-
-const char kTakePieces[] =
-    "local ok, ffi = pcall(require, 'ffi')\n"
-    "if not ok or type(ffi) ~= 'table' then return nil end\n"
-    "local made, tnew = pcall(require, 'table.new')\n"
-    "if not made then tnew = function() return {} end end\n"
-    "local jit = require 'jit'\n"
-    "return ffi, require 'bit', math.floor, rawget, type, pcall, tnew, jit.status\n";
 
 // Holds the pieces as its upvalues; does nothing when called.
 int HoldsPieces(lua_State*) {
@@ -173,7 +166,8 @@ void GeneratedCodecs::Open(lua_State* L) {
   lua_rawgeti(L, env, ModuleState::CodecPieces);
   const bool open = !lua_isnil(L, -1);
   lua_pop(L, 1);
-  if (!open && luaL_loadbuffer(L, kTakePieces, sizeof kTakePieces - 1, "=pb.codec") == 0) {
+  if (!open && luaL_loadbuffer(L, EmbeddedPbLua::CodecPieces.data(),
+                               EmbeddedPbLua::CodecPieces.size(), "=pb.codec") == 0) {
     HiddenFunctions::Add(L, -1);
     if (lua_pcall(L, 0, kPieces, 0) == 0 && !lua_isnil(L, -kPieces)) {
       lua_pushcclosure(L, HoldsPieces, kPieces);

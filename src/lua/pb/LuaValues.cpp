@@ -1,6 +1,7 @@
 #include "lua/pb/LuaValues.h"
 
 #include "lua/pb/CodecError.h"
+#include "lua/pb/EmbeddedPbLua.h"
 #include "lua/pb/EnumType.h"
 #include "lua/pb/IntegerText.h"
 #include "lua/pb/ModuleState.h"
@@ -20,13 +21,6 @@ IntegerValue FromSigned(int64_t v) {
   return v < 0 ? IntegerValue{true, uint64_t{0} - static_cast<uint64_t>(v)}
                : IntegerValue{false, static_cast<uint64_t>(v)};
 }
-
-const char kCdataMaker[] =
-    "local ffi = require 'ffi'\n"
-    "local i64, u64 = ffi.typeof('int64_t'), ffi.typeof('uint64_t')\n"
-    "return function(hi, lo, unsigned)\n"
-    "  return (unsigned and u64 or i64)(hi) * 4294967296 + lo\n"
-    "end\n";
 
 }  // namespace
 
@@ -76,7 +70,8 @@ void LuaValues::PushCdata(uint64_t bits, bool isUnsigned) const {
   ModuleState::PushEnvSlot(L_, ModuleState::CdataMaker);
   if (lua_isnil(L_, -1)) {
     lua_pop(L_, 1);
-    if (luaL_loadbuffer(L_, kCdataMaker, sizeof kCdataMaker - 1, "=pb.int64") != 0 ||
+    if (luaL_loadbuffer(L_, EmbeddedPbLua::Int64Cdata.data(), EmbeddedPbLua::Int64Cdata.size(),
+                        "=pb.int64") != 0 ||
         lua_pcall(L_, 0, 1, 0) != 0) {
       lua_pop(L_, 1);
       throw CodecError("int64_as_cdata needs LuaJIT's ffi module");

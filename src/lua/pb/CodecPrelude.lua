@@ -1,12 +1,4 @@
-#pragma once
-// The Lua helpers at the head of every generated codec chunk (see CodecSource.h). They read
-// and write wire values through LuaJIT's FFI with no loops on the usual paths, so compiled
-// traces stay straight. Every reader checks the end of its input; anything unusual gives
-// nil (decode) or -1 (encode), and the C codec then does the whole call over.
-
-namespace quill::lua::pb {
-
-inline constexpr const char kCodecPrelude[] = R"lua(
+-- The head of every generated codec chunk (see CodecSource.h and EmbeddedPbLua.h).
 local ffi, bit, floor, rawget, type, pcall, tnew = ...
 local band, bor, bxor, rshift, lshift, arshift, tobit = bit.band, bit.bor, bit.bxor, bit.rshift,
   bit.lshift, bit.arshift, bit.tobit
@@ -205,6 +197,3 @@ local function rtag(s, p, e, x)
 end
 
 local E, D, EN, NE, KN = {}, {}, {}, {}, {}
-)lua";
-
-}  // namespace quill::lua::pb

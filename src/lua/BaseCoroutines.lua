@@ -1,0 +1,404 @@
+-- quill.coroutine: frame-stepped waits for coroutines (see BaseScripts.cpp).
+local internal = ...
+local create, running, resume, yield, wrap =
+  coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.wrap
+local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
+  error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
+local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
+local xpcall = xpcall
+-- Stopped coroutines; `stops` counts the marks, so that passes skip the lookup until the
+-- first one.
+local stopped, stops = setmetatable({}, { __mode = "k" }), 0
+
+local function failed(ok, err)
+  if not ok then pcall(report, "coroutine", err) end
+end
+
+-- The traceback is taken where the error happens, inside the coroutine: taken afterwards
+-- from the dead coroutine, LuaJIT gives its failing frame no line number. Up to four
+-- arguments are passed as fixed ones, as the events do, so that the JIT compiles the call.
+local function body(f, count, a, b, c, d, more)
+  if count == 0 then return failed(xpcall(f, withTraceback)) end
+  if count == 1 then return failed(xpcall(f, withTraceback, a)) end
+  if count == 2 then return failed(xpcall(f, withTraceback, a, b)) end
+  if count == 3 then return failed(xpcall(f, withTraceback, a, b, c)) end
+  if count == 4 then return failed(xpcall(f, withTraceback, a, b, c, d)) end
+  failed(xpcall(f, withTraceback, unpack(more, 1, count)))
+end
+
+-- Waits of the frame and of the end of the frame, each in the order they began. A wait of
+-- the frame is the coroutine and a mark in two slots of an array: minus the frame it is due
+-- in (a wait of frames), or the game time it is due at (never negative); a wait of real
+-- time takes a third slot, REAL its mark then the real time it is due at. A wait of time
+-- ends no earlier than the frame after the one it began in. A wait of the end of the frame
+-- is its coroutine. So a pass reads a wait in one place, next to the next one.
+-- Slots given up hold false, not nil: a table whose integer keys thin out may lose its
+-- array part at the next rehash, and stores past it go to the hash part.
+-- New waits go to an inbox, which a pass first moves after the waits it kept (or swaps
+-- with them when it kept none): a wait begun while waits end is due in a later pass, after
+-- every wait begun before it. The inbox notes where the waits of the latest frame begin
+-- (those begun outside a pass: the frame's own pass must not end them, if they are waits
+-- of time).
+local REAL = -0.5  -- no frame mark: the frame a wait is due in is at least 1
+local SLACK = 1e-9  -- frame times such as 1/60 do not sum exactly: due up to rounding is due
+local frames, frameTop = {}, 0  -- the slots in use
+local frameInbox, frameInboxTop, inboxFrame, inboxFrameFrom = {}, 0, -1, 1
+local ends, endCount, endInbox, endInboxCount = {}, 0, {}, 0
+local framePass, endPass = false, false
+-- While a pass runs: the frame and game time waits begin at.
+local ticking, passFrame, passTime = false, 0, 0
+-- The coroutine a pass or coroutine.start resumed, while it runs, with the frame and game
+-- time its waits begin at: a wait then needs neither coroutine.running nor the host (C
+-- calls, which the JIT does not compile). Nil where that is not known, as for coroutines
+-- that scripts resume themselves (coroutine.resume and wrapped functions clear it).
+local current, currentFrame, currentTime = nil, 0, 0
+-- Such a wait is recorded, then the coroutine yields in a tail call, so that the script's
+-- trace goes on across the yield. The yield fails at once where a host function called the
+-- script that waits (on the main thread, or below a C call inside the coroutine): the
+-- record stays `tentative` (n: the frame inbox's slot n, -n: the end inbox's) until the
+-- pass or coroutine.start that resumed the coroutine gets control back. A tentative
+-- record that scripts find (the next wait, coroutine.start or resume) is one whose yield
+-- failed, and gives way to VOID, a dead coroutine, which passes skip as any dead one.
+local tentative = 0
+local VOID = create(function() end)
+resume(VOID)
+-- Counts the times the waits were forgotten: a pass that sees it change (the host was
+-- turned off and on by a coroutine it resumed) stops, its arrays being gone.
+local generation = 0
+
+local function forgetAll()
+  for i = 1, frameTop do frames[i] = false end
+  for i = 1, frameInboxTop do frameInbox[i] = false end
+  for i = 1, endCount do ends[i] = false end
+  for i = 1, endInboxCount do endInbox[i] = false end
+  frameTop, frameInboxTop, endCount, endInboxCount, tentative = 0, 0, 0, 0, 0
+  inboxFrame = -1
+  generation = generation + 1
+end
+
+local function voidTentative()
+  if tentative > 0 then
+    frameInbox[tentative] = VOID
+  else
+    endInbox[-tentative] = VOID
+  end
+  tentative = 0
+end
+
+-- The host's frame and clocks, or nil while it refuses waits (its component is off).
+local function ask()
+  local schedule = internal.schedule
+  if not schedule then return nil end
+  local frame, time, realtime, fresh = schedule()
+  if frame ~= nil and fresh then forgetAll() end
+  return frame, time, realtime
+end
+
+-- Waits about to begin outside a pass, in `frame`.
+local function beginningIn(frame)
+  if frame ~= inboxFrame then inboxFrame, inboxFrameFrom = frame, frameInboxTop + 1 end
+end
+
+local FRAMES, SECONDS, REALTIME, FRAME_END = 1, 2, 3, 4
+local NOT_HERE = " waits only inside a coroutine (see coroutine.start)"
+
+-- A wait where `current` does not say which coroutine runs: asks coroutine.running, and
+-- the yield is protected. Errors name the line that called the wait: level 3 is that line
+-- (this function, then the wait, then its caller), which is why no call on the way is a
+-- tail call.
+local function waitHere(name, co, kind, amount)
+  local me = running()
+  if me == nil then error(name .. NOT_HERE, 3) end
+  if co ~= nil and co ~= me then error(name .. " can only make its own coroutine wait", 3) end
+  if not internal.schedule then error("frame-stepped waits are not available in this state", 3) end
+  local frame, time, realtime
+  if ticking and kind ~= REALTIME then
+    frame, time = passFrame, passTime
+  else
+    frame, time, realtime = ask()
+    if frame == nil then return yield() end  -- refused: the coroutine stays suspended
+    if not ticking then beginningIn(frame) end
+  end
+  if tentative ~= 0 then voidTentative() end
+  local n
+  if kind == FRAME_END then
+    n = endInboxCount + 1
+    endInbox[n] = me
+    endInboxCount = n
+  else
+    n = frameInboxTop + 1
+    if kind == FRAMES then
+      frameInbox[n], frameInbox[n + 1] = me, -(frame + amount)
+      frameInboxTop = n + 1
+    elseif kind == SECONDS then
+      frameInbox[n], frameInbox[n + 1] = me, time + amount
+      frameInboxTop = n + 1
+    else
+      frameInbox[n], frameInbox[n + 1], frameInbox[n + 2] = me, REAL, realtime + amount
+      frameInboxTop = n + 2
+    end
+  end
+  local ok, err = pcall(yield)
+  if not ok then
+    if kind == FRAME_END then
+      endInbox[n] = VOID
+    else
+      frameInbox[n] = VOID
+    end
+    error(name .. " cannot wait here: " .. describe(err):gsub("^[^:]*:%d+: ", ""), 3)
+  end
+end
+
+-- Seconds to wait: a negative amount waits as long as none.
+local function seconds(amount)
+  amount = tonumber(amount) or 1
+  if not (amount > 0) then return 0 end
+  return amount
+end
+
+function coroutine.step(count, co)
+  if count ~= nil then
+    count = tonumber(count) or 1
+    if not (count >= 1) then count = 1 end
+  else
+    count = 1
+  end
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitHere("coroutine.step", co, FRAMES, count)
+    return
+  end
+  if tentative ~= 0 then voidTentative() end
+  local n = frameInboxTop + 1
+  frameInbox[n], frameInbox[n + 1] = me, -(currentFrame + count)
+  frameInboxTop, tentative = n + 1, n
+  return yield()
+end
+
+function coroutine.wait(amount, co)
+  amount = seconds(amount or 0)
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitHere("coroutine.wait", co, SECONDS, amount)
+    return
+  end
+  if tentative ~= 0 then voidTentative() end
+  local n = frameInboxTop + 1
+  frameInbox[n], frameInbox[n + 1] = me, currentTime + amount
+  frameInboxTop, tentative = n + 1, n
+  return yield()
+end
+
+-- Real time goes on during a pass and between passes: this always asks the host.
+function coroutine.waitrealtime(amount, co)
+  amount = seconds(amount or 0)
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitHere("coroutine.waitrealtime", co, REALTIME, amount)
+    return
+  end
+  local frame, _, realtime = ask()
+  if frame == nil then return yield() end
+  if tentative ~= 0 then voidTentative() end
+  local n = frameInboxTop + 1
+  frameInbox[n], frameInbox[n + 1], frameInbox[n + 2] = me, REAL, realtime + amount
+  frameInboxTop, tentative = n + 2, n
+  return yield()
+end
+
+function coroutine.waitforendofframe(co)
+  local me = current
+  if me == nil or (co ~= nil and co ~= me) then
+    waitHere("coroutine.waitforendofframe", co, FRAME_END, 0)
+    return
+  end
+  if tentative ~= 0 then voidTentative() end
+  local n = endInboxCount + 1
+  endInbox[n] = me
+  endInboxCount, tentative = n, -n
+  return yield()
+end
+
+function coroutine.stop(co)
+  if co == nil then return end
+  if type(co) ~= "thread" then
+    error("coroutine.stop expects a coroutine, got " .. type(co), 2)
+  end
+  stopped[co] = true
+  stops = stops + 1
+end
+
+-- Scripts resuming coroutines themselves: which one runs is not known to the waits.
+function coroutine.resume(co, ...)
+  if tentative ~= 0 then voidTentative() end
+  current = nil
+  return resume(co, ...)
+end
+
+function coroutine.wrap(f)
+  if type(f) ~= "function" then
+    error("bad argument #1 to 'wrap' (function expected, got " .. type(f) .. ")", 2)
+  end
+  local resumeWrapped = wrap(f)
+  return function(...)
+    if tentative ~= 0 then voidTentative() end
+    current = nil
+    return resumeWrapped(...)
+  end
+end
+
+-- A coroutine that someone else resumed meanwhile may be running or dead by now: resume
+-- says so (cheaper than asking its status first), and that is no error of the coroutine.
+local DEAD, RUNNING = "cannot resume dead coroutine", "cannot resume running coroutine"
+
+local function resumeFailed(co, err)
+  if err ~= DEAD and err ~= RUNNING then
+    pcall(report, "coroutine", traceback(co, describe(err)))
+  end
+end
+
+function coroutine.start(f, ...)
+  if type(f) ~= "function" then
+    error("coroutine.start expects a function, got " .. type(f), 2)
+  end
+  if tentative ~= 0 then voidTentative() end
+  local co = create(body)
+  local outer, outerFrame, outerTime = current, currentFrame, currentTime
+  if ticking then
+    current, currentFrame, currentTime = co, passFrame, passTime
+  else
+    local frame, time = ask()
+    if frame == nil then
+      current = nil  -- its waits ask again, and are refused or raise
+    else
+      beginningIn(frame)
+      current, currentFrame, currentTime = co, frame, time
+    end
+  end
+  local count = select("#", ...)
+  local ok, err
+  if count <= 4 then
+    local a, b, c, d = ...
+    ok, err = resume(co, f, count, a, b, c, d)
+  else
+    ok, err = resume(co, f, count, nil, nil, nil, nil, { ... })
+  end
+  current, currentFrame, currentTime, tentative = outer, outerFrame, outerTime, 0
+  if not ok then resumeFailed(co, err) end
+  return co
+end
+
+-- Moves the inbox after the kept waits; returns the first slot of the waits begun outside
+-- a pass in `frame` (past the end if none).
+local function takeFrameInbox(frame)
+  local n, base = frameInboxTop, frameTop
+  local from = inboxFrame == frame and base + inboxFrameFrom or base + n + 1
+  inboxFrame = -1
+  if n == 0 then return from end
+  if base == 0 then
+    frames, frameInbox = frameInbox, frames
+  else
+    for i = 1, n do
+      frames[base + i] = frameInbox[i]
+      frameInbox[i] = false
+    end
+  end
+  frameTop, frameInboxTop = base + n, 0
+  return from
+end
+
+local function takeEndInbox()
+  local n = endInboxCount
+  if n == 0 then return end
+  if endCount == 0 then
+    ends, endInbox = endInbox, ends
+  else
+    for i = 1, n do
+      ends[endCount + i] = endInbox[i]
+      endInbox[i] = false
+    end
+  end
+  endCount, endInboxCount = endCount + n, 0
+end
+
+local function beginPass(frame, time)
+  ticking, passFrame, passTime = true, frame, time
+  currentFrame, currentTime = frame, time
+end
+
+-- Kept waits move down in place; `kept` counts their slots.
+function internal.tickFrame(frame, time, realtime)
+  if framePass then return end
+  framePass = true
+  local fresh = takeFrameInbox(frame)
+  beginPass(frame, time)
+  local list, top, at, kept, started = frames, frameTop, 1, 0, generation
+  time, realtime = time + SLACK, realtime + SLACK
+  while at <= top do
+    local co, mark = list[at], list[at + 1]
+    local size, ready = 2, false
+    if mark < 0 then
+      if mark ~= REAL then
+        ready = frame >= -mark
+      else
+        size = 3
+        ready = at < fresh and realtime >= list[at + 2]
+      end
+    else
+      ready = at < fresh and time >= mark
+    end
+    if stops ~= 0 and stopped[co] then
+      list[at] = false
+    elseif ready then
+      list[at] = false
+      current = co
+      local ok, err = resume(co)
+      tentative = 0
+      if not ok then
+        current = nil
+        resumeFailed(co, err)
+      end
+      if generation ~= started then
+        current, ticking, framePass = nil, false, false
+        return
+      end
+    else
+      if kept + 1 ~= at then
+        list[kept + 1], list[kept + 2] = co, mark
+        if size == 3 then list[kept + 3] = list[at + 2] end
+        if at > kept + size then list[at] = false end
+      end
+      kept = kept + size
+    end
+    at = at + size
+  end
+  frameTop = kept
+  current, ticking, framePass = nil, false, false
+end
+
+function internal.tickEnd(frame, time)
+  if endPass then return end
+  endPass = true
+  takeEndInbox()
+  beginPass(frame, time)
+  local list, n, started = ends, endCount, generation
+  for i = 1, n do
+    local co = list[i]
+    list[i] = false
+    if stops == 0 or not stopped[co] then
+      current = co
+      local ok, err = resume(co)
+      tentative = 0
+      if not ok then
+        current = nil
+        resumeFailed(co, err)
+      end
+      if generation ~= started then
+        current, ticking, endPass = nil, false, false
+        return
+      end
+    end
+  end
+  endCount = 0
+  current, ticking, endPass = nil, false, false
+end
