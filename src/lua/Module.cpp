@@ -142,7 +142,8 @@ std::vector<RegisteredBinder>& BinderList() {
 }
 
 // A library's binding file as the repository names it ("src/net/X_lua.cpp"), wherever the
-// checkout is: no folder under src/ is called src. Other files (tests) keep their path.
+// checkout is: the path from its last "src" folder (no folder under src/ is called src).
+// A binder outside src/ (a test's) keeps the path the compiler saw.
 std::string FromRoot(std::string file) {
   const std::size_t src = file.rfind("/src/");
   if (src != std::string::npos) file.erase(0, src + 1);
