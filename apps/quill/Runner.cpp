@@ -70,6 +70,33 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   }
   app.version = Settings::Instance().GetString("app.version", "1.0.0");
 }
+
+// A client does not start on settings it would have to guess: a file that does not parse
+// or a value of the wrong kind stops it (the lines are logged); names it does not read
+// are warned about.
+bool SettingsUsable() {
+  const Settings& settings = Settings::Instance();
+  if (!settings.LoadError().empty()) return false;
+  const SettingsReport report = settings.Check();
+  for (const std::string& warning : report.warnings) engine::LogWarning(warning);
+  for (const std::string& error : report.errors) engine::LogError(error);
+  return report.errors.empty();
+}
+// The host's own resources (its windows' templates and pictures, a first scene with the
+// UI root): "host-resources" beside the program, or share/quill/host-resources beside its
+// bin folder once installed.
+std::optional<fs::path> HostResourcesFolder() {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  for (const fs::path& candidate :
+       {program.parent_path() / "host-resources",
+        program.parent_path().parent_path() / "share" / "quill" / "host-resources"}) {
+    if (fs::is_directory(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
 // The app's first scene holds what must exist before any script runs (the UI root with
 // its layers); an app without one starts with an empty scene.
 void OpenFirstScene(const std::string& name) {
@@ -119,6 +146,16 @@ int Run(const RunOptions& options) {
     return 2;
   }
   world.log().Info("Quill host: app " + appDir.string() + ", data " + dataDir.string());
+  if (std::optional<fs::path> hostResources = HostResourcesFolder())
+    engine::Resources::Instance().SetHostRoot(*hostResources);
+  else
+    world.log().Warning(
+        "Quill host: the host's own resources (host-resources beside the "
+        "program) are missing: apps must bring every template they open");
+  if (!SettingsUsable()) {
+    world.log().Error("Quill host: not started: the settings need mending");
+    return 2;
+  }
 
   InputScript input;
   try {
@@ -156,6 +193,8 @@ int Run(const RunOptions& options) {
   LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
   const std::int64_t frames = world.loop().Run(options.frames);
   escape.LoopEnded();
+  if (LuaManager::Instance()->StoppedAtFirstError())
+    world.log().Error("Quill host: stopping at the first script error");
   // The quit order may call scripts again.
   lua::ClearInterrupt();
   // A spent frame budget quits the same way as a quit request.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/ContentErrors.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -19,6 +20,12 @@ namespace quill {
 void LuaManager::Awake() {
   // The state outlives scene changes: scripts open scenes, and run on after them.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
+  // A template or window module the engine could not use is a fault of the game's scripts
+  // and content, as a script error is.
+  engine::Handle<LuaManager> self(this);
+  engine::ContentErrors::Instance().SetListener([self](const std::string&) {
+    if (LuaManager* manager = self.Get()) manager->ScriptErrorReachedHost();
+  });
   NewLuaState();
 }
 
@@ -103,10 +110,9 @@ void LuaManager::Guard() {
 }
 
 void LuaManager::ScriptErrorReachedHost() {
-  if (++scriptErrors_ == 1 && stopOnScriptError_) {
-    engine::LogError("Quill host: stopping at the first script error");
-    world().RequestQuit();
-  }
+  // The line saying so is the runner's, written once the frame is over: the caller logs
+  // the error itself after this.
+  if (++scriptErrors_ == 1 && stopOnScriptError_) world().RequestQuit();
 }
 
 void LuaManager::RequestExit(int status) {

@@ -49,6 +49,7 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   void ScriptErrorReachedHost();
   // With this set, the first such error ends the client (after the current frame).
   void SetStopOnScriptError(bool stop) { stopOnScriptError_ = stop; }
+  bool StoppedAtFirstError() const { return stopOnScriptError_ && scriptErrors_ > 0; }
   // os.exit from a script: the client quits in the usual order with this status.
   void RequestExit(int status);
   std::optional<int> RequestedExitStatus() const { return exitStatus_; }
