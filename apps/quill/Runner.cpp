@@ -1,5 +1,7 @@
 #include "Runner.h"
 
+#include "FrameLimit.h"
+#include "HostResources.h"
 #include "SignalEscape.h"
 
 #include <csignal>
@@ -41,10 +43,14 @@ extern "C" void OnSignal(int signal) {
   if (runningEscape) runningEscape->Signalled(signal);
 }
 
-int ExitStatus(const RunOptions& options) {
+int ExitStatus(const RunOptions& options, const FrameLimit* limit) {
   LuaManager* manager = LuaManager::InstanceIfExists();
   if (!manager) return 0;
   if (std::optional<int> status = manager->RequestedExitStatus()) return *status;
+  if (limit && limit->Hit()) {
+    engine::LogError("Quill host: a frame ran longer than the limit; exit status 1");
+    return 1;
+  }
   const bool bounded = options.frames >= 0 || options.stopOnScriptError;
   if (bounded && manager->ScriptErrorCount() > 0) {
     engine::LogError("Quill host: " + std::to_string(manager->ScriptErrorCount()) +
@@ -82,21 +88,6 @@ bool SettingsUsable() {
   for (const std::string& error : report.errors) engine::LogError(error);
   return report.errors.empty();
 }
-// The host's own resources (its windows' templates and pictures, a first scene with the
-// UI root): "host-resources" beside the program, or share/quill/host-resources beside its
-// bin folder once installed.
-std::optional<fs::path> HostResourcesFolder() {
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  for (const fs::path& candidate :
-       {program.parent_path() / "host-resources",
-        program.parent_path().parent_path() / "share" / "quill" / "host-resources"}) {
-    if (fs::is_directory(candidate, ec)) return candidate;
-  }
-  return std::nullopt;
-}
-
 // The app's first scene holds what must exist before any script runs (the UI root with
 // its layers); an app without one starts with an empty scene.
 void OpenFirstScene(const std::string& name) {
@@ -183,6 +174,13 @@ int Run(const RunOptions& options) {
   // component, from which everything else comes up. The activity starts first so that
   // its start-up messages and control socket are there before any script runs. The
   // receiver and the start-up object stay when scripts open other scenes.
+  // A runaway script must not hang a bounded (CI) run.
+  const bool bounded = options.frames >= 0 || options.stopOnScriptError;
+  const double limitSeconds =
+      Settings::Instance().GetDouble("lua.frameLimitSeconds", bounded ? 10.0 : 0.0);
+  std::unique_ptr<FrameLimit> frameLimit;
+  if (limitSeconds > 0) frameLimit = std::make_unique<FrameLimit>(world, limitSeconds);
+
   OpenFirstScene(options.firstScene);
   engine::GameObject* listener =
       engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
@@ -191,6 +189,7 @@ int Run(const RunOptions& options) {
   AndroidClass::ActivityJavaObject();
   GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
   LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
+  LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
   const std::int64_t frames = world.loop().Run(options.frames);
   escape.LoopEnded();
   if (LuaManager::Instance()->StoppedAtFirstError())
@@ -201,7 +200,8 @@ int Run(const RunOptions& options) {
   world.DispatchApplicationQuit();
   world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
   screen.ReportMissed(frames);
-  const int status = ExitStatus(options);
+  const int status = ExitStatus(options, frameLimit.get());
+  frameLimit.reset();
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);

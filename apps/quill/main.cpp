@@ -7,6 +7,7 @@
 
 #include "ApiPrinter.h"
 #include "InputScript.h"
+#include "NewGame.h"
 #include "Runner.h"
 
 namespace {
@@ -27,7 +28,8 @@ void Usage(std::ostream& out) {
          "      --size: the screen (or window) size in pixels, 1280x720 by default\n"
          "      --screenshot: that frame as a PNG file, headless or windowed\n"
          "      --overlay: frames per second, update, script and draw time, draw calls\n"
-         "  quill api [--markdown]  every class and global scripts reach, with its members\n";
+         "  quill api [--markdown]  every class and global scripts reach, with its members\n"
+         "  quill new DIR           a new game that runs at once (one window with a button)\n";
 }
 
 // The --frames value: a whole number, 0 or more (without the option the client runs until it
@@ -156,6 +158,13 @@ int main(int argc, char** argv) {
     else
       quill::app::PrintApiMarkdown(std::cout);
     return 0;
+  }
+  if (command == "new") {
+    if (argc != 3) {
+      Usage(std::cerr);
+      return 2;
+    }
+    return quill::app::NewGame(argv[2], std::cout, std::cerr);
   }
   if (command == "run") {
     quill::app::RunOptions options;

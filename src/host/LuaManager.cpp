@@ -107,6 +107,12 @@ void LuaManager::Guard() {
   lua::SetWatchdog(L, settings.GetDouble(kWatchdogSetting, 0));
   lua->Core()->onUncaughtError = [this](const std::string&) { ScriptErrorReachedHost(); };
   lua::SetInterruptTarget(L);
+  if (trackEntries_) lua::TrackScriptEntries(L);
+}
+
+void LuaManager::SetTrackScriptEntries(bool on) {
+  trackEntries_ = on;
+  if (on && lua && lua->IsOpen() && !lua->Started()) lua::TrackScriptEntries(lua->L());
 }
 
 void LuaManager::ScriptErrorReachedHost() {

@@ -50,6 +50,9 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   // With this set, the first such error ends the client (after the current frame).
   void SetStopOnScriptError(bool stop) { stopOnScriptError_ = stop; }
   bool StoppedAtFirstError() const { return stopOnScriptError_ && scriptErrors_ > 0; }
+  // Keep the script entry the host is in, for the runner's frame limit (this state, when
+  // it has not started yet, and every later one).
+  void SetTrackScriptEntries(bool on);
   // os.exit from a script: the client quits in the usual order with this status.
   void RequestExit(int status);
   std::optional<int> RequestedExitStatus() const { return exitStatus_; }
@@ -75,6 +78,7 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::unique_ptr<lua::ScriptWaits> waits;
   int scriptErrors_ = 0;
   bool stopOnScriptError_ = false;
+  bool trackEntries_ = false;
   std::optional<int> exitStatus_;
 };
 

@@ -25,6 +25,8 @@ local internal = ...
 local setmetatable, getmetatable, type, error, xpcall, pcall, tostring, traceback =
   setmetatable, getmetatable, type, error, xpcall, pcall, tostring, debug.traceback
 local report = internal.report
+-- Set while the runner's frame limit is on: names each handler before it runs.
+local trackEntry = internal.trackEntry
 
 -- Any error value as text: a table, or one whose __tostring raises, must not make the
 -- report itself fail.
@@ -145,6 +147,7 @@ local function fire(self, count, a, b, c, d)
   for i = 1, n do
     local h = handlers[i]
     if not h.removed then
+      if trackEntry then trackEntry(h.func) end
       local ok, err = invoke(h.func, h.obj, count, a, b, c, d)
       if not ok then pcall(report, self.name, err) end
     end
@@ -165,6 +168,7 @@ local function fireMany(self, ...)
   for i = 1, n do
     local h = handlers[i]
     if not h.removed then
+      if trackEntry then trackEntry(h.func) end
       local ok, err
       if h.obj ~= nil then
         ok, err = xpcall(h.func, withTraceback, h.obj, unpack(args, 1, count))
@@ -215,6 +219,7 @@ local create, running, resume, yield, wrap =
 local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
   error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
 local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
+local trackEntry = internal.trackEntry
 local xpcall = xpcall
 -- Stopped coroutines; `stops` counts the marks, so that passes skip the lookup until the
 -- first one.
@@ -562,6 +567,7 @@ function internal.tickFrame(frame, time, realtime)
     elseif ready then
       list[at] = false
       current = co
+      if trackEntry then trackEntry(co) end
       local ok, err = resume(co)
       tentative = 0
       if not ok then
@@ -597,6 +603,7 @@ function internal.tickEnd(frame, time)
     list[i] = false
     if stops == 0 or not stopped[co] then
       current = co
+      if trackEntry then trackEntry(co) end
       local ok, err = resume(co)
       tentative = 0
       if not ok then

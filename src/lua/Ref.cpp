@@ -208,6 +208,7 @@ void FinishCallField(lua_State* L, int base, int nargs) {
     lua_settop(L, base - 1);
     HostCallScope::ThrowTooDeep();
   }
+  if (scope.Outermost()) NoteScriptEntry(L, base + 2);
   const int status = lua_pcall(L, nargs, 0, base + 1);
   if (status != 0) {
     lua_replace(L, base);  // the message, in place of the table
@@ -224,6 +225,7 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
     lua_settop(L, base - 1);
     HostCallScope::ThrowTooDeep();
   }
+  if (scope.Outermost()) NoteScriptEntry(L, base);
   PushCached(L, AddTraceback);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);
