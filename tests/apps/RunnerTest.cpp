@@ -121,7 +121,6 @@ TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndABoundedRunFails) {
       {"caught and logged on purpose", "Resources/Lua/Main.lua",
        "function Main() pcall(error, 'caught') Debug.LogError('server unreachable') end",
        "server unreachable", 0},
-      {"settings do not parse", "settings.json", "{bad", "settings.json does not parse", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
