@@ -2,6 +2,7 @@
 
 #include "FrameLimit.h"
 #include "HostResources.h"
+#include "ScriptWatcher.h"
 #include "SignalEscape.h"
 
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/ManualClock.h"
+#include "engine/PacedClock.h"
 #include "engine/RealClock.h"
 #include "engine/Resources.h"
 #include "engine/SceneAsset.h"
@@ -125,8 +127,11 @@ int Run(const RunOptions& options) {
                                              : fs::absolute(options.dataDir);
 
   std::unique_ptr<engine::Clock> clock;
-  if (options.fixedClock)
-    clock = std::make_unique<engine::ManualClock>(1.0 / AppConst::GameFrameRate);
+  const double frameSeconds = 1.0 / AppConst::GameFrameRate;
+  if (options.clock == ClockKind::Fixed)
+    clock = std::make_unique<engine::ManualClock>(frameSeconds);
+  else if (options.clock == ClockKind::Paced)
+    clock = std::make_unique<engine::PacedClock>(frameSeconds);
   else
     clock = std::make_unique<engine::RealClock>();
   engine::World world(std::move(clock));
@@ -190,6 +195,8 @@ int Run(const RunOptions& options) {
   GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
   LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
   LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
+  std::unique_ptr<ScriptWatcher> watcher;
+  if (options.watch) watcher = std::make_unique<ScriptWatcher>(world);
   const std::int64_t frames = world.loop().Run(options.frames);
   escape.LoopEnded();
   if (LuaManager::Instance()->StoppedAtFirstError())
@@ -200,6 +207,7 @@ int Run(const RunOptions& options) {
   world.DispatchApplicationQuit();
   world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
   screen.ReportMissed(frames);
+  watcher.reset();
   const int status = ExitStatus(options, frameLimit.get());
   frameLimit.reset();
 

@@ -14,7 +14,7 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage:\n"
-         "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
+         "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed|paced] [--log "
          "info|warning|error] [--stop-on-script-error]\n"
          "            [--set KEY=VALUE]... [--packet-log FILE | --packet-replay FILE]\n"
          "            [--click X,Y@FRAME]... [--input FILE]\n"
@@ -75,9 +75,14 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
       std::string clock = value();
-      if (clock != "real" && clock != "fixed")
-        throw std::invalid_argument("--clock is real or fixed");
-      options.fixedClock = clock == "fixed";
+      if (clock == "real")
+        options.clock = quill::app::ClockKind::Real;
+      else if (clock == "fixed")
+        options.clock = quill::app::ClockKind::Fixed;
+      else if (clock == "paced")
+        options.clock = quill::app::ClockKind::Paced;
+      else
+        throw std::invalid_argument("--clock is real, fixed or paced, not \"" + clock + "\"");
     } else if (arg == "--log") {
       std::string level = value();
       if (level == "info")
@@ -111,6 +116,8 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.clicks.push_back(step);
     } else if (arg == "--input") {
       options.inputFile = value();
+    } else if (arg == "--watch") {
+      options.watch = true;
     } else if (arg == "--window") {
       options.screen.window = true;
     } else if (arg == "--overlay") {

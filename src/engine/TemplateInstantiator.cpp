@@ -74,7 +74,9 @@ void TemplateInstantiator::CheckFieldNames(const Component& component,
   } catch (const std::exception&) {
     return;
   }
-  if (!known.is_object()) return;
+  // A component that writes nothing back does not say what it reads.
+  if (!known.is_object() || known.empty()) return;
+  for (const std::string& extra : component.ExtraFieldNames()) known[extra] = nullptr;
   for (const auto& [key, value] : description.fields->items()) {
     if (known.contains(key)) continue;
     std::string names;

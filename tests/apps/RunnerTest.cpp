@@ -214,7 +214,7 @@ TEST_F(RunnerTest, BadCommandLinesAreRefusedWithStatusTwo) {
       {{"run", "/no/such/app/folder"}, "does not exist"},
       {{"run", QUILL_SAMPLE_DIR, "--frames", "x"}, "--frames needs a whole number"},
       {{"run", QUILL_SAMPLE_DIR, "--frames", "-3"}, "--frames needs a whole number"},
-      {{"run", QUILL_SAMPLE_DIR, "--clock", "slow"}, "--clock is real or fixed"},
+      {{"run", QUILL_SAMPLE_DIR, "--clock", "slow"}, "--clock is real, fixed or paced"},
       {{"run", QUILL_SAMPLE_DIR, "--log"}, "--log needs a value"},
       {{"run", QUILL_SAMPLE_DIR, "--colour"}, "unknown option --colour"},
       {{"run", QUILL_SAMPLE_DIR, "--data", ""}, "--data needs a folder"},
