@@ -51,7 +51,16 @@ ScriptWatcher::~ScriptWatcher() {
   if (fd_ >= 0) close(fd_);
 }
 
-void ScriptWatcher::WatchTree(const std::string& root, const std::string& folder) {
+namespace {
+std::string ModuleName(const fs::path& path, const std::string& root) {
+  fs::path module = path.lexically_relative(root);
+  module.replace_extension();
+  return module.generic_string();
+}
+}  // namespace
+
+void ScriptWatcher::WatchTree(const std::string& root, const std::string& folder,
+                              std::set<std::string>* found) {
   const int wd = inotify_add_watch(fd_, folder.c_str(), kFileEvents | IN_ONLYDIR);
   if (wd < 0) {
     engine::LogWarning("Live reload: cannot watch " + folder + ": " + std::strerror(errno));
@@ -59,8 +68,12 @@ void ScriptWatcher::WatchTree(const std::string& root, const std::string& folder
   }
   folders_[wd] = {root, folder};
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_directory(ec) && !it->is_symlink(ec)) WatchTree(root, it->path().string());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      WatchTree(root, it->path().string(), found);
+    else if (found && it->path().extension() == ".lua")
+      found->insert(ModuleName(it->path(), root));
+  }
 }
 
 std::set<std::string> ScriptWatcher::TakeChanges() {
@@ -76,13 +89,11 @@ std::set<std::string> ScriptWatcher::TakeChanges() {
       if (folder == folders_.end() || event->len == 0) continue;
       const fs::path path = fs::path(folder->second.second) / event->name;
       if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-        WatchTree(folder->second.first, path.string());
+        WatchTree(folder->second.first, path.string(), &modules);
         continue;
       }
       if (!(event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) || path.extension() != ".lua") continue;
-      fs::path module = path.lexically_relative(folder->second.first);
-      module.replace_extension();
-      modules.insert(module.generic_string());
+      modules.insert(ModuleName(path, folder->second.first));
     }
   }
   return modules;

@@ -30,7 +30,10 @@ class ScriptWatcher {
   bool watching() const { return fd_ >= 0; }
 
  private:
-  void WatchTree(const std::string& root, const std::string& folder);
+  // Watches `folder` and the folders below it; with `found`, the scripts already in them
+  // (a folder made while the client runs fills before its watch begins) count as changed.
+  void WatchTree(const std::string& root, const std::string& folder,
+                 std::set<std::string>* found = nullptr);
   // The modules ("UI/UIHello") written since the last frame.
   std::set<std::string> TakeChanges();
   void FrameStart();
