@@ -2,6 +2,7 @@
 
 #include "FrameLimit.h"
 #include "HostResources.h"
+#include "ScriptProfiler.h"
 #include "ScriptWatcher.h"
 #include "SignalEscape.h"
 
@@ -195,6 +196,8 @@ int Run(const RunOptions& options) {
   GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
   LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
   LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
+  std::unique_ptr<ScriptProfiler> profiler;
+  if (!options.profile.empty()) profiler = std::make_unique<ScriptProfiler>(world, options.profile);
   std::unique_ptr<ScriptWatcher> watcher;
   if (options.watch) watcher = std::make_unique<ScriptWatcher>(world);
   const std::int64_t frames = world.loop().Run(options.frames);
@@ -208,8 +211,11 @@ int Run(const RunOptions& options) {
   world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
   screen.ReportMissed(frames);
   watcher.reset();
-  const int status = ExitStatus(options, frameLimit.get());
+  const bool profileWritten = !profiler || profiler->Finish();
+  profiler.reset();
+  int status = ExitStatus(options, frameLimit.get());
   frameLimit.reset();
+  if (!profileWritten && status == 0) status = 2;
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);

@@ -31,6 +31,7 @@ struct RunOptions {
   std::string inputFile;          // --input
   ScreenOptions screen;           // --window, --size, --screenshot FILE --at N, --overlay
   bool watch = false;             // live reload of changed scripts
+  std::string profile;            // sample the scripts, folded stacks into this file
   // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
   std::string firstScene = "Main";
 };

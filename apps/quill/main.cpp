@@ -116,6 +116,9 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.clicks.push_back(step);
     } else if (arg == "--input") {
       options.inputFile = value();
+    } else if (arg == "--profile") {
+      options.profile = value();
+      if (options.profile.empty()) throw std::invalid_argument("--profile needs a file name");
     } else if (arg == "--watch") {
       options.watch = true;
     } else if (arg == "--window") {

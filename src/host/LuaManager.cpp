@@ -131,6 +131,17 @@ void LuaManager::InitStart() {
   InitLuaPath();
   lua->Start();
   StartLooper();
+  for (StateObserver* observer : std::vector<StateObserver*>(observers_))
+    observer->StateStarted(*lua);
+}
+
+void LuaManager::AddStateObserver(StateObserver* observer) {
+  observers_.push_back(observer);
+  if (lua && lua->IsOpen() && lua->Started()) observer->StateStarted(*lua);
+}
+
+void LuaManager::RemoveStateObserver(StateObserver* observer) {
+  std::erase(observers_, observer);
 }
 
 namespace {
@@ -192,6 +203,9 @@ void LuaManager::Close() {
   }
   loop.Reset();
   waits.reset();
+  if (lua && lua->IsOpen() && lua->Started())
+    for (StateObserver* observer : std::vector<StateObserver*>(observers_))
+      observer->StateClosing(*lua);
   if (lua) {
     if (lua->IsOpen()) lua::ReleaseInterruptTarget(lua->L());
     lua->Close();

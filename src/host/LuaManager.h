@@ -12,6 +12,7 @@
 #include "engine/Behaviour.h"
 #include "engine/ComponentSingletion.h"
 #include "host/LuaLoader.h"
+#include "host/StateObserver.h"
 #include "lua/LuaLooper.h"
 #include "lua/Ref.h"
 #include "lua/ScriptError.h"
@@ -53,6 +54,10 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   // Keep the script entry the host is in, for the runner's frame limit (this state, when
   // it has not started yet, and every later one).
   void SetTrackScriptEntries(bool on);
+  // The observer hears of every state started and closed from now on (of the current one
+  // at once when it has started); it must be removed before it goes.
+  void AddStateObserver(StateObserver* observer);
+  void RemoveStateObserver(StateObserver* observer);
   // os.exit from a script: the client quits in the usual order with this status.
   void RequestExit(int status);
   std::optional<int> RequestedExitStatus() const { return exitStatus_; }
@@ -79,6 +84,7 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   int scriptErrors_ = 0;
   bool stopOnScriptError_ = false;
   bool trackEntries_ = false;
+  std::vector<StateObserver*> observers_;
   std::optional<int> exitStatus_;
 };
 

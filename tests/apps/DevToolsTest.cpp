@@ -66,4 +66,35 @@ TEST(LiveReload, AChangedScriptRestartsTheStateWithinASecondAndKeepsTheOpenWindo
   EXPECT_EQ(quill.Finish(10s), 0) << quill.output();
 }
 
+// A known hot function comes first in the summary and in most samples of the folded
+// stacks; the frame phases are there too. Scripts cannot start the profiler themselves.
+TEST(Profiler, AProfileNamesTheHotFunctionFirst) {
+  TempApp app("profile");
+  app.Write("Resources/Lua/Main.lua",
+            "local function busy(n)\n  local s = 0\n  for i = 1, n do s = s + math.sin(i) end\n"
+            "  return s\nend\n"
+            "local function idle(n) local s = 0 for i = 1, n do s = s + i end return s end\n"
+            "function Main()\n"
+            "  Debug.Log('profiler for scripts: ' .. tostring(pcall(require, 'jit.profile')))\n"
+            "  UpdateBeat:Add(function() busy(300000) idle(1000) end)\nend\n");
+  const fs::path file = app.root() / "profile.folded";
+  const Outcome run = app.Run(40, {"--profile", file.string()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string main = (app.App() / "Resources/Lua/Main.lua").string();
+  EXPECT_NE(run.output.find("Profile: top 1: " + main + ":busy "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Profile: update: host "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("profiler for scripts: false"), std::string::npos) << run.output;
+  std::ifstream in(file);
+  std::int64_t busy = 0, all = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.rfind(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    const std::int64_t count = std::stoll(line.substr(space + 1));
+    all += count;
+    if (line.find(main + ":busy ") != std::string::npos) busy += count;
+  }
+  EXPECT_GT(all, 0);
+  EXPECT_GT(busy * 2, all);
+}
+
 }  // namespace
