@@ -2,6 +2,7 @@
 
 #include "FrameLimit.h"
 #include "HostResources.h"
+#include "ScriptDebugger.h"
 #include "ScriptProfiler.h"
 #include "ScriptWatcher.h"
 #include "SignalEscape.h"
@@ -185,7 +186,9 @@ int Run(const RunOptions& options) {
   const double limitSeconds =
       Settings::Instance().GetDouble("lua.frameLimitSeconds", bounded ? 10.0 : 0.0);
   std::unique_ptr<FrameLimit> frameLimit;
-  if (limitSeconds > 0) frameLimit = std::make_unique<FrameLimit>(world, limitSeconds);
+  // A debugger holds frames on purpose.
+  if (limitSeconds > 0 && options.debugPort < 0)
+    frameLimit = std::make_unique<FrameLimit>(world, limitSeconds);
 
   OpenFirstScene(options.firstScene);
   engine::GameObject* listener =
@@ -198,6 +201,17 @@ int Run(const RunOptions& options) {
   LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
   std::unique_ptr<ScriptProfiler> profiler;
   if (!options.profile.empty()) profiler = std::make_unique<ScriptProfiler>(world, options.profile);
+  std::unique_ptr<ScriptDebugger> debugger;
+  if (options.debugPort >= 0) {
+    try {
+      debugger =
+          std::make_unique<ScriptDebugger>(world, static_cast<std::uint16_t>(options.debugPort));
+    } catch (const std::exception& e) {
+      world.log().Error(std::string("Debugger: ") + e.what());
+      return 2;
+    }
+    debugger->WaitForClient(std::chrono::seconds(30));
+  }
   std::unique_ptr<ScriptWatcher> watcher;
   if (options.watch) watcher = std::make_unique<ScriptWatcher>(world);
   const std::int64_t frames = world.loop().Run(options.frames);
@@ -211,6 +225,7 @@ int Run(const RunOptions& options) {
   world.log().Info("Quill host: quit after " + std::to_string(frames) + " frames");
   screen.ReportMissed(frames);
   watcher.reset();
+  debugger.reset();
   const bool profileWritten = !profiler || profiler->Finish();
   profiler.reset();
   int status = ExitStatus(options, frameLimit.get());

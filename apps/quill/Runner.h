@@ -32,6 +32,7 @@ struct RunOptions {
   ScreenOptions screen;           // --window, --size, --screenshot FILE --at N, --overlay
   bool watch = false;             // live reload of changed scripts
   std::string profile;            // sample the scripts, folded stacks into this file
+  int debugPort = -1;             // serve the Debug Adapter Protocol on 127.0.0.1 (0: any port)
   // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
   std::string firstScene = "Main";
 };

@@ -1,6 +1,9 @@
 #include "ScriptProfiler.h"
 
+// Debian's lua5.1 lua.hpp may come first on the include path, without luajit.h.
+extern "C" {
 #include <luajit.h>
+}
 #include <lua.hpp>
 
 #include <algorithm>

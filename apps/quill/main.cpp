@@ -119,6 +119,14 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
     } else if (arg == "--profile") {
       options.profile = value();
       if (options.profile.empty()) throw std::invalid_argument("--profile needs a file name");
+    } else if (arg == "--debug") {
+      const std::string port = value();
+      int number = -1;
+      const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+      if (error != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535)
+        throw std::invalid_argument(
+            "--debug needs a port number 0 to 65535 (0: any free port), not \"" + port + "\"");
+      options.debugPort = number;
     } else if (arg == "--watch") {
       options.watch = true;
     } else if (arg == "--window") {

@@ -40,7 +40,11 @@ internal.describe = describe
 
 -- In LuaJIT a message handler is not a level of its own: level 1 is where the error
 -- happened (the script line, or 'error').
-local function withTraceback(err) return traceback(describe(err), 1) end
+local errorRaised = internal.errorRaised
+local function withTraceback(err)
+  errorRaised(err)
+  return traceback(describe(err), 1)
+end
 internal.withTraceback = withTraceback
 
 local Event = {}
@@ -644,6 +648,12 @@ int Report(lua_State* L) {
   return 0;
 }
 
+// internal.errorRaised(err): a handler's error, where it was raised (a debugger breaks).
+int ErrorRaised(lua_State* L) {
+  NoteErrorRaised(L);
+  return 0;
+}
+
 }  // namespace
 
 const std::vector<BaseScript>& BaseScripts() {
@@ -660,6 +670,8 @@ void PushScriptInternals(lua_State* L) {
   lua_newtable(L);
   lua_pushcfunction(L, Report);
   lua_setfield(L, -2, "report");
+  lua_pushcfunction(L, ErrorRaised);
+  lua_setfield(L, -2, "errorRaised");
   lua_pushlightuserdata(L, const_cast<char*>(&kInternalsKey));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);

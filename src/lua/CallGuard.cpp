@@ -47,6 +47,11 @@ std::atomic<bool> limitPending{false};
 std::mutex limitMutex;
 std::string limitMessage;
 
+// A debugger's line, call and return hook, run by GuardHook (LuaJIT has one hook per VM).
+lua_Hook debugHook = nullptr;
+int debugMask = 0;
+void (*errorObserver)(lua_State*) = nullptr;
+
 // The entry the main thread is in, for other threads; see TrackScriptEntries.
 thread_local bool trackingEntries = false;
 thread_local const void* entryShown = nullptr;
@@ -83,7 +88,7 @@ void RaiseWhereRunning(lua_State* L, const char* format, A... args) {
 
 void InstallHook(lua_State* L);
 
-void GuardHook(lua_State* L, lua_Debug*) {
+void GuardHook(lua_State* L, lua_Debug* ar) {
   if (limitPending.exchange(false)) {
     std::string message;
     {
@@ -101,6 +106,10 @@ void GuardHook(lua_State* L, lua_Debug*) {
     // handlers room to report it and catches whatever still runs a little later.
     if (!hookFired.exchange(true)) lua_sethook(L, GuardHook, LUA_MASKCOUNT, kInterruptCount);
     RaiseWhereRunning(L, "interrupted by %s: the client is quitting", SignalName(signal));
+  }
+  if (debugHook && ar->event != LUA_HOOKCOUNT) {
+    debugHook(L, ar);
+    return;
   }
   const StateCore* core = StateCore::From(L);
   if (!core || !(core->watchdogSeconds > 0) || depth == 0) return;
@@ -121,8 +130,10 @@ void GuardHook(lua_State* L, lua_Debug*) {
 
 void InstallHook(lua_State* L) {
   const StateCore* core = StateCore::From(L);
-  if (core && core->watchdogSeconds > 0)
-    lua_sethook(L, GuardHook, LUA_MASKCOUNT, kWatchdogCount);
+  const bool watchdog = core && core->watchdogSeconds > 0;
+  const int mask = debugMask | (watchdog ? LUA_MASKCOUNT : 0);
+  if (mask)
+    lua_sethook(L, GuardHook, mask, watchdog ? kWatchdogCount : 0);
   else
     lua_sethook(L, nullptr, 0, 0);
 }
@@ -264,6 +275,20 @@ void NoteScriptEntry(lua_State* L, int index) {
 std::string CurrentScriptEntry() {
   std::lock_guard lock(entryMutex);
   return entryText;
+}
+
+void SetDebugHook(lua_State* L, lua_Hook hook, int mask) {
+  debugHook = hook;
+  debugMask = hook ? mask & (LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE) : 0;
+  if (!pendingSignal) InstallHook(L);
+}
+
+void SetErrorObserver(void (*observer)(lua_State* L)) {
+  errorObserver = observer;
+}
+
+void NoteErrorRaised(lua_State* L) {
+  if (errorObserver) errorObserver(L);
 }
 
 int PendingInterrupt() {

@@ -80,6 +80,14 @@ void TrackScriptEntries(lua_State* L);
 void NoteScriptEntry(lua_State* L, int index);
 std::string CurrentScriptEntry();
 
+// A debugger's hook for line, call and return events of L's VM (null: none). The guards
+// keep their own count hook beside it.
+void SetDebugHook(lua_State* L, lua_Hook hook, int mask);
+// Told where a script error is raised, before the stack unwinds (the traceback handlers
+// of host calls and of the base scripts' handlers call NoteErrorRaised); null: nobody.
+void SetErrorObserver(void (*observer)(lua_State* L));
+void NoteErrorRaised(lua_State* L);
+
 // The signal that interrupted scripts (0: none), and whether its hook has run.
 int PendingInterrupt();
 bool InterruptHookFired();

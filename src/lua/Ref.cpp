@@ -116,6 +116,7 @@ std::string Value::ToString() const {
 
 namespace {
 int AddTraceback(lua_State* L) {
+  NoteErrorRaised(L);
   const char* message = lua_tostring(L, 1);
   if (!message) {
     // A non-string error value: show what it is rather than losing it.

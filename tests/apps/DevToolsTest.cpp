@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <nlohmann/json.hpp>
+
 #include "LiveQuill.h"
 #include "TempApp.h"
 
@@ -95,6 +102,226 @@ TEST(Profiler, AProfileNamesTheHotFunctionFirst) {
   }
   EXPECT_GT(all, 0);
   EXPECT_GT(busy * 2, all);
+}
+
+// A small Debug Adapter Protocol client: requests out, responses and events in, every
+// read bounded by a time-out.
+class DapClient {
+ public:
+  explicit DapClient(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~DapClient() { close(fd_); }
+  bool connected() const { return connected_; }
+
+  // Sends a request and returns its response (events that come first are kept).
+  nlohmann::json Request(const std::string& command,
+                         nlohmann::json arguments = nlohmann::json::object()) {
+    const int seq = seq_++;
+    const std::string body = nlohmann::json{
+        {"seq", seq},
+        {"type", "request"},
+        {"command", command},
+        {"arguments", arguments}}.dump();
+    const std::string text = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+      return {};
+    for (;;) {
+      nlohmann::json message = Next();
+      if (message.is_null()) return {};
+      if (message.value("type", "") == "response" && message.value("request_seq", -1) == seq)
+        return message;
+      events_.push_back(std::move(message));
+    }
+  }
+  // The next event of that name (from those kept, then from the wire); null on time-out.
+  nlohmann::json WaitEvent(const std::string& name) {
+    for (;;) {
+      for (auto it = events_.begin(); it != events_.end(); ++it) {
+        if (it->value("event", "") == name) {
+          nlohmann::json found = std::move(*it);
+          events_.erase(it);
+          return found;
+        }
+      }
+      nlohmann::json message = Next();
+      if (message.is_null()) return {};
+      events_.push_back(std::move(message));
+    }
+  }
+
+ private:
+  nlohmann::json Next() {
+    for (;;) {
+      const std::size_t end = inbox_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const std::size_t length = std::stoul(inbox_.substr(inbox_.find(':') + 1, end));
+        if (inbox_.size() >= end + 4 + length) {
+          nlohmann::json message = nlohmann::json::parse(inbox_.substr(end + 4, length));
+          inbox_.erase(0, end + 4 + length);
+          return message;
+        }
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return {};
+      char chunk[65536];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      inbox_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
+  int seq_ = 1;
+  std::string inbox_;
+  std::vector<nlohmann::json> events_;
+};
+
+// The variable of that name among a scope's or table's variables ("" when absent).
+std::string ValueOf(DapClient& client, int reference, const std::string& name) {
+  const nlohmann::json reply = client.Request("variables", {{"variablesReference", reference}});
+  for (const nlohmann::json& v : reply["body"]["variables"])
+    if (v["name"] == name) return v["value"];
+  return "";
+}
+
+// Scope "Locals", "Upvalues" or "Globals" of a frame.
+int ScopeOf(DapClient& client, int frameId, const std::string& scope) {
+  const nlohmann::json reply = client.Request("scopes", {{"frameId", frameId}});
+  for (const nlohmann::json& s : reply["body"]["scopes"])
+    if (s["name"] == scope) return s["variablesReference"];
+  return 0;
+}
+
+TEST(Debugger, AClientStopsAtABreakpointReadsLocalsStepsAndContinues) {
+  TempApp app("debug");
+  app.Write("Resources/Lua/Main.lua",
+            "local function add(a, b)\n"                     // 1
+            "  local sum = a + b\n"                          // 2
+            "  return sum\n"                                 // 3
+            "end\n"                                          // 4
+            "function Main()\n"                              // 5
+            "  UpdateBeat:Add(function()\n"                  // 6
+            "    if Time.frameCount ~= 3 then return end\n"  // 7
+            "    local total = 0\n"                          // 8
+            "    for i = 1, 3 do\n"                          // 9
+            "      total = total + add(i, 3)\n"              // 10
+            "    end\n"                                      // 11
+            "    Debug.Log('total ' .. total)\n"             // 12
+            "  end)\n"                                       // 13
+            "end\n");
+  const std::string main = (app.App() / "Resources/Lua/Main.lua").string();
+  LiveQuill quill(RunArgs(app, {"--clock", "fixed", "--frames", "6", "--debug", "0"}));
+  ASSERT_TRUE(quill.WaitFor("(Debug Adapter Protocol)", 10s)) << quill.output();
+  const std::string marker = "listening on 127.0.0.1:";
+  const int port = std::stoi(quill.output().substr(quill.output().find(marker) + marker.size()));
+  DapClient client(port);
+  ASSERT_TRUE(client.connected());
+
+  EXPECT_TRUE(client.Request("initialize", {{"adapterID", "quill"}})["success"]);
+  EXPECT_FALSE(client.WaitEvent("initialized").is_null());
+  EXPECT_TRUE(client.Request("attach")["success"]);
+  // The second call of add: a condition on its argument.
+  const nlohmann::json set = client.Request(
+      "setBreakpoints",
+      {{"source", {{"path", main}}}, {"breakpoints", {{{"line", 2}, {"condition", "a == 2"}}}}});
+  EXPECT_TRUE(set["body"]["breakpoints"][0]["verified"]) << set;
+  EXPECT_TRUE(client.Request("setExceptionBreakpoints", {{"filters", {"error"}}})["success"]);
+  EXPECT_TRUE(client.Request("configurationDone")["success"]);
+
+  nlohmann::json stopped = client.WaitEvent("stopped");
+  ASSERT_FALSE(stopped.is_null()) << quill.output();
+  EXPECT_EQ(stopped["body"]["reason"], "breakpoint");
+  nlohmann::json trace = client.Request("stackTrace", {{"threadId", 1}});
+  nlohmann::json top = trace["body"]["stackFrames"][0];
+  EXPECT_EQ(top["line"], 2) << trace;
+  EXPECT_EQ(top["source"]["path"], main) << trace;
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Locals"), "a"), "2");
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Locals"), "b"), "3");
+
+  // Over the line: sum is set.
+  EXPECT_TRUE(client.Request("next", {{"threadId", 1}})["success"]);
+  stopped = client.WaitEvent("stopped");
+  ASSERT_FALSE(stopped.is_null()) << quill.output();
+  EXPECT_EQ(stopped["body"]["reason"], "step");
+  trace = client.Request("stackTrace", {{"threadId", 1}});
+  top = trace["body"]["stackFrames"][0];
+  EXPECT_EQ(top["line"], 3) << trace;
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Locals"), "sum"), "5");
+
+  // Out to the handler, back on the line of the call (its sum not yet added): its locals,
+  // its upvalue add, a global, and an evaluation there.
+  EXPECT_TRUE(client.Request("stepOut", {{"threadId", 1}})["success"]);
+  stopped = client.WaitEvent("stopped");
+  ASSERT_FALSE(stopped.is_null()) << quill.output();
+  trace = client.Request("stackTrace", {{"threadId", 1}});
+  top = trace["body"]["stackFrames"][0];
+  EXPECT_EQ(top["source"]["path"], main) << trace;
+  EXPECT_EQ(top["line"], 10) << trace;
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Locals"), "total"), "4");
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Locals"), "i"), "2");
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Upvalues"), "add"),
+            "function at " + main + ":1");
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, top["id"], "Globals"), "Main"),
+            "function at " + main + ":5");
+  const nlohmann::json sum =
+      client.Request("evaluate", {{"expression", "total * 2 + add(1, 1)"}, {"frameId", top["id"]}});
+  EXPECT_EQ(sum["body"]["result"], "10") << sum;
+
+  EXPECT_TRUE(client.Request("continue", {{"threadId", 1}})["success"]);
+  EXPECT_TRUE(quill.WaitFor("total 15", 10s)) << quill.output();
+  EXPECT_EQ(quill.Finish(10s), 0) << quill.output();
+  EXPECT_NE(quill.output().find("Debugger: a client attached"), std::string::npos);
+}
+
+TEST(Debugger, AScriptErrorStopsWhereItIsRaised) {
+  TempApp app("debug-error");
+  app.Write("Resources/Lua/Main.lua",
+            "function Main()\n  UpdateBeat:Add(function()\n"
+            "    local frame = Time.frameCount\n"
+            "    if frame == 2 then error('boom at ' .. frame) end\n  end)\nend\n");
+  LiveQuill quill(RunArgs(app, {"--clock", "fixed", "--frames", "4", "--debug", "0"}));
+  ASSERT_TRUE(quill.WaitFor("(Debug Adapter Protocol)", 10s)) << quill.output();
+  const std::string marker = "listening on 127.0.0.1:";
+  DapClient client(std::stoi(quill.output().substr(quill.output().find(marker) + marker.size())));
+  ASSERT_TRUE(client.connected());
+  client.Request("initialize");
+  client.Request("setExceptionBreakpoints", {{"filters", {"error"}}});
+  client.Request("configurationDone");
+  const nlohmann::json stopped = client.WaitEvent("stopped");
+  ASSERT_FALSE(stopped.is_null()) << quill.output();
+  EXPECT_EQ(stopped["body"]["reason"], "exception");
+  EXPECT_NE(stopped["body"]["text"].get<std::string>().find("boom at 2"), std::string::npos);
+  const nlohmann::json trace = client.Request("stackTrace", {{"threadId", 1}});
+  nlohmann::json raisedIn;
+  for (const nlohmann::json& frame : trace["body"]["stackFrames"])
+    if (frame.contains("source") && frame["source"].value("name", "") == "Main.lua") {
+      raisedIn = frame;
+      break;
+    }
+  ASSERT_FALSE(raisedIn.is_null()) << trace;
+  EXPECT_EQ(raisedIn["line"], 4) << trace;
+  EXPECT_EQ(ValueOf(client, ScopeOf(client, raisedIn["id"], "Locals"), "frame"), "2");
+  client.Request("continue", {{"threadId", 1}});
+  // The error goes on to the host as without a debugger: the bounded run fails.
+  EXPECT_EQ(quill.Finish(10s), 1) << quill.output();
+}
+
+// Without the option nothing listens, and the JIT stays on.
+TEST(Debugger, NothingOfItRunsWithoutTheOption) {
+  TempApp app("no-debug");
+  app.Write("Resources/Lua/Main.lua",
+            "function Main() Debug.Log('jit ' .. tostring((jit.status()))) end\n");
+  const Outcome run = app.Run(3);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("jit true"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Debugger"), std::string::npos) << run.output;
 }
 
 }  // namespace
