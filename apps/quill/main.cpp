@@ -5,10 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include <optional>
+#include <vector>
+
 #include "ApiPrinter.h"
 #include "InputScript.h"
 #include "NewGame.h"
 #include "Runner.h"
+#include "engine/NearestName.h"
 
 namespace {
 
@@ -28,7 +32,8 @@ void Usage(std::ostream& out) {
          "      --size: the screen (or window) size in pixels, 1280x720 by default\n"
          "      --screenshot: that frame as a PNG file, headless or windowed\n"
          "      --overlay: frames per second, update, script and draw time, draw calls\n"
-         "  quill api [--markdown]  every class and global scripts reach, with its members\n"
+         "  quill api [--markdown | NAME]  every class and global scripts reach (or one), with "
+         "its members\n"
          "  quill new DIR           a new game that runs at once (one window with a button)\n";
 }
 
@@ -59,6 +64,13 @@ void ParseSize(const std::string& text, quill::app::ScreenOptions& screen) {
   screen.width = w;
   screen.height = h;
 }
+
+const std::vector<std::string> kRunOptions = {
+    "--data",  "--frames",     "--clock",         "--log",
+    "--set",   "--packet-log", "--packet-replay", "--stop-on-script-error",
+    "--click", "--input",      "--window",        "--overlay",
+    "--size",  "--screenshot", "--watch",         "--profile",
+    "--debug"};
 
 bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
   for (int i = 2; i < argc; ++i) {
@@ -145,7 +157,10 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       shot.frame = ParseFrames(value());
       options.screen.screenshots.push_back(shot);
     } else if (!arg.empty() && arg[0] == '-') {
-      throw std::invalid_argument("unknown option " + arg);
+      std::string text = "unknown option " + arg;
+      if (std::optional<std::string> near = quill::engine::NearestName(arg, kRunOptions))
+        text += " (did you mean " + *near + "?)";
+      throw std::invalid_argument(text);
     } else if (options.appDir.empty()) {
       options.appDir = arg;
     } else {
@@ -167,15 +182,16 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   if (command == "api") {
     const std::string format = argc > 2 ? argv[2] : "";
-    if (argc > 3 || (!format.empty() && format != "--markdown")) {
+    if (argc > 3 || (format.starts_with("-") && format != "--markdown")) {
       Usage(std::cerr);
       return 2;
     }
-    if (format.empty())
-      quill::app::PrintApi(std::cout);
-    else
+    if (format == "--markdown") {
       quill::app::PrintApiMarkdown(std::cout);
-    return 0;
+      return 0;
+    }
+    // quill api NAME: one class.
+    return quill::app::PrintApi(std::cout, format) ? 0 : 2;
   }
   if (command == "new") {
     if (argc != 3) {

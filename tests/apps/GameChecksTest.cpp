@@ -50,6 +50,23 @@ TEST(GameChecks, TheNewGameRunsOpensItsWindowAndAnswersItsButton) {
   EXPECT_NE(again.output.find("not an empty folder"), std::string::npos) << again.output;
 }
 
+// "after WINDOW N" counts from the window's latest opening, "after WINDOW#2 N" from its
+// second; a "#" after a space starts a comment.
+TEST(GameChecks, InputStepsCountFromTheOpeningTheyName) {
+  TempApp app("input");
+  ASSERT_TRUE(app.MakeNew());
+  app.Write("twice.txt",
+            "after UIHello 3 click 640,300   # the first box\n"
+            "after UIMessageBox 5 click 520,240\n"
+            "at 40 click 640,300\n"
+            "after UIMessageBox#2 6 click 520,240\n");
+  const Outcome run = app.Run(80, {"--input", (app.App() / "twice.txt").string()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "UIHello: confirmed"), 2u) << run.output;
+  EXPECT_NE(run.output.find("Window closed: UI/UIMessageBox (GUID 3)"), std::string::npos)
+      << run.output;
+}
+
 // Each kind of mistake, made in the new game: the run ends with status 1, names the file
 // and line, and says it stops only after the error it stops for.
 TEST(GameChecks, EveryScriptAndContentErrorFailsABoundedRunWithItsFileAndLine) {
