@@ -18,7 +18,9 @@ namespace {
 
 class LiveQuill {
  public:
-  explicit LiveQuill(const std::vector<std::string>& args) {
+  // The quill program with `args`, or another program (args[0] being its name) in `cwd`.
+  explicit LiveQuill(const std::vector<std::string>& args, const char* program = QUILL_BINARY,
+                     const std::string& cwd = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -27,10 +29,11 @@ class LiveQuill {
       dup2(fds[1], STDERR_FILENO);
       close(fds[0]);
       close(fds[1]);
-      std::vector<char*> argv{const_cast<char*>(QUILL_BINARY)};
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+      std::vector<char*> argv{const_cast<char*>(program)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(QUILL_BINARY, argv.data());
+      execv(program, argv.data());
       _exit(127);
     }
     close(fds[1]);
