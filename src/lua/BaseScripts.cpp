@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "lua/CallGuard.h"
+#include "lua/MemberHint.h"
 #include "lua/Ref.h"
 #include "lua/ScriptError.h"
 
@@ -42,8 +43,7 @@ internal.describe = describe
 -- happened (the script line, or 'error').
 local errorRaised = internal.errorRaised
 local function withTraceback(err)
-  errorRaised(err)
-  return traceback(describe(err), 1)
+  return traceback(describe(errorRaised(err)), 1)
 end
 internal.withTraceback = withTraceback
 
@@ -648,10 +648,17 @@ int Report(lua_State* L) {
   return 0;
 }
 
-// internal.errorRaised(err): a handler's error, where it was raised (a debugger breaks).
+// internal.errorRaised(err): a handler's error, where it was raised (a debugger breaks);
+// returns it, with a "did you mean" for a call of a missing host member.
 int ErrorRaised(lua_State* L) {
   NoteErrorRaised(L);
-  return 0;
+  lua_settop(L, 1);
+  if (lua_type(L, 1) != LUA_TSTRING) return 1;
+  {
+    const std::string hinted = WithMemberHint(L, lua_tostring(L, 1));
+    lua_pushlstring(L, hinted.data(), hinted.size());
+  }
+  return 1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lua/Ref.h"
 
 #include "lua/CallGuard.h"
+#include "lua/MemberHint.h"
 #include "lua/ScriptError.h"
 
 namespace quill::lua {
@@ -117,6 +118,11 @@ std::string Value::ToString() const {
 namespace {
 int AddTraceback(lua_State* L) {
   NoteErrorRaised(L);
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    const std::string hinted = WithMemberHint(L, lua_tostring(L, 1));
+    lua_pushlstring(L, hinted.data(), hinted.size());
+    lua_replace(L, 1);
+  }
   const char* message = lua_tostring(L, 1);
   if (!message) {
     // A non-string error value: show what it is rather than losing it.

@@ -67,6 +67,34 @@ TEST(GameChecks, InputStepsCountFromTheOpeningTheyName) {
       << run.output;
 }
 
+// A misspelt host member: calling it says which members come close, reading it stays nil
+// (feature tests); a value of the wrong kind for a property names the property; a
+// trailing optional argument may be left out.
+TEST(GameChecks, ScriptMistakesSayWhatWouldHaveBeenMeant) {
+  TempApp app("mistakes");
+  app.Write("Resources/Lua/Main.lua",
+            "function Main()\n"
+            "  Debug.Log('read: ' .. tostring(GameUtils.ToMoneyStrin))\n"
+            "  local ok, err = pcall(function() Time.timeScale = 'fast' end)\n"
+            "  Debug.Log('assigned: ' .. err)\n"
+            "  TCPClientMgr.Instance:SendPacket(1003, 'body', enSocketType.SocketType_Login)\n"
+            "  Debug.Log('sent without reply ids')\n"
+            "  GameUtils.ToMoneyStrin(5)\n"
+            "end\n");
+  const Outcome run = app.Run(3);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("read: nil"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("assigned: " + (app.App() / "Resources/Lua/Main.lua").string() +
+                            ":3: the property Time.timeScale takes number, not string"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("sent without reply ids"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Main.lua:7: attempt to call field 'ToMoneyStrin' (a nil value) "
+                            "(did you mean GameUtils.ToMoneyString?)"),
+            std::string::npos)
+      << run.output;
+}
+
 // Each kind of mistake, made in the new game: the run ends with status 1, names the file
 // and line, and says it stops only after the error it stops for.
 TEST(GameChecks, EveryScriptAndContentErrorFailsABoundedRunWithItsFileAndLine) {
