@@ -52,30 +52,19 @@ std::string ReadableForm(lua_State* L, const std::string& form) {
 }
 
 namespace {
-// "Class.property" when the running C function is a property's setter called by a class's
-// __newindex ("=quill.class": its second parameter is the key, its upvalue `name` the
-// class), else nothing.
+// The property's name when the running C function is its setter called by a class's
+// __newindex ("=quill.class", whose second parameter is the key), else nothing.
 std::optional<std::string> AssignedProperty(lua_State* L) {
   lua_Debug ar;
-  if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sf", &ar)) return std::nullopt;
+  if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar) ||
+      std::string_view(ar.source) != "=quill.class")
+    return std::nullopt;
   std::optional<std::string> found;
-  if (std::string_view(ar.source) == "=quill.class") {
-    std::string cls;
-    for (int i = 1;; ++i) {
-      const char* up = lua_getupvalue(L, -1, i);
-      if (!up) break;
-      if (std::string_view(up) == "name" && lua_type(L, -1) == LUA_TSTRING)
-        cls = lua_tostring(L, -1);
-      lua_pop(L, 1);
-    }
-    const char* local = lua_getlocal(L, &ar, 2);
-    if (local) {
-      if (std::string_view(local) == "key" && lua_type(L, -1) == LUA_TSTRING && !cls.empty())
-        found = cls + "." + lua_tostring(L, -1);
-      lua_pop(L, 1);
-    }
+  if (const char* local = lua_getlocal(L, &ar, 2)) {
+    if (std::string_view(local) == "key" && lua_type(L, -1) == LUA_TSTRING)
+      found = lua_tostring(L, -1);
+    lua_pop(L, 1);
   }
-  lua_pop(L, 1);  // the function
   return found;
 }
 }  // namespace
@@ -84,8 +73,8 @@ void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   const char* got = luaL_typename(L, index);
   if (Box* box = ToBox(L, index)) got = box->cls->name.c_str();
   if (std::optional<std::string> property = AssignedProperty(L))
-    throw ArgumentError("the property " + *property + " takes " + ReadableForm(L, expected) +
-                        ", not " + got);
+    throw ArgumentError("bad value for property '" + *property + "' (" + ReadableForm(L, expected) +
+                        " expected, got " + got + ")");
   std::string where = "bad argument #" + std::to_string(index);
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)

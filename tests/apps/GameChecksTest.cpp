@@ -67,6 +67,20 @@ TEST(GameChecks, InputStepsCountFromTheOpeningTheyName) {
       << run.output;
 }
 
+// SIGTERM while the client runs none of its scripts: the frame ends as usual and the run
+// quits with status 0 and no error line, bounded or not.
+TEST(GameChecks, SigtermBetweenScriptsEndsABoundedRunWithStatusZero) {
+  TempApp app("sigterm");
+  app.Write("Resources/Lua/Main.lua",
+            "function Main() Debug.Log('idle from here') UpdateBeat:Add(function() end) end\n");
+  const Outcome run = RunQuill(
+      {"run", app.App().string(), "--data", app.Data(), "--clock", "paced", "--frames", "3000"}, -1,
+      {"idle from here", false});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("[E]"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Quill host: quit after"), std::string::npos) << run.output;
+}
+
 // A misspelt host member: calling it says which members come close, reading it stays nil
 // (feature tests); a value of the wrong kind for a property names the property; a
 // trailing optional argument may be left out.
@@ -85,7 +99,7 @@ TEST(GameChecks, ScriptMistakesSayWhatWouldHaveBeenMeant) {
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("read: nil"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("assigned: " + (app.App() / "Resources/Lua/Main.lua").string() +
-                            ":3: the property Time.timeScale takes number, not string"),
+                            ":3: bad value for property 'timeScale' (number expected, got string)"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("sent without reply ids"), std::string::npos) << run.output;
