@@ -46,7 +46,7 @@ void FrameLimit::Watch() {
   std::unique_lock lock(mutex_);
   std::int64_t firedFrame = -1;
   while (!wake_.wait_for(lock, tick, [this] { return stopping_; })) {
-    if (!inFrame_ || paused_) continue;
+    if (!inFrame_) continue;
     const std::int64_t frame = frame_;
     const Clock::time_point start{Clock::duration(frameStart_.load())};
     if (frame == firedFrame || Clock::now() - start < limit) continue;

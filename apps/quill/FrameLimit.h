@@ -33,8 +33,6 @@ class FrameLimit {
 
   // Whether a frame ran past the limit (the run then fails).
   bool Hit() const { return hit_; }
-  // A debugger stopped at a breakpoint holds the frame on purpose.
-  void Pause(bool paused) { paused_ = paused; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -48,7 +46,6 @@ class FrameLimit {
   std::atomic<bool> inFrame_{false};
   std::atomic<Clock::rep> frameStart_{0};
   std::atomic<bool> hit_{false};
-  std::atomic<bool> paused_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

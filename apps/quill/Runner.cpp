@@ -176,11 +176,6 @@ int Run(const RunOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  // The first scene: the package's built-in "Scenes/Main" when it has one (what is needed
-  // before the first unpack), the receiver of the activity's messages, then the start-up
-  // component, from which everything else comes up. The activity starts first so that
-  // its start-up messages and control socket are there before any script runs. The
-  // receiver and the start-up object stay when scripts open other scenes.
   // A runaway script must not hang a bounded (CI) run.
   const bool bounded = options.frames >= 0 || options.stopOnScriptError;
   const double limitSeconds =
@@ -190,6 +185,11 @@ int Run(const RunOptions& options) {
   if (limitSeconds > 0 && options.debugPort < 0)
     frameLimit = std::make_unique<FrameLimit>(world, limitSeconds);
 
+  // The first scene: the package's built-in "Scenes/Main" when it has one (what is needed
+  // before the first unpack), the receiver of the activity's messages, then the start-up
+  // component, from which everything else comes up. The activity starts first so that
+  // its start-up messages and control socket are there before any script runs. The
+  // receiver and the start-up object stay when scripts open other scenes.
   OpenFirstScene(options.firstScene);
   engine::GameObject* listener =
       engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
@@ -208,6 +208,10 @@ int Run(const RunOptions& options) {
           std::make_unique<ScriptDebugger>(world, static_cast<std::uint16_t>(options.debugPort));
     } catch (const std::exception& e) {
       world.log().Error(std::string("Debugger: ") + e.what());
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      runningWorld = nullptr;
+      runningEscape = nullptr;
       return 2;
     }
     debugger->WaitForClient(std::chrono::seconds(30));

@@ -110,7 +110,7 @@ void ScriptWatcher::FrameStart() {
     engine::LogInfo("Live reload: the game took the change (OnScriptsChanged)");
     return;
   }
-  Restart(modules);
+  Restart();
 }
 
 // The game table's OnScriptsChanged(modules), when it has one; true when it says it took
@@ -141,7 +141,7 @@ bool ScriptWatcher::GameTakesChange(const std::set<std::string>& modules) {
   return taken;
 }
 
-void ScriptWatcher::Restart(const std::set<std::string>&) {
+void ScriptWatcher::Restart() {
   GameMgr* game = GameMgr::InstanceIfExists();
   if (!game) return;
   restartBegan_ = std::chrono::steady_clock::now();

@@ -38,7 +38,7 @@ class ScriptWatcher {
   std::set<std::string> TakeChanges();
   void FrameStart();
   bool GameTakesChange(const std::set<std::string>& modules);
-  void Restart(const std::set<std::string>& modules);
+  void Restart();
   void ReopenWindows();
 
   engine::World& world_;
