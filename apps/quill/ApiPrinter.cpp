@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/NearestName.h"
-#include "engine/World.h"
+#include "engine/runtime/NearestName.h"
+#include "engine/runtime/World.h"
 #include "lua/ClassRegistry.h"
 #include "lua/ScriptSurface.h"
 #include "lua/State.h"

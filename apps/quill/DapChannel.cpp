@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::app {
 

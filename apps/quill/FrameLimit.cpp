@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "lua/CallGuard.h"
 
 namespace quill::app {

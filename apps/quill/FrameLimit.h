@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 
 namespace quill::engine {
 class World;

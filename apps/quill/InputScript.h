@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
 
 namespace quill::app {
 

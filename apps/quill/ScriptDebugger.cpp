@@ -9,8 +9,8 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "host/LuaManager.h"
 #include "lua/CallGuard.h"
 #include "lua/State.h"

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DapChannel.h"
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 #include "host/StateObserver.h"
 
 namespace quill::engine {

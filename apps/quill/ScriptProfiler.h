@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 #include "host/StateObserver.h"
 
 struct lua_State;

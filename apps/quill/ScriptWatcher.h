@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 
 namespace quill::engine {
 class World;

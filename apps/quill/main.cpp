@@ -12,7 +12,7 @@
 #include "InputScript.h"
 #include "NewGame.h"
 #include "Runner.h"
-#include "engine/NearestName.h"
+#include "engine/runtime/NearestName.h"
 
 namespace {
 

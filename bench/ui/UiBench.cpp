@@ -10,9 +10,9 @@
 
 #include "common/RatioReporter.h"
 #include "engine/Engine.h"
-#include "engine/Instantiate.h"
-#include "engine/ManualClock.h"
-#include "engine/TemplateAsset.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"

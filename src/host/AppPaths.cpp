@@ -1,6 +1,6 @@
 #include "host/AppPaths.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill {
 

@@ -2,8 +2,8 @@
 // Hides its scene object for delayTime seconds after the object first becomes active,
 // then shows it again. Works once per component.
 
-#include "engine/Behaviour.h"
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

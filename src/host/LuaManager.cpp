@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "engine/ContentErrors.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/runtime/ContentErrors.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "host/Settings.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 #include "host/LuaLoader.h"
 #include "host/StateObserver.h"
 #include "lua/LuaLooper.h"

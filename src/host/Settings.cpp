@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/JsonLines.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/JsonLines.h"
 #include "host/AppPaths.h"
 
 namespace quill {

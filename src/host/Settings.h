@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "host/SettingsSchema.h"
 
 namespace quill {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/NearestName.h"
+#include "engine/runtime/NearestName.h"
 
 namespace quill {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/NearestName.h"
+#include "engine/runtime/NearestName.h"
 #include "lua/ClassRegistry.h"
 
 namespace quill::lua {

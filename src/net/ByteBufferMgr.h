@@ -2,7 +2,7 @@
 // The shared ByteBufferMgr that scripts can reach; it has no operations of its own and is
 // kept so that scripts naming it keep working.
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill {
 

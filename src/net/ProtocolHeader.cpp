@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/HexText.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 
 namespace quill {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill {
 namespace {

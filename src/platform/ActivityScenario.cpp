@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill {
 namespace {

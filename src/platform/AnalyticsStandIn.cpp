@@ -1,6 +1,6 @@
 #include "platform/AnalyticsStandIn.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "platform/DesktopActivity.h"
 
 namespace quill {

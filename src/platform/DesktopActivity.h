@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 #include "platform/ActivityControlSocket.h"
 #include "platform/ActivityScenario.h"
 #include "platform/Clipboard.h"

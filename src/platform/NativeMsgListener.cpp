@@ -1,6 +1,6 @@
 #include "platform/NativeMsgListener.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "platform/HostBridge.h"
 
 namespace quill {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 #include "platform/AnalyticsStandIn.h"
 
 namespace quill {

@@ -1,6 +1,6 @@
 #include "platform/WXHeadsMgr.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "platform/QrCodeImage.h"
 #include "transport/HttpRequest.h"
 

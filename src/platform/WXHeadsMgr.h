@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
+#include "engine/scene/Object.h"
 #include "platform/HeadPicture.h"
 
 namespace quill::transport {

@@ -7,7 +7,7 @@
 
 #include "base/AtomicFileWriter.h"
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "platform/AndroidClass.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 
 namespace quill {
 

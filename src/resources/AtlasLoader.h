@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
-#include "engine/SpriteAtlasManager.h"
+#include "engine/assets/SpriteAtlasManager.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 
 namespace quill {
 

@@ -1,9 +1,9 @@
 #include "resources/AudioManager.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "resources/ResourceMgr.h"
 
 namespace quill {

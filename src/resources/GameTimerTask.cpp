@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
 
 namespace quill {
 namespace {

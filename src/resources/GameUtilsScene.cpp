@@ -1,6 +1,6 @@
 #include "resources/GameUtilsScene.h"
 
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 
 namespace quill {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Task.h"
+#include "engine/frame/Task.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

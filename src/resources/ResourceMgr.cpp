@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/AssetStore.h"
-#include "engine/BundleArchive.h"
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/BundleArchive.h"
+#include "engine/runtime/Log.h"
+#include "engine/templates/Instantiate.h"
 #include "host/AppConst.h"
 #include "host/AppPaths.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Terrain.h"
+#include "engine/components/Terrain.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

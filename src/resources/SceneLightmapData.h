@@ -21,11 +21,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Behaviour.h"
-#include "engine/LightmapSettings.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Terrain.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/components/LightmapSettings.h"
+#include "engine/components/MeshRenderer.h"
+#include "engine/components/Terrain.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 #include "resources/SceneObjectPool.h"
 
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/templates/Instantiate.h"
 #include "resources/PooledObject.h"
 
 namespace quill {

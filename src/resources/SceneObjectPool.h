@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
 
 namespace quill {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/PointerClickHandler.h"
+#include "engine/components/PointerClickHandler.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

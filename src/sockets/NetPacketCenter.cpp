@@ -1,6 +1,6 @@
 #include "sockets/NetPacketCenter.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill {
 

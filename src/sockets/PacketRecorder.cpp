@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 #include "sockets/TCPClientMgr.h"
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "sockets/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "sockets/PacketRecorder.h"
 #include "sockets/PacketReplayer.h"
 #include "sockets/SocketType.h"

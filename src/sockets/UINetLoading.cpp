@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Singletion.h"
-#include "engine/Task.h"
-#include "engine/Transform.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Transform.h"
 #include "sockets/NetPacketCenter.h"
 #include "ui/WindowMgr.h"
 

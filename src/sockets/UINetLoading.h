@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
 #include "ui/UIWindowBehaviour.h"
 
 namespace quill {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "sockets/NetPacketCenter.h"
 
 namespace quill {

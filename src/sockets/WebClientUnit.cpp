@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "transport/WebSocketClient.h"
 
 namespace quill {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "platform/AndroidClass.h"
 #include "sockets/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"

@@ -1,6 +1,6 @@
 // Cameras as scripts reach them: the settings, the mappings between world, viewport and
 // screen, and Camera.main.
-#include "engine/Camera.h"
+#include "engine/components/Camera.h"
 #include "lua/Bind.h"
 
 namespace quill {

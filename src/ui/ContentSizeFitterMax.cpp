@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/ui/UIFields.h"
+#include "engine/scene/FieldValues.h"
 
 namespace quill {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace quill {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/EventHandlers.h"
 #include "lua/Ref.h"
 

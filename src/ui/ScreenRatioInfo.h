@@ -3,8 +3,8 @@
 // screens narrower than 1.78 : 1 and its height otherwise. The values belong to the
 // client (one set per World); scripts read and write them as static fields.
 
-#include "engine/Singletion.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill {
 

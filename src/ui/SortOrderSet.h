@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
-#include "engine/ui/UIFields.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 
 namespace quill {
 

@@ -2,7 +2,7 @@
 // Shows its object while a toggle's state differs from InvertValue; a template binds a
 // toggle's value change to OnToggleChange.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/World.h"
-#include "engine/ui/UIFields.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/FieldValues.h"
 
 namespace quill {
 

@@ -3,7 +3,7 @@
 // distortion (cut at the sides or at top and bottom). Needs the screen metrics measured
 // first (WindowMgr.SetScreenRatio); without an image the component removes itself.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

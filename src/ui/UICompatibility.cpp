@@ -1,6 +1,6 @@
 #include "ui/UICompatibility.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Gestures.h"
 #include "engine/ui/RectTransform.h"
 

@@ -2,7 +2,7 @@
 // Switches whether touch gestures that start over UI are recognised (templates bind
 // SetCompatibility; its value arrives as "true" or "false").
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill {
 

@@ -1,5 +1,5 @@
 // The UI framework's components, by the names templates use.
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "ui/ContentSizeFitterMax.h"
 #include "ui/EmptyRaycast.h"
 #include "ui/EventTriggerListener.h"

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/tween/Tweens.h"
-#include "engine/ui/UIFields.h"
 #include "ui/WindowMgr.h"
 
 namespace quill {

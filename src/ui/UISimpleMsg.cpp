@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/tween/Tweens.h"
-#include "engine/ui/UIFields.h"
 #include "ui/WindowMgr.h"
 
 namespace quill {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/Transform.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 

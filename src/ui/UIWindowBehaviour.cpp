@@ -4,11 +4,11 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/SpriteLibrary.h"
-#include "engine/ui/UIFields.h"
 #include "host/LuaManager.h"
 #include "lua/CallGuard.h"
 #include "lua/Convert.h"

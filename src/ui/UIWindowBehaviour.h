@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/scene/Behaviour.h"
 #include "lua/Ref.h"
 #include "ui/UIType.h"
 

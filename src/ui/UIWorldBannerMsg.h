@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/Singletion.h"
-#include "engine/Task.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 

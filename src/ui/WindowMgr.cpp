@@ -3,10 +3,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/ui/CanvasScaler.h"
 #include "resources/ResourceMgr.h"
 #include "ui/ScreenRatioInfo.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Singletion.h"
+#include "engine/components/Camera.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/UIType.h"

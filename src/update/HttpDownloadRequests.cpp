@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/EventChannel.h"
 #include "transport/Url.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "update/HttpDownloadRequests.h"
 
 namespace quill {

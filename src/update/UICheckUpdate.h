@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "base/ZipExtractor.h"
-#include "engine/Task.h"
+#include "engine/frame/Task.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "transport/HttpRequest.h"

@@ -1,5 +1,5 @@
 // The hot update's components, by the names templates use.
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "update/UICheckUpdate.h"
 
 namespace quill {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill {
 

@@ -20,7 +20,7 @@
 #include "base/TextEncoding.h"
 #include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "net/PacketTypeName.h"

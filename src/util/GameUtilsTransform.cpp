@@ -4,11 +4,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/BoxCollider.h"
-#include "engine/Camera.h"
-#include "engine/Instantiate.h"
-#include "engine/LayerNames.h"
-#include "engine/Log.h"
+#include "engine/components/BoxCollider.h"
+#include "engine/components/Camera.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/LayerNames.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"

@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "util/NetworkProbe.h"

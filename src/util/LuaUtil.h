@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "engine/Singletion.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "lua/Convert.h"
 #include "lua/Ref.h"
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/ScreenPainter.h"
-#include "engine/World.h"
+#include "engine/runtime/ScreenPainter.h"
+#include "engine/runtime/World.h"
 
 namespace quill {
 namespace {

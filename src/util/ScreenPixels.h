@@ -2,7 +2,7 @@
 // Reading a rectangle of the screen into an RGB picture. The screen's origin is its lower
 // left corner; the frame buffer stores rows from the top, so rows are turned on the way.
 
-#include "engine/FrameBuffer.h"
+#include "engine/runtime/FrameBuffer.h"
 #include "util/CapturedImage.h"
 
 namespace quill {

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/World.h"
-#include "web/WebAnswer.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/SceneManager.h"
 #include "net/WebChannelCodec.h"
+#include "web/WebAnswer.h"
 #include "web/WebHooks.h"
 #include "web/WebSettings.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
 namespace quill {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
 namespace quill {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <numeric>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "net/NetMessageHead.h"
 #include "net/TCP_Command.h"
 #include "net/TCP_Head.h"

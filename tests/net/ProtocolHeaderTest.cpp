@@ -99,7 +99,7 @@ TEST(ProtocolHeaderTest, HeadersMadeWithOtherKeysDoNotPassTheCheck) {
 }  // namespace
 }  // namespace quill
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 
 namespace quill {

@@ -7,9 +7,9 @@
 
 #include "MessageRecorder.h"
 #include "TempFolder.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "platform/ActivityScenario.h"
 #include "platform/DesktopActivity.h"
 

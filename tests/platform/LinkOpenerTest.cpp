@@ -7,8 +7,8 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "platform/DesktopActivity.h"
 #include "platform/LinkOpener.h"
 

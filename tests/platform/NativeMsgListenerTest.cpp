@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "host/LuaManager.h"
 #include "platform/NativeMsgListener.h"
 #include "startup/GameMgr.h"

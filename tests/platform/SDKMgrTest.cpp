@@ -1,8 +1,8 @@
 // The analytics SDK starts once per client, with the first channel.
 #include <gtest/gtest.h>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 #include "platform/AnalyticsStandIn.h"
 #include "platform/SDKMgr.h"

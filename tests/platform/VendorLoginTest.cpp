@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WebFixture.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 #include "platform/HWHelper.h"

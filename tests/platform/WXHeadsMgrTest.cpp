@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WebFixture.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace quill {
 namespace {

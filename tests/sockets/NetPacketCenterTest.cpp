@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameServer.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 #include "sockets/NetPacketCenter.h"

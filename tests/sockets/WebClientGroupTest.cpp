@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameServer.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "sockets/NetPacketCenter.h"
 
 namespace quill {

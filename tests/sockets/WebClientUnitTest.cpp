@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "GameServer.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "sockets/SocketType.h"
 
 namespace quill {

@@ -11,7 +11,7 @@
 #include "LocalServers.h"
 #include "Pump.h"
 #include "ScopedTransportDefaults.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
 #include "transport/TransportSettings.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenValue.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "engine/tween/TweenStep.h"
 
 namespace quill::engine {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/FrameLoop.h"
-#include "engine/Object.h"
-#include "engine/Singletion.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/Object.h"
 #include "engine/tween/Tween.h"
 
 namespace quill::engine {

@@ -4,7 +4,7 @@
 
 #include "engine/tween/TweenValue.h"
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/Color.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tween.h"
 

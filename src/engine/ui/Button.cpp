@@ -2,7 +2,7 @@
 
 #include "engine//ui/Button.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace quill::engine {
 

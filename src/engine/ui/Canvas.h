@@ -4,7 +4,7 @@
 // lower-left corner of the screen at the world origin. A nested canvas that overrides
 // sorting is drawn with its own sorting order instead of in its parent's order.
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace quill::engine {
 

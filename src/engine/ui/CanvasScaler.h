@@ -4,8 +4,8 @@
 // weighted by matchWidthOrHeight (0 keeps the width, 1 the height). Applied when created,
 // whenever a value changes, and each frame if the screen's size changed.
 
-#include "engine/Behaviour.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill::engine {
 

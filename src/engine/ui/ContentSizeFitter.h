@@ -4,7 +4,7 @@
 // image's sprite size). Applied when enabled, when asked, and each frame while the
 // content's size differs from the rectangle's.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill::engine {
 

@@ -7,8 +7,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/Component.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/EventHandlers.h"
 
 namespace quill::engine {

@@ -16,9 +16,9 @@
 #include <map>
 #include <vector>
 
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Singletion.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/UIDrawList.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ui/FontLibrary.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::engine {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "engine/ui/Font.h"
 
 namespace quill::engine {

@@ -1,6 +1,6 @@
 #include "engine/ui/Gestures.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "engine/ui/EventSystem.h"
 
 namespace quill::engine {

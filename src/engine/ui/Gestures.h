@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill::engine {
 

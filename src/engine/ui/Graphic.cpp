@@ -1,13 +1,13 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/MeshModifier.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

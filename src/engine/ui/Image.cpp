@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteLibrary.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/Sprite.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Sprite.h"
 
 namespace quill::engine {
 

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIFields.h"
 #include "engine/ui/Utf8.h"
 
 namespace quill::engine {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 #include "engine/ui/UIEvent.h"

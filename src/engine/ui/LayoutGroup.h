@@ -5,8 +5,8 @@
 // group's preferred size is what its children take, for a content-size fitter above it.
 // Laid out when enabled, when asked, and in every late update.
 
-#include "engine/Behaviour.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill::engine {
 

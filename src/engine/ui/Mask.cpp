@@ -1,8 +1,8 @@
 #include "engine/ui/Mask.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Scene.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
 
 namespace quill::engine {
 

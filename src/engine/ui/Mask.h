@@ -2,7 +2,7 @@
 // Clips the graphics below its object (not its own) to its rectangle, for drawing and
 // for pointer hits alike. Nested masks clip to the intersection.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace quill::engine {
 

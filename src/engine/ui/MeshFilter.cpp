@@ -1,6 +1,6 @@
 #include "engine/ui/MeshFilter.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace quill::engine {
 

@@ -4,7 +4,7 @@
 // The object's MeshRenderer says which texture covers it and in which sorting order it is
 // drawn; without a MeshRenderer it is drawn untextured in sorting order 0.
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/MeshBuilder.h"
 
 namespace quill::engine {

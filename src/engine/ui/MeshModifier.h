@@ -3,8 +3,8 @@
 // them (letter spacing, gradients, outlines are such modifiers). A modifier that changes
 // its settings calls SetGraphicDirty so that the mesh is built again.
 
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/MeshBuilder.h"
 

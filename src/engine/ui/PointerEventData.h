@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
 
 namespace quill::engine {
 

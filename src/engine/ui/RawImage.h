@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/Rect.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Rect.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Sprite.h"
 
 namespace quill::engine {
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Scene.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/UIComponents.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

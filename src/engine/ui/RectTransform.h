@@ -9,10 +9,10 @@
 
 #include <array>
 
-#include "engine/Component.h"
-#include "engine/Rect.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/Component.h"
 
 namespace quill::engine {
 

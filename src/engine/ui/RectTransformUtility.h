@@ -3,7 +3,7 @@
 // world units of screen pixels, so a screen point falls straight onto it; a rectangle
 // seen through a camera is met by the camera's ray through the point.
 
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
 
 namespace quill::engine {
 

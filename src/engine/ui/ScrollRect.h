@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/UIEvent.h"
 

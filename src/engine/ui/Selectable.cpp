@@ -1,10 +1,10 @@
 #include "engine/ui/Selectable.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

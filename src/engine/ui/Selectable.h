@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
+#include "engine/math/Color.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/EventHandlers.h"
 
 namespace quill::engine {

@@ -1,8 +1,8 @@
 #include "engine/ui/SpriteLibrary.h"
 
-#include "engine/Resources.h"
-#include "engine/SpriteAsset.h"
-#include "engine/World.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SpriteAsset.h"
+#include "engine/runtime/World.h"
 
 namespace quill::engine {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Singletion.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill::engine {
 

@@ -1,9 +1,9 @@
 #include "engine/ui/SpriteRenderer.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
 #include "engine/ui/SpriteLibrary.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

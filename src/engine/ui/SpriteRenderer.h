@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Color.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/MeshBuilder.h"
-#include "engine/ui/Sprite.h"
 
 namespace quill::engine {
 

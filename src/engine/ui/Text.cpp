@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 #include "engine/ui/Utf8.h"
 
 namespace quill::engine {

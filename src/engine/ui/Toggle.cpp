@@ -1,12 +1,12 @@
 #include "engine/ui/Toggle.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ToggleGroup.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/UIFields.h"
 
 namespace quill::engine {
 

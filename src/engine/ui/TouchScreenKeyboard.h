@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill::engine {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Matrix4x4.h"
-#include "engine/Object.h"
-#include "engine/Rect.h"
-#include "engine/Vector2.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Object.h"
 
 namespace quill::engine {
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace quill::engine {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/Bind.h"
 #include "lua/ScriptError.h"
 #include "lua/State.h"

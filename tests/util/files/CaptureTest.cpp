@@ -2,7 +2,7 @@
 #include <turbojpeg.h>
 
 #include "TestFolder.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 #include "util/ScreenPixels.h"
 

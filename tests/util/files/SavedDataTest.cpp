@@ -8,8 +8,8 @@
 
 #include "TestFolder.h"
 #include "base/AtomicFileWriter.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
 namespace quill {

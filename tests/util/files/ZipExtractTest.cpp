@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "TestFolder.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 #include "util/GameUtilsFiles.h"
 

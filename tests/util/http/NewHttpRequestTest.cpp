@@ -6,7 +6,7 @@
 
 #include "LocalServers.h"
 #include "Pump.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
 #include "transport/ScriptHttpRequests.h"

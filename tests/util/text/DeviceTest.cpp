@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 #include "util/DeviceInfo.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFormat.h"
 
 namespace quill {
