@@ -6,7 +6,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::host {
 
 QUILL_REGISTER_COMPONENT(Delay);
 
@@ -42,4 +42,4 @@ nlohmann::json Delay::WriteFields() const {
   return {{"delayTime", delayTime}};
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -5,7 +5,7 @@
 #include "engine/frame/FrameLoop.h"
 #include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::host {
 
 class Delay : public engine::Behaviour {
   QUILL_COMPONENT(Delay)
@@ -28,4 +28,4 @@ class Delay : public engine::Behaviour {
   double due_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::host

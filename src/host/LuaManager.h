@@ -19,7 +19,7 @@
 #include "lua/ScriptWaits.h"
 #include "lua/State.h"
 
-namespace quill {
+namespace quill::host {
 
 class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<LuaManager> {
   QUILL_COMPONENT(LuaManager)
@@ -88,4 +88,4 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::optional<int> exitStatus_;
 };
 
-}  // namespace quill
+}  // namespace quill::host

@@ -10,7 +10,7 @@
 #include "engine/scene/JsonLines.h"
 #include "host/AppPaths.h"
 
-namespace quill {
+namespace quill::host {
 
 Settings::~Settings() = default;
 
@@ -121,4 +121,4 @@ nlohmann::json Settings::GetJson(const std::string& key) const {
   return v ? *v : nlohmann::json();
 }
 
-}  // namespace quill
+}  // namespace quill::host

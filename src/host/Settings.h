@@ -13,7 +13,7 @@
 #include "engine/runtime/Singletion.h"
 #include "host/SettingsSchema.h"
 
-namespace quill {
+namespace quill::host {
 
 class Settings : public engine::Singletion<Settings> {
  public:
@@ -49,4 +49,4 @@ class Settings : public engine::Singletion<Settings> {
   std::string loadError_;
 };
 
-}  // namespace quill
+}  // namespace quill::host

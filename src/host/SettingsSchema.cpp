@@ -8,7 +8,7 @@
 
 #include "engine/runtime/NearestName.h"
 
-namespace quill {
+namespace quill::host {
 
 namespace {
 using K = SettingKind;
@@ -160,4 +160,4 @@ SettingsReport CheckSettings(const nlohmann::json& root, const std::string& file
   return report;
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace quill {
+namespace quill::host {
 
 enum class SettingKind {
   Text,
@@ -38,4 +38,4 @@ std::string DescribeKind(SettingKind kind);
 // them (some are secrets).
 SettingsReport CheckSettings(const nlohmann::json& root, const std::string& file);
 
-}  // namespace quill
+}  // namespace quill::host

@@ -7,7 +7,7 @@ namespace quill::lua {
 class State;
 }
 
-namespace quill {
+namespace quill::host {
 
 class StateObserver {
  public:
@@ -16,4 +16,4 @@ class StateObserver {
   virtual void StateClosing(lua::State& state) = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::host

@@ -4,8 +4,8 @@
 
 #include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::net {
 
 class ByteBufferMgr : public engine::Singletion<ByteBufferMgr> {};
 
-}  // namespace quill
+}  // namespace quill::net

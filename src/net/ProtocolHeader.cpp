@@ -8,7 +8,7 @@
 #include "engine/runtime/World.h"
 #include "host/Settings.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 constexpr HeaderKeys kDefaultKeys{
@@ -98,4 +98,4 @@ HeaderKeys HeaderKeys::Current() {
   return keys;
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -13,7 +13,7 @@
 
 #include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 void SetNonBlocking(int fd) {
@@ -192,4 +192,4 @@ void ActivityControlSocket::Close(Client& client) {
   client.fd = -1;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

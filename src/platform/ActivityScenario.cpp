@@ -8,7 +8,7 @@
 
 #include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 std::string ArgumentText(const ActivityArgument& argument) {

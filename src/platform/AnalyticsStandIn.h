@@ -8,7 +8,7 @@
 
 #include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::platform {
 
 struct AnalyticsProfile {
   std::string accountId;
@@ -30,4 +30,4 @@ class AnalyticsStandIn : public engine::Singletion<AnalyticsStandIn> {
   std::string channel_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

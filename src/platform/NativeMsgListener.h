@@ -10,7 +10,7 @@
 
 #include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::platform {
 
 class NativeMsgListener : public engine::Behaviour {
   QUILL_COMPONENT(NativeMsgListener)
@@ -36,4 +36,4 @@ class NativeMsgListener : public engine::Behaviour {
   std::string m_iapCurrentProduct;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

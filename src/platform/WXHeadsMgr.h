@@ -21,7 +21,7 @@ namespace quill::transport {
 class HttpRequest;
 }
 
-namespace quill {
+namespace quill::platform {
 
 struct HeadImageTarget {
   engine::Handle<engine::Component> owner;
@@ -55,4 +55,4 @@ class WXHeadsMgr : public engine::Behaviour, public engine::ComponentSingletion<
   int qrCodesMade_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -14,7 +14,7 @@
 #include "engine/audio/AudioClip.h"
 #include "lua/Bind.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(Assets) {
   using namespace engine;
@@ -81,4 +81,4 @@ QUILL_LUA_BINDINGS(Assets) {
       .Doc("the asset of that name, or nil");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

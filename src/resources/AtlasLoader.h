@@ -10,7 +10,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/ComponentSingletion.h"
 
-namespace quill {
+namespace quill::resources {
 
 class AtlasLoader : public engine::Behaviour, public engine::ComponentSingletion<AtlasLoader> {
   QUILL_COMPONENT(AtlasLoader)
@@ -30,4 +30,4 @@ class AtlasLoader : public engine::Behaviour, public engine::ComponentSingletion
   int handlerId_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -6,7 +6,7 @@
 #include "engine/scene/SceneManager.h"
 #include "resources/ResourceMgr.h"
 
-namespace quill {
+namespace quill::resources {
 namespace {
 
 struct RegisteredAudioManager {
@@ -147,4 +147,4 @@ void AudioManager::StopSound() {
   if (engine::AudioSource* source = m_shotMusicSource.Get()) source->Stop();
 }
 
-}  // namespace quill
+}  // namespace quill::resources

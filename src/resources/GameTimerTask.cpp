@@ -9,7 +9,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::resources {
 namespace {
 
 // The one instance lives in the World, so a new World starts without one.
@@ -198,4 +198,4 @@ void GameTimerTask::ReturnToPool(Timer* timer) {
   ++poolCount_;
 }
 
-}  // namespace quill
+}  // namespace quill::resources

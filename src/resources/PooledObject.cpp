@@ -7,7 +7,7 @@
 #include "engine/scene/Transform.h"
 #include "resources/SceneObjectPool.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_REGISTER_COMPONENT(PooledObject);
 
@@ -62,4 +62,4 @@ void PooledObject::OnDisable() {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::resources

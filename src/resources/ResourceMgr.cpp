@@ -12,7 +12,7 @@
 #include "host/AppConst.h"
 #include "host/AppPaths.h"
 
-namespace quill {
+namespace quill::resources {
 namespace fs = std::filesystem;
 namespace {
 
@@ -268,4 +268,4 @@ std::vector<std::string> ResourceMgr::CachedBundleNames() const {
   return names;
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -29,7 +29,7 @@
 #include "engine/runtime/Singletion.h"
 #include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::resources {
 
 class ResourceMgr : public engine::Singletion<ResourceMgr> {
  public:
@@ -114,4 +114,4 @@ class ResourceMgr : public engine::Singletion<ResourceMgr> {
   std::vector<std::string> loading_;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

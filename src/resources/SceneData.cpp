@@ -6,7 +6,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_REGISTER_COMPONENT(SceneData);
 
@@ -32,4 +32,4 @@ void SceneData::ReadFields(const nlohmann::json& fields) {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::resources

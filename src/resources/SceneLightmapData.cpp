@@ -10,7 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "resources/ResourceMgr.h"
 
-namespace quill {
+namespace quill::resources {
 namespace {
 
 using nlohmann::json;
@@ -157,4 +157,4 @@ json SceneLightmapData::WriteFields() const {
   return fields;
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -27,7 +27,7 @@
 #include "engine/components/Terrain.h"
 #include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class SceneLightmapData : public engine::Behaviour {
   QUILL_COMPONENT(SceneLightmapData)
@@ -64,4 +64,4 @@ class SceneLightmapData : public engine::Behaviour {
   nlohmann::json pendingFields_;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -4,7 +4,7 @@
 #include "engine/templates/Instantiate.h"
 #include "resources/PooledObject.h"
 
-namespace quill {
+namespace quill::resources {
 
 PooledObject* PoolData::Dequeue() {
   PooledObject* obj = nullptr;
@@ -126,4 +126,4 @@ void SceneObjectPool::ClearAll() {
   pools.clear();
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -7,7 +7,7 @@
 
 #include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class IPConfig : public engine::Singletion<IPConfig> {
  public:
@@ -23,4 +23,4 @@ class IPConfig : public engine::Singletion<IPConfig> {
   static void InitIPConfig();
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

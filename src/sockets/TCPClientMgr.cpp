@@ -5,7 +5,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 TCPClientMgr::WaitOverlayStarter& OverlayStarter() {
@@ -190,4 +190,4 @@ void TCPClientMgr::ReplayDueRecords() {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -20,7 +20,7 @@
 #include "sockets/SocketType.h"
 #include "sockets/WebClientGroup.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
  public:
@@ -78,4 +78,4 @@ class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
   std::unique_ptr<PacketReplayer> replayer_;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

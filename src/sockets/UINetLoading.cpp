@@ -9,7 +9,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 // The overlay shown now, one per client.
@@ -108,4 +108,4 @@ void UINetLoading::OnDestroy() {
 
 QUILL_REGISTER_COMPONENT(UINetLoading);
 
-}  // namespace quill
+}  // namespace quill::sockets

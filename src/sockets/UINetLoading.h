@@ -16,7 +16,7 @@
 #include "engine/scene/Object.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class UINetLoading : public UIWindowBehaviour {
   QUILL_COMPONENT(UINetLoading)
@@ -53,4 +53,4 @@ class UINetLoading : public UIWindowBehaviour {
   engine::TaskHandle animationTask_{};
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

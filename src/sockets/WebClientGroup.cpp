@@ -6,7 +6,7 @@
 #include "engine/runtime/World.h"
 #include "sockets/NetPacketCenter.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 void Remove(std::vector<std::shared_ptr<WebClientUnit>>& list,
@@ -238,4 +238,4 @@ void WebClientGroup::CloseAll() {
   m_status = SocketGroupStatus::WaitForAwake;
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

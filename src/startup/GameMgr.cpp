@@ -15,7 +15,7 @@
 #include "update/UpdateHooks.h"
 #include "util/LuaUtil.h"
 
-namespace quill {
+namespace quill::startup {
 
 namespace {
 const char* kGameModule = "Global/LGameMgr";
@@ -161,4 +161,4 @@ void GameMgr::OnApplicationQuit() {
   if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
 }
 
-}  // namespace quill
+}  // namespace quill::startup

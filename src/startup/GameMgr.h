@@ -11,7 +11,7 @@
 #include "lua/Ref.h"
 #include "platform/GameMgrView.h"
 
-namespace quill {
+namespace quill::startup {
 
 class GameMgr : public engine::Behaviour,
                 public engine::ComponentSingletion<GameMgr>,
@@ -57,4 +57,4 @@ class GameMgr : public engine::Behaviour,
   std::string UUID;
 };
 
-}  // namespace quill
+}  // namespace quill::startup

@@ -10,7 +10,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "lua/Ref.h"
 
-namespace quill {
+namespace quill::ui {
 
 class EventTriggerListener : public engine::Behaviour,
                              public engine::IPointerClickHandler,
@@ -54,4 +54,4 @@ class EventTriggerListener : public engine::Behaviour,
   }
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -13,7 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 
-namespace quill {
+namespace quill::ui {
 
 class NetTouchScreenKeyboard : public engine::Behaviour {
   QUILL_COMPONENT(NetTouchScreenKeyboard)
@@ -32,4 +32,4 @@ class NetTouchScreenKeyboard : public engine::Behaviour {
 std::string FirstCharacters(const std::string& text, std::int32_t count);
 std::int32_t CharacterCount(const std::string& text);
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -3,7 +3,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::ui {
 
 void ScreenRatioInfo::Set() {
   ScreenRatioInfo& s = Instance();
@@ -35,4 +35,4 @@ void ScreenRatioInfo::GetRectOffset(float screenpxOffset, engine::Vector2& offse
   offsetmax = {-d, 0};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -6,7 +6,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::ui {
 
 class ScreenRatioInfo : public engine::Singletion<ScreenRatioInfo> {
  public:
@@ -31,4 +31,4 @@ class ScreenRatioInfo : public engine::Singletion<ScreenRatioInfo> {
                             engine::Vector2& offsetmax);
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,7 +4,7 @@
 
 #include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class ToggleSetActive : public engine::Behaviour {
   QUILL_COMPONENT(ToggleSetActive)
@@ -17,4 +17,4 @@ class ToggleSetActive : public engine::Behaviour {
   nlohmann::json WriteFields() const override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -5,7 +5,7 @@
 
 #include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIBackGroundSet : public engine::Behaviour {
   QUILL_COMPONENT(UIBackGroundSet)
@@ -19,4 +19,4 @@ class UIBackGroundSet : public engine::Behaviour {
   nlohmann::json WriteFields() const override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,7 +4,7 @@
 
 #include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UICompatibility : public engine::Behaviour {
   QUILL_COMPONENT(UICompatibility)
@@ -19,4 +19,4 @@ class SivSafeAreaView : public engine::Behaviour {
   void Awake() override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UISimpleMsg : public UIWindowBehaviour {
   QUILL_COMPONENT(UISimpleMsg)
@@ -32,4 +32,4 @@ class UISimpleMsg : public UIWindowBehaviour {
   std::string textPath_, panelPath_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

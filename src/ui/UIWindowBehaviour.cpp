@@ -15,7 +15,7 @@
 #include "ui/UButton.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::ui {
 
 using engine::GameObject;
 
@@ -205,8 +205,8 @@ void UIWindowBehaviour::DoClose() {
 }
 
 void UIWindowBehaviour::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "UIType", UIType);
-  engine::fields::Read(f, "LuaName", LuaName);
+  engine::FieldValues::Read(f, "UIType", UIType);
+  engine::FieldValues::Read(f, "LuaName", LuaName);
   if (auto it = f.find("CacheSprites"); it != f.end()) {
     if (!it->is_array()) throw std::invalid_argument("field \"CacheSprites\" must be a list");
     CacheSprites.clear();
@@ -228,4 +228,4 @@ nlohmann::json UIWindowBehaviour::WriteFields() const {
   return {{"UIType", UIType}, {"LuaName", LuaName}, {"CacheSprites", spriteNames_}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

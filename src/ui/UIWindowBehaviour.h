@@ -22,7 +22,7 @@
 #include "lua/Ref.h"
 #include "ui/UIType.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWindowBehaviour : public engine::Behaviour {
   QUILL_COMPONENT(UIWindowBehaviour)
@@ -81,4 +81,4 @@ class UIWindowBehaviour : public engine::Behaviour {
   std::map<engine::ObjectId, std::vector<Handler>> btnCalls_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

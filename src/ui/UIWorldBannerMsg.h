@@ -15,7 +15,7 @@
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWorldBannerMsg;
 
@@ -46,4 +46,4 @@ class UIWorldBannerMsg : public UIWindowBehaviour {
   void OnDestroy() override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

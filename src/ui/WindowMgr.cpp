@@ -12,7 +12,7 @@
 #include "ui/ScreenRatioInfo.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 using engine::GameObject;
 using engine::RectTransform;
@@ -206,4 +206,4 @@ void WindowMgr::SetUIParent(RectTransform* uiRect, GameObject* parent, bool matc
   uiRect->SetAnchoredPosition3D({0, 0, 0});
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "ui/UIType.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWindowBehaviour;
 
@@ -74,4 +74,4 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
   bool m_setScreenRatio = false;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

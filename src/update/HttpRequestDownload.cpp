@@ -7,7 +7,7 @@
 #include "transport/EventChannel.h"
 #include "transport/Url.h"
 
-namespace quill {
+namespace quill::update {
 
 HttpRequestDownload::HttpRequestDownload()
     : channel_(std::make_shared<transport::EventChannel<PlainTextCompletion>>(
@@ -64,4 +64,4 @@ void HttpRequestDownload::JoinFinishedWorkers() {
   });
 }
 
-}  // namespace quill
+}  // namespace quill::update

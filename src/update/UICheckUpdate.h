@@ -34,7 +34,7 @@
 #include "ui/UIWindowBehaviour.h"
 #include "update/FileManifest.h"
 
-namespace quill {
+namespace quill::update {
 
 class UICheckUpdate : public UIWindowBehaviour {
   QUILL_COMPONENT(UICheckUpdate)
@@ -103,4 +103,4 @@ class UICheckUpdate : public UIWindowBehaviour {
   bool bufferFailed_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::update

@@ -2,8 +2,8 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "update/UICheckUpdate.h"
 
-namespace quill {
+namespace quill::update {
 
 QUILL_REGISTER_COMPONENT(UICheckUpdate);
 
-}  // namespace quill
+}  // namespace quill::update

@@ -7,10 +7,10 @@
 
 #include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::update {
 
 struct UpdateHooks : engine::Singletion<UpdateHooks> {
   std::function<void(bool resetLua)> startGame;
 };
 
-}  // namespace quill
+}  // namespace quill::update

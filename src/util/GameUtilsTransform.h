@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace GameUtils {
 
@@ -99,4 +99,4 @@ bool IsActive(engine::Object* com);
 
 }  // namespace LuaExtensions
 
-}  // namespace quill
+}  // namespace quill::util

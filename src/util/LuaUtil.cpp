@@ -18,7 +18,7 @@
 #include "host/LuaManager.h"
 #include "util/NetworkProbe.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace {
 
@@ -174,7 +174,7 @@ std::string LuaUtil::GetFileText(const std::string& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   std::string bytes = buffer.str();
-  return encoding::DecodeTextWithBom(
+  return base::DecodeTextWithBom(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
@@ -231,4 +231,4 @@ std::string LuaUtil::md5fileByHashAlgorithm(const std::string& path) {
   return DigestFile(in, 16384, true);
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -15,7 +15,7 @@
 #include "lua/Convert.h"
 #include "lua/Ref.h"
 
-namespace quill {
+namespace quill::util {
 
 class LuaUtil {
  public:
@@ -101,4 +101,4 @@ struct LuaUtilRandom : engine::Singletion<LuaUtilRandom> {
   std::mt19937 engine{std::random_device{}()};
 };
 
-}  // namespace quill
+}  // namespace quill::util

@@ -7,7 +7,7 @@
 #include "engine/runtime/ScreenPainter.h"
 #include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 constexpr int kMaxCaptureSide = 16384;
@@ -60,4 +60,4 @@ CapturedImage CaptureCurrentScreen(float x, float y, float w, float h) {
   return CaptureFrameBuffer(blank, x, y, w, h);
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -11,7 +11,7 @@
 #include "net/TCP_Head.h"
 #include "net/TCP_Info.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -166,4 +166,4 @@ TEST_F(NetPacketTest, ShortInputReadsAsZeros) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

@@ -13,7 +13,7 @@
 #include "platform/ActivityScenario.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr const char* kLoginPaths = R"({
@@ -129,4 +129,4 @@ TEST(ActivityScenario, AVendorCallWithoutAnAnswerIsLogged) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -19,7 +19,7 @@
 #include "engine/scene/GameObject.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 // A blocking client with a receive time-out, so a missing reply fails instead of hanging.
@@ -198,4 +198,4 @@ TEST_F(ControlSocketTest, PolledByTheFrameLoop) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -15,7 +15,7 @@
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 using K = ActivityResultKind;
@@ -154,4 +154,4 @@ TEST_F(DesktopActivityTest, ScenarioStartMessagesArriveNextFrame) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -12,7 +12,7 @@
 #include "platform/DesktopActivity.h"
 #include "platform/LinkOpener.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 TEST(LinkOpener, OnlyWebLinksWithAHost) {
@@ -100,4 +100,4 @@ TEST_F(LinkOpenerSpawn, AMissingOpenerIsLoggedNotFatal) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

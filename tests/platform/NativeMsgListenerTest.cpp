@@ -14,7 +14,7 @@
 #include "startup/GameMgr.h"
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,4 +119,4 @@ TEST_F(NativeMsgListenerTest, TheMachineIdFollowsTheDeviceIdentifier) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -7,7 +7,7 @@
 #include "platform/AnalyticsStandIn.h"
 #include "platform/SDKMgr.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr const char* kKey = "0123456789ABCDEF0123456789ABCDEF";
@@ -55,4 +55,4 @@ TEST(SDKMgr, AMalformedKeyIsReportedWithoutItsValue) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

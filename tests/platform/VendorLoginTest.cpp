@@ -12,7 +12,7 @@
 #include "platform/WXHelper.h"
 #include "startup/WebHookSetup.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 class VendorLoginTest : public test::WebFixture {
@@ -173,4 +173,4 @@ TEST(HWHelperLogin, SevenFieldsBecomeTheJsonInOrder) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -8,7 +8,7 @@
 #include "WebFixture.h"
 #include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 class ShownImage : public engine::Behaviour {
@@ -127,4 +127,4 @@ TEST(HeadPicture, DecodesJpegAndRefusesOtherBytes) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -8,7 +8,7 @@
 #include "lua/State.h"
 #include "sockets/NetPacketCenter.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -115,4 +115,4 @@ TEST_F(TCPClientMgrTest, ScriptsConnectSendAndReceiveBodiesWithZeros) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -6,7 +6,7 @@
 #include "engine/runtime/LogCapture.h"
 #include "sockets/NetPacketCenter.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -185,4 +185,4 @@ TEST_F(WebClientGroupTest, CloneCopiesOnlyThePool) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

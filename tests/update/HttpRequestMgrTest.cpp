@@ -18,7 +18,7 @@
 #include "update/HttpRequestDownload.h"
 #include "update/HttpRequestMgr.h"
 
-namespace quill {
+namespace quill::update {
 namespace {
 
 using test::PumpUntil;
@@ -295,4 +295,4 @@ TEST_F(HttpRequestMgrTest, ScriptsReachTheManagers) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::update

@@ -10,12 +10,12 @@ namespace quill::engine {
 QUILL_REGISTER_COMPONENT(BoxCollider);
 
 void BoxCollider::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "center", center);
-  fields::Read(f, "size", size);
+  engine::FieldValues::Read(f, "center", center);
+  engine::FieldValues::Read(f, "size", size);
 }
 
 nlohmann::json BoxCollider::WriteFields() const {
-  return {{"center", fields::Write(center)}, {"size", fields::Write(size)}};
+  return {{"center", engine::FieldValues::Write(center)}, {"size", engine::FieldValues::Write(size)}};
 }
 
 }  // namespace quill::engine

@@ -182,28 +182,28 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
 }
 
 void Camera::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "orthographic", orthographic_);
+  engine::FieldValues::Read(f, "orthographic", orthographic_);
   float size = orthographicSize_;
-  fields::Read(f, "orthographicSize", size);
+  engine::FieldValues::Read(f, "orthographicSize", size);
   SetOrthographicSize(size);
   float fov = fieldOfView_;
-  fields::Read(f, "fieldOfView", fov);
+  engine::FieldValues::Read(f, "fieldOfView", fov);
   SetFieldOfView(fov);
   float nearPlane = near_;
   float farPlane = far_;
-  fields::Read(f, "nearClipPlane", nearPlane);
-  fields::Read(f, "farClipPlane", farPlane);
+  engine::FieldValues::Read(f, "nearClipPlane", nearPlane);
+  engine::FieldValues::Read(f, "farClipPlane", farPlane);
   SetClipPlanes(nearPlane, farPlane);
-  fields::Read(f, "depth", depth_);
+  engine::FieldValues::Read(f, "depth", depth_);
   if (auto it = f.find("cullingMask"); it != f.end()) cullingMask_ = MaskFromJson(*it);
-  fields::Read(f, "backgroundColor", backgroundColor_);
+  engine::FieldValues::Read(f, "backgroundColor", backgroundColor_);
   if (auto it = f.find("rect"); it != f.end()) {
     if (!it->is_array() || it->size() != 4)
       throw std::invalid_argument("field \"rect\" must be [x, y, width, height]");
-    SetRect({fields::Number((*it)[0], "rect"), fields::Number((*it)[1], "rect"),
-             fields::Number((*it)[2], "rect"), fields::Number((*it)[3], "rect")});
+    SetRect({engine::FieldValues::Number((*it)[0], "rect"), engine::FieldValues::Number((*it)[1], "rect"),
+             engine::FieldValues::Number((*it)[2], "rect"), engine::FieldValues::Number((*it)[3], "rect")});
   }
-  fields::Read(f, "main", isMain_);
+  engine::FieldValues::Read(f, "main", isMain_);
 }
 
 nlohmann::json Camera::WriteFields() const {
@@ -214,7 +214,7 @@ nlohmann::json Camera::WriteFields() const {
           {"farClipPlane", far_},
           {"depth", depth_},
           {"cullingMask", cullingMask_},
-          {"backgroundColor", fields::Write(backgroundColor_)},
+          {"backgroundColor", engine::FieldValues::Write(backgroundColor_)},
           {"rect", nlohmann::json::array({rect_.x, rect_.y, rect_.width, rect_.height})},
           {"main", isMain_}};
 }

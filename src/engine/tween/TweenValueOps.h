@@ -8,7 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 namespace tween_values {
 
@@ -105,4 +105,4 @@ inline TweenChannels ReadTweenValue(TweenValue kind, Object& object) {
   }
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -7,7 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine::tweens {
+namespace quill::engine::tween {
 
 namespace {
 
@@ -94,4 +94,4 @@ Sequence& NewSequence() {
   return *sequence;
 }
 
-}  // namespace quill::engine::tweens
+}  // namespace quill::engine::tween

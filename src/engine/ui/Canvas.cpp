@@ -8,7 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIComponents.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 Canvas::Canvas() {
   LinkUIComponents();
@@ -68,12 +68,12 @@ void Canvas::Awake() {
 }
 
 void Canvas::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "sortingOrder", sortingOrder_);
-  fields::Read(f, "overrideSorting", overrideSorting_);
+  engine::FieldValues::Read(f, "sortingOrder", sortingOrder_);
+  engine::FieldValues::Read(f, "overrideSorting", overrideSorting_);
 }
 
 nlohmann::json Canvas::WriteFields() const {
   return {{"sortingOrder", sortingOrder_}, {"overrideSorting", overrideSorting_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

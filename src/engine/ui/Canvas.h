@@ -6,7 +6,7 @@
 
 #include "engine/scene/Component.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RectTransform;
 
@@ -39,4 +39,4 @@ class Canvas : public Component {
   bool overrideSorting_ = false;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -9,7 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
   if (!(screenWidth > 0 && screenHeight > 0 && referenceResolution_.x > 0 &&
@@ -46,13 +46,13 @@ void CanvasScaler::Update() {
 }
 
 void CanvasScaler::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "referenceResolution", referenceResolution_);
-  fields::Read(f, "matchWidthOrHeight", match_);
+  engine::FieldValues::Read(f, "referenceResolution", referenceResolution_);
+  engine::FieldValues::Read(f, "matchWidthOrHeight", match_);
 }
 
 nlohmann::json CanvasScaler::WriteFields() const {
-  return {{"referenceResolution", fields::Write(referenceResolution_)},
+  return {{"referenceResolution", engine::FieldValues::Write(referenceResolution_)},
           {"matchWidthOrHeight", match_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -7,7 +7,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class CanvasScaler : public Behaviour {
   QUILL_COMPONENT(CanvasScaler)
@@ -33,4 +33,4 @@ class CanvasScaler : public Behaviour {
   int appliedHeight_ = -1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,7 +6,7 @@
 
 #include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class ContentSizeFitter : public Behaviour {
   QUILL_COMPONENT(ContentSizeFitter)
@@ -33,4 +33,4 @@ class ContentSizeFitter : public Behaviour {
   bool dirty_ = true;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

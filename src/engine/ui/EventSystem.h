@@ -22,7 +22,7 @@
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/UIDrawList.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -92,4 +92,4 @@ class EventSystem : public Singletion<EventSystem> {
   int nextObserver_ = 1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

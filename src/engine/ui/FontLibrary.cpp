@@ -2,7 +2,7 @@
 
 #include "engine/runtime/Log.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 FontLibrary::FontLibrary() = default;
 
@@ -49,4 +49,4 @@ std::shared_ptr<Font> FontLibrary::Find(const std::string& name) {
   return Default();
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

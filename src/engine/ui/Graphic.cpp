@@ -9,7 +9,7 @@
 #include "engine/ui/MeshModifier.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 RectTransform& Graphic::rectTransform() const {
   RectTransform* rect = gameObject()->GetComponent<RectTransform>();
@@ -88,13 +88,13 @@ void Graphic::OnPopulateMesh(MeshBuilder& builder, const Rect& r) {
 }
 
 void Graphic::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "color", color_);
-  fields::Read(f, "raycastTarget", raycastTarget_);
+  engine::FieldValues::Read(f, "color", color_);
+  engine::FieldValues::Read(f, "raycastTarget", raycastTarget_);
   dirty_ = true;
 }
 
 nlohmann::json Graphic::WriteFields() const {
-  return {{"color", fields::Write(color_)}, {"raycastTarget", raycastTarget_}};
+  return {{"color", engine::FieldValues::Write(color_)}, {"raycastTarget", raycastTarget_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -10,7 +10,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Canvas;
 class RectTransform;
@@ -68,4 +68,4 @@ class Graphic : public Behaviour {
   MeshBuilder mesh_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

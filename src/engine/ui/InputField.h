@@ -11,7 +11,7 @@
 #include "engine/ui/TouchScreenKeyboard.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Text;
 
@@ -43,4 +43,4 @@ class InputField : public Selectable, public IPointerClickHandler {
   UIEvent<std::string> onEndEdit_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -8,7 +8,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class LayoutGroup : public Behaviour {
   QUILL_COMPONENT(LayoutGroup)
@@ -34,4 +34,4 @@ class LayoutGroup : public Behaviour {
   int GridColumns() const;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -4,7 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void Mask::OnEnable() {
   world().scene().NoteChange();
@@ -13,4 +13,4 @@ void Mask::OnDisable() {
   world().scene().NoteChange();
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

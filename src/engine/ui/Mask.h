@@ -4,7 +4,7 @@
 
 #include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Mask : public Behaviour {
   QUILL_COMPONENT(Mask)
@@ -12,4 +12,4 @@ class Mask : public Behaviour {
   void OnDisable() override;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -12,7 +12,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct UIVertex {
   Vector3 position;
@@ -54,4 +54,4 @@ class MeshBuilder {
   std::vector<int> indices_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -2,8 +2,8 @@
 
 #include "engine/scene/ComponentRegistry.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 QUILL_REGISTER_COMPONENT(MeshFilter);
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

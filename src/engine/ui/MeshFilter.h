@@ -7,7 +7,7 @@
 #include "engine/scene/Component.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class MeshFilter : public Component {
   QUILL_COMPONENT(MeshFilter)
@@ -19,4 +19,4 @@ class MeshFilter : public Component {
   MeshBuilder mesh_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

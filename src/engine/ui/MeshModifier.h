@@ -8,7 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class MeshModifier : public Behaviour {
  public:
@@ -23,4 +23,4 @@ class MeshModifier : public Behaviour {
   }
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

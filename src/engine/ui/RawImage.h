@@ -8,7 +8,7 @@
 #include "engine/math/Rect.h"
 #include "engine/ui/Graphic.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RawImage : public Graphic {
   QUILL_COMPONENT(RawImage)
@@ -28,4 +28,4 @@ class RawImage : public Graphic {
   Rect uvRect_{0, 0, 1, 1};
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

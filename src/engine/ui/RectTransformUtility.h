@@ -5,7 +5,7 @@
 
 #include "engine/math/Vector2.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Camera;
 class RectTransform;
@@ -20,4 +20,4 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 scree
                                         const Camera* camera, Vector2& local);
 
 }  // namespace RectTransformUtility
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

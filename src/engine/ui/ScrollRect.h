@@ -12,7 +12,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RectTransform;
 
@@ -53,4 +53,4 @@ class ScrollRect : public Behaviour,
   UIEvent<Vector2> onValueChanged_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -10,7 +10,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/EventHandlers.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Graphic;
 
@@ -66,4 +66,4 @@ class Selectable : public Behaviour,
   Handle<Component> target_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

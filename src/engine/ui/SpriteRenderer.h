@@ -12,7 +12,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class SpriteRenderer : public Behaviour {
   QUILL_COMPONENT(SpriteRenderer)
@@ -37,4 +37,4 @@ class SpriteRenderer : public Behaviour {
   int sortingOrder_ = 0;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

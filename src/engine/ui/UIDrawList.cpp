@@ -11,7 +11,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::vector<const UIDrawEntry*> UIDrawList::HitTestAll(Vector2 point) const {
   return hits;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

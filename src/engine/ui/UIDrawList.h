@@ -14,7 +14,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/scene/Object.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Canvas;
 class Graphic;
@@ -62,4 +62,4 @@ class UIDrawList {
   std::uint64_t builtVersion_ = ~std::uint64_t{0};
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -19,7 +19,7 @@
 
 #include "engine/scene/GameObject.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct BoundCall {
   std::string method;
@@ -86,4 +86,4 @@ class UIEvent : public UIEventBindings {
   ListenerId nextId_ = 1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -8,7 +8,7 @@
 #include "lua/ScriptError.h"
 #include "lua/State.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 class FilesBindingTest : public ::testing::Test {
@@ -90,4 +90,4 @@ TEST_F(FilesBindingTest, SavedDataAndStepwiseUnzipFromScripts) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

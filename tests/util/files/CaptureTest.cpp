@@ -6,7 +6,7 @@
 #include "util/GameUtilsFiles.h"
 #include "util/ScreenPixels.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::ReadAll;
@@ -82,4 +82,4 @@ TEST(CaptureTest, SavedCaptureIsAJpegOfTheRightSize) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -7,7 +7,7 @@
 #include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::Quote;
@@ -160,4 +160,4 @@ TEST_F(FileOpsTest, FactoriesGiveFreshObjects) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

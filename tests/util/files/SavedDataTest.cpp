@@ -12,7 +12,7 @@
 #include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::ReadAll;
@@ -173,4 +173,4 @@ TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -8,7 +8,7 @@
 #include "host/Settings.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::MakeZipScript;
@@ -261,4 +261,4 @@ TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefused) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

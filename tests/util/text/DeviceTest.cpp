@@ -14,7 +14,7 @@
 #include "util/DeviceInfo.h"
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 sockaddr_storage V4(const char* text) {
@@ -103,4 +103,4 @@ TEST(DeviceHelpersAcrossWorlds, ChannelIsForgottenWithTheClient) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

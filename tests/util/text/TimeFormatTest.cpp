@@ -11,7 +11,7 @@
 #include "engine/runtime/World.h"
 #include "util/GameUtilsFormat.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 class ZoneGuard {
@@ -101,4 +101,4 @@ TEST(DateText, UnparsableTextLogsAndGivesNow) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util
