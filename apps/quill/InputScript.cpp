@@ -155,7 +155,7 @@ void InputScript::RunDue(std::int64_t frame) {
 }
 
 void InputScript::Perform(InputStep& step) {
-  engine::EventSystem& events = engine::EventSystem::Instance();
+  engine::ui::EventSystem& events = engine::ui::EventSystem::Instance();
   switch (step.action) {
     case InputStep::Action::Click: {
       engine::GameObject* hit = events.RaycastObject(step.point);
@@ -170,7 +170,7 @@ void InputScript::Perform(InputStep& step) {
       events.Drag(step.point, step.to);
       break;
     case InputStep::Action::Type:
-      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+      if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) {
         keyboard->Type(step.text);
         engine::LogInfo("Input: typed \"" + step.text + "\"");
       } else {
@@ -178,7 +178,7 @@ void InputScript::Perform(InputStep& step) {
       }
       break;
     case InputStep::Action::Finish:
-      if (auto keyboard = engine::TouchScreenKeyboard::Current()) keyboard->Finish();
+      if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) keyboard->Finish();
       break;
   }
 }

@@ -48,7 +48,7 @@ extern "C" void OnSignal(int signal) {
 }
 
 int ExitStatus(const RunOptions& options, const FrameLimit* limit) {
-  LuaManager* manager = LuaManager::InstanceIfExists();
+  host::LuaManager* manager = host::LuaManager::InstanceIfExists();
   if (!manager) return 0;
   if (std::optional<int> status = manager->RequestedExitStatus()) return *status;
   if (limit && limit->Hit()) {
@@ -75,10 +75,10 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   world.log().SetStderrLevel(options.logLevel);
   // The value is not logged: settings hold keys.
   for (const auto& [key, value] : options.settings) {
-    Settings::Instance().Override(key, value);
+    host::Settings::Instance().Override(key, value);
     world.log().Info("Setting " + key + " given on the command line");
   }
-  app.version = Settings::Instance().GetString("app.version", "1.0.0");
+  app.version = host::Settings::Instance().GetString("app.version", "1.0.0");
 }
 
 // A client does not start on settings it would have to guess: a file that does not parse
@@ -129,7 +129,7 @@ int Run(const RunOptions& options) {
                                              : fs::absolute(options.dataDir);
 
   std::unique_ptr<engine::Clock> clock;
-  const double frameSeconds = 1.0 / AppConst::GameFrameRate;
+  const double frameSeconds = 1.0 / host::AppConst::GameFrameRate;
   if (options.clock == ClockKind::Fixed)
     clock = std::make_unique<engine::ManualClock>(frameSeconds);
   else if (options.clock == ClockKind::Paced)
@@ -158,8 +158,9 @@ int Run(const RunOptions& options) {
   InputScript input;
   try {
     if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
-    if (!options.packetLog.empty()) TCPClientMgr::Instance().RecordTo(options.packetLog);
-    if (!options.packetReplay.empty()) TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
+    if (!options.packetLog.empty()) sockets::TCPClientMgr::Instance().RecordTo(options.packetLog);
+    if (!options.packetReplay.empty())
+      sockets::TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
   } catch (const std::exception& e) {
     std::cerr << "quill: " << e.what() << "\n";
     return 2;
@@ -192,13 +193,13 @@ int Run(const RunOptions& options) {
   // receiver and the start-up object stay when scripts open other scenes.
   OpenFirstScene(options.firstScene);
   engine::GameObject* listener =
-      engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
-  listener->AddComponent<NativeMsgListener>();
+      engine::GameObject::Create(std::string(platform::NativeMsgListener::kObjectName));
+  listener->AddComponent<platform::NativeMsgListener>();
   engine::SceneManager::DontDestroyOnLoad(listener);
-  AndroidClass::ActivityJavaObject();
-  GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
-  LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
-  LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
+  platform::AndroidClass::ActivityJavaObject();
+  startup::GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
+  host::LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
+  host::LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
   std::unique_ptr<ScriptProfiler> profiler;
   if (!options.profile.empty()) profiler = std::make_unique<ScriptProfiler>(world, options.profile);
   std::unique_ptr<ScriptDebugger> debugger;
