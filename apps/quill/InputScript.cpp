@@ -125,11 +125,11 @@ std::size_t InputScript::pending() const {
 }
 
 void InputScript::RunDue(std::int64_t frame) {
-  WindowMgr* windows = WindowMgr::InstanceIfMade();
+  ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade();
   // Each window named by a step: a GUID not seen before is a new opening.
   for (const InputStep& step : steps_) {
     if (step.done || step.frame || !windows) continue;
-    UIWindowBehaviour* w = windows->GetUIByName(step.afterWindow);
+    ui::UIWindowBehaviour* w = windows->GetUIByName(step.afterWindow);
     if (!w) continue;
     std::vector<Opening>& seen = openings_[step.afterWindow];
     if (seen.empty() || seen.back().guid != w->GUID) seen.push_back({w->GUID, frame});

@@ -85,9 +85,9 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
 // or a value of the wrong kind stops it (the lines are logged); names it does not read
 // are warned about.
 bool SettingsUsable() {
-  const Settings& settings = Settings::Instance();
+  const host::Settings& settings = host::Settings::Instance();
   if (!settings.LoadError().empty()) return false;
-  const SettingsReport report = settings.Check();
+  const host::SettingsReport report = settings.Check();
   for (const std::string& warning : report.warnings) engine::LogWarning(warning);
   for (const std::string& error : report.errors) engine::LogError(error);
   return report.errors.empty();
@@ -180,7 +180,7 @@ int Run(const RunOptions& options) {
   // A runaway script must not hang a bounded (CI) run.
   const bool bounded = options.frames >= 0 || options.stopOnScriptError;
   const double limitSeconds =
-      Settings::Instance().GetDouble("lua.frameLimitSeconds", bounded ? 10.0 : 0.0);
+      host::Settings::Instance().GetDouble("lua.frameLimitSeconds", bounded ? 10.0 : 0.0);
   std::unique_ptr<FrameLimit> frameLimit;
   // A debugger holds frames on purpose.
   if (limitSeconds > 0 && options.debugPort < 0)
@@ -221,7 +221,7 @@ int Run(const RunOptions& options) {
   if (options.watch) watcher = std::make_unique<ScriptWatcher>(world);
   const std::int64_t frames = world.loop().Run(options.frames);
   escape.LoopEnded();
-  if (LuaManager::Instance()->StoppedAtFirstError())
+  if (host::LuaManager::Instance()->StoppedAtFirstError())
     world.log().Error("Quill host: stopping at the first script error");
   // The quit order may call scripts again.
   lua::ClearInterrupt();

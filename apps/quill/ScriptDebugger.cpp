@@ -58,11 +58,11 @@ ScriptDebugger::ScriptDebugger(engine::World& world, std::uint16_t port) : world
   lua::SetErrorObserver(&ScriptDebugger::ErrorRaised);
   hook_ =
       world.loop().AddHook(engine::FramePhase::FrameStart, "ScriptDebugger", [this] { Poll(0); });
-  LuaManager::Instance()->AddStateObserver(this);
+  host::LuaManager::Instance()->AddStateObserver(this);
 }
 
 ScriptDebugger::~ScriptDebugger() {
-  if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->RemoveStateObserver(this);
+  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->RemoveStateObserver(this);
   Detach();
   lua::SetErrorObserver(nullptr);
   world_.loop().RemoveHook(hook_);

@@ -28,7 +28,7 @@ class World;
 
 namespace quill::app {
 
-class ScriptDebugger : public StateObserver {
+class ScriptDebugger : public host::StateObserver {
  public:
   // Listens on 127.0.0.1:port (0: a free one) and logs "Debugger: listening on ...".
   // Throws std::runtime_error when it cannot.

@@ -54,11 +54,11 @@ ScriptProfiler::ScriptProfiler(engine::World& world, std::string file)
     hooks_.push_back(
         world.loop().AddHook(kBoundaries[i].hook, "ScriptProfiler", [this, i] { Mark(i); }));
   lua::TimeScriptCalls(true);
-  LuaManager::Instance()->AddStateObserver(this);
+  host::LuaManager::Instance()->AddStateObserver(this);
 }
 
 ScriptProfiler::~ScriptProfiler() {
-  if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->RemoveStateObserver(this);
+  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->RemoveStateObserver(this);
   if (profiled_) luaJIT_profile_stop(profiled_);
   for (engine::FrameLoop::HookId id : hooks_) world_.loop().RemoveHook(id);
 }

@@ -23,7 +23,7 @@ class World;
 
 namespace quill::app {
 
-class ScriptProfiler : public StateObserver {
+class ScriptProfiler : public host::StateObserver {
  public:
   ScriptProfiler(engine::World& world, std::string file);
   ~ScriptProfiler() override;

@@ -33,7 +33,7 @@ ScriptWatcher::ScriptWatcher(engine::World& world) : world_(world) {
     return;
   }
   for (const std::string& root :
-       {LuaConst::luaResDir(), AppPaths::BuiltinScriptsPath(), AppPaths::DataPath() + "lua"}) {
+       {host::LuaConst::luaResDir(), host::AppPaths::BuiltinScriptsPath(), host::AppPaths::DataPath() + "lua"}) {
     const std::string normal = fs::path(root).lexically_normal().string();
     std::error_code ec;
     if (fs::is_directory(normal, ec)) WatchTree(normal, normal);
@@ -116,7 +116,7 @@ void ScriptWatcher::FrameStart() {
 // The game table's OnScriptsChanged(modules), when it has one; true when it says it took
 // the change.
 bool ScriptWatcher::GameTakesChange(const std::set<std::string>& modules) {
-  GameMgr* game = GameMgr::InstanceIfExists();
+  startup::GameMgr* game = startup::GameMgr::InstanceIfExists();
   if (!game || !game->GameLuaMgr().Valid()) return false;
   lua::Function handler = game->GameLuaMgr().GetFunction("OnScriptsChanged");
   if (!handler.Valid()) return false;
@@ -135,20 +135,20 @@ bool ScriptWatcher::GameTakesChange(const std::set<std::string>& modules) {
     taken = lua_toboolean(L, -1) != 0;
   } catch (const std::exception& e) {
     engine::LogError(std::string("LGameMgr.OnScriptsChanged: ") + e.what());
-    if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+    if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
   }
   lua_settop(L, top);
   return taken;
 }
 
 void ScriptWatcher::Restart() {
-  GameMgr* game = GameMgr::InstanceIfExists();
+  startup::GameMgr* game = startup::GameMgr::InstanceIfExists();
   if (!game) return;
   restartBegan_ = std::chrono::steady_clock::now();
   reopen_.clear();
-  if (WindowMgr* windows = WindowMgr::InstanceIfMade()) {
+  if (ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade()) {
     for (std::int64_t guid = 1; guid <= windows->lastGUID(); ++guid)
-      if (UIWindowBehaviour* w = windows->GetUIByGUID(guid)) reopen_.push_back(w->UIPath);
+      if (ui::UIWindowBehaviour* w = windows->GetUIByGUID(guid)) reopen_.push_back(w->UIPath);
     // Their scripts belong to the state about to go; every layer.
     for (std::int32_t layer = 0; layer < 6; ++layer) windows->CloseByType(layer);
   }
@@ -160,7 +160,7 @@ void ScriptWatcher::Restart() {
 void ScriptWatcher::ReopenWindows() {
   restarting_ = false;
   int opened = 0;
-  if (WindowMgr* windows = WindowMgr::InstanceIfMade()) {
+  if (ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade()) {
     for (const std::string& path : reopen_) {
       if (windows->GetUIByPath(path)) continue;  // the game's Start opened it again
       try {
