@@ -197,7 +197,8 @@ int Run(const RunOptions& options) {
   listener->AddComponent<platform::NativeMsgListener>();
   engine::SceneManager::DontDestroyOnLoad(listener);
   platform::AndroidClass::ActivityJavaObject();
-  startup::GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
+  // And the script host, whose state and scripts start in the first frame.
+  startup::GameMgr::Instance();
   host::LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
   host::LuaManager::Instance()->SetTrackScriptEntries(frameLimit != nullptr);
   std::unique_ptr<ScriptProfiler> profiler;

@@ -62,7 +62,8 @@ ScriptDebugger::ScriptDebugger(engine::World& world, std::uint16_t port) : world
 }
 
 ScriptDebugger::~ScriptDebugger() {
-  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->RemoveStateObserver(this);
+  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+    manager->RemoveStateObserver(this);
   Detach();
   lua::SetErrorObserver(nullptr);
   world_.loop().RemoveHook(hook_);

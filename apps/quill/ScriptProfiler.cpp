@@ -58,7 +58,8 @@ ScriptProfiler::ScriptProfiler(engine::World& world, std::string file)
 }
 
 ScriptProfiler::~ScriptProfiler() {
-  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->RemoveStateObserver(this);
+  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+    manager->RemoveStateObserver(this);
   if (profiled_) luaJIT_profile_stop(profiled_);
   for (engine::FrameLoop::HookId id : hooks_) world_.loop().RemoveHook(id);
 }

@@ -32,8 +32,8 @@ ScriptWatcher::ScriptWatcher(engine::World& world) : world_(world) {
     engine::LogError(std::string("Live reload: inotify cannot start: ") + std::strerror(errno));
     return;
   }
-  for (const std::string& root :
-       {host::LuaConst::luaResDir(), host::AppPaths::BuiltinScriptsPath(), host::AppPaths::DataPath() + "lua"}) {
+  for (const std::string& root : {host::LuaConst::luaResDir(), host::AppPaths::BuiltinScriptsPath(),
+                                  host::AppPaths::DataPath() + "lua"}) {
     const std::string normal = fs::path(root).lexically_normal().string();
     std::error_code ec;
     if (fs::is_directory(normal, ec)) WatchTree(normal, normal);
@@ -135,7 +135,8 @@ bool ScriptWatcher::GameTakesChange(const std::set<std::string>& modules) {
     taken = lua_toboolean(L, -1) != 0;
   } catch (const std::exception& e) {
     engine::LogError(std::string("LGameMgr.OnScriptsChanged: ") + e.what());
-    if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+    if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+      manager->ScriptErrorReachedHost();
   }
   lua_settop(L, top);
   return taken;

@@ -59,7 +59,8 @@ void UIWindowBehaviour::Awake() {
     // The engine logs it and the window opens without its script; no script can catch it,
     // so it counts as an error that reached the host (an outermost call counted already).
     if (lua::HostCallDepth() > 0)
-      if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+      if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+        manager->ScriptErrorReachedHost();
     throw;
   }
 }

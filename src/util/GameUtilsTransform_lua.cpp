@@ -59,20 +59,26 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Doc("whether it has completed")
       .Static("KillById", lua::WithDefaults(
                               [](const std::string& id, bool complete) {
-                                return engine::tween::TweenManager::Instance().KillById(id, complete);
+                                return engine::tween::TweenManager::Instance().KillById(id,
+                                                                                        complete);
                               },
                               false))
       .Doc("KillById(id[, complete]): ends every tween with that id (SetId); returns how many")
       .Static("PauseById",
-              [](const std::string& id) { return engine::tween::TweenManager::Instance().PauseById(id); })
+              [](const std::string& id) {
+                return engine::tween::TweenManager::Instance().PauseById(id);
+              })
       .Doc("stops every tween with that id where it is; returns how many")
       .Static("PlayById",
-              [](const std::string& id) { return engine::tween::TweenManager::Instance().PlayById(id); })
+              [](const std::string& id) {
+                return engine::tween::TweenManager::Instance().PlayById(id);
+              })
       .Doc("resumes every tween with that id; returns how many")
-      .Static("KillAll",
-              lua::WithDefaults(
-                  [](bool complete) { return engine::tween::TweenManager::Instance().KillAll(complete); },
-                  false))
+      .Static("KillAll", lua::WithDefaults(
+                             [](bool complete) {
+                               return engine::tween::TweenManager::Instance().KillAll(complete);
+                             },
+                             false))
       .Doc("KillAll([complete]): ends every tween; returns how many");
   m.StaticClass("GameUtils")
       .Function("GetPosition", ForObject(&GU::GetPosition), ForComponent(&GU::GetPosition))
