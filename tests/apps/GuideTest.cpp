@@ -2,7 +2,8 @@
 // programs on the PATH and the repository's tools beside it, each block in order. A block
 // of shell commands must succeed (bash -e); a block whose first line names a file is
 // written there; the debugger's block runs with a DAP client attached that stops at a
-// breakpoint in the window's click handler and lets it go on.
+// breakpoint in the window's click handler and lets it go on. The guide's fixed debugger
+// port becomes 0 (any free one, read back from the log): runs side by side never collide.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +47,12 @@ std::vector<Block> Blocks(const std::string& markdown) {
     }
   }
   return blocks;
+}
+
+// "--debug 5678" as "--debug 0".
+std::string WithAnyDebugPort(const std::string& script) {
+  static const std::regex port(R"(--debug \d+)");
+  return std::regex_replace(script, port, "--debug 0");
 }
 
 class Guide : public ::testing::Test {
@@ -99,8 +107,10 @@ TEST_F(Guide, EveryCommandOfTheWalkThroughRuns) {
     }
     if (block.info != "sh") continue;
     SCOPED_TRACE(block.text);
-    LiveQuill shell(Shell(block.text), "/usr/bin/env", work_.string());
-    if (block.text.find("--debug ") != std::string::npos) {
+    const bool debugs = block.text.find("--debug ") != std::string::npos;
+    LiveQuill shell(Shell(debugs ? WithAnyDebugPort(block.text) : block.text), "/usr/bin/env",
+                    work_.string());
+    if (debugs) {
       // An editor's part: attach, break in the click handler, go on.
       ASSERT_TRUE(shell.WaitFor("(Debug Adapter Protocol)", 20s)) << shell.output();
       const std::string marker = "listening on 127.0.0.1:";
