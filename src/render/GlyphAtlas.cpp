@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "render/TextureCache.h"
 
 namespace quill::render {
 
@@ -26,13 +27,20 @@ void GlyphAtlas::Reset(bool enabled, bool contextAlive) {
   ++generation_;
 }
 
+void GlyphAtlas::SetLimits(int side, int pages) {
+  Reset(enabled_, true);
+  pageSide_ = std::clamp(side, 16, kPageSide);
+  maxPages_ = std::clamp(pages, 1, kMaxPages);
+}
+
 GLuint GlyphAtlas::MakePage() {
   GLuint id = 0;
   glGenTextures(1, &id);
+  glActiveTexture(GL_TEXTURE0 + TextureCache::kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, id);
-  std::vector<std::uint8_t> blank(static_cast<std::size_t>(kPageSide) * kPageSide, 0);
+  std::vector<std::uint8_t> blank(static_cast<std::size_t>(pageSide_) * pageSide_, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kPageSide, kPageSide, 0, GL_RED, GL_UNSIGNED_BYTE,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pageSide_, pageSide_, 0, GL_RED, GL_UNSIGNED_BYTE,
                blank.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   // Read as white with the coverage as alpha.
@@ -45,12 +53,12 @@ GLuint GlyphAtlas::MakePage() {
 }
 
 bool GlyphAtlas::PlaceOn(Page& page, int width, int height, int& x, int& y) {
-  if (page.shelfX + width + kPadding > kPageSide) {
+  if (page.shelfX + width + kPadding > pageSide_) {
     page.shelfY += page.shelfHeight;
     page.shelfX = 0;
     page.shelfHeight = 0;
   }
-  if (page.shelfY + height + kPadding > kPageSide) return false;
+  if (page.shelfY + height + kPadding > pageSide_) return false;
   x = page.shelfX;
   y = page.shelfY;
   page.shelfX += width + kPadding;
@@ -72,10 +80,10 @@ void GlyphAtlas::Empty(int index) {
 // The newest page first (older ones were full when it was made), then a new page, then
 // the page drawn from longest ago, emptied.
 int GlyphAtlas::PageFor(int width, int height, int& x, int& y) {
-  if (width + kPadding > kPageSide || height + kPadding > kPageSide) return -1;
+  if (width + kPadding > pageSide_ || height + kPadding > pageSide_) return -1;
   if (!pages_.empty() && PlaceOn(pages_.back(), width, height, x, y))
     return static_cast<int>(pages_.size()) - 1;
-  if (pages_.size() < static_cast<std::size_t>(kMaxPages)) {
+  if (pages_.size() < static_cast<std::size_t>(maxPages_)) {
     Page page;
     page.texture = MakePage();
     pages_.push_back(std::move(page));
@@ -123,14 +131,15 @@ const GlyphCell& GlyphAtlas::Get(engine::Font& font, char32_t character, int pix
       std::memcpy(upload_.data() + static_cast<std::size_t>(row) * w,
                   bitmap_.alpha.data() + static_cast<std::size_t>(row) * bitmap_.width,
                   static_cast<std::size_t>(bitmap_.width));
-    const int uploadW = std::min(w, kPageSide - x), uploadH = std::min(h, kPageSide - y);
+    const int uploadW = std::min(w, pageSide_ - x), uploadH = std::min(h, pageSide_ - y);
+    glActiveTexture(GL_TEXTURE0 + TextureCache::kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, page.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, uploadW, uploadH, GL_RED, GL_UNSIGNED_BYTE,
                     upload_.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    const float side = static_cast<float>(kPageSide);
+    const float side = static_cast<float>(pageSide_);
     GlyphCell& cell = entry.cell;
     cell.u0 = static_cast<float>(x) / side;
     cell.v0 = static_cast<float>(y) / side;

@@ -41,6 +41,9 @@ class GlyphAtlas {
   // Drops every page (deleting it when `contextAlive`); new pages are made with the
   // current context, none when `enabled` is false.
   void Reset(bool enabled, bool contextAlive);
+  // Pages of `side` pixels, at most `pages` of them (tests of a full atlas); drops the
+  // pages there are.
+  void SetLimits(int side, int pages);
   // Runs just before a page drawn from in this frame is emptied, while its glyphs are
   // still in it (the renderer sends the triangles it gathered that use them).
   void OnEvict(std::function<void()> hook) { beforeEvict_ = std::move(hook); }
@@ -86,6 +89,8 @@ class GlyphAtlas {
   GLuint MakePage();
 
   std::function<void()> beforeEvict_;
+  int pageSide_ = kPageSide;
+  int maxPages_ = kMaxPages;
   bool enabled_ = false;
   std::vector<Page> pages_;
   std::unordered_map<Key, Entry, KeyHash> cells_;

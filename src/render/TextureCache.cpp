@@ -11,6 +11,8 @@ namespace {
 GLuint Upload(int width, int height, const std::uint8_t* rgba) {
   GLuint id = 0;
   glGenTextures(1, &id);
+  // Off the units drawing binds (their textures stay), which set the unit they use.
+  glActiveTexture(GL_TEXTURE0 + TextureCache::kUploadUnit);
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

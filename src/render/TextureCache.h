@@ -22,6 +22,9 @@ namespace quill::render {
 
 class TextureCache {
  public:
+  // The texture unit textures (and glyph pages) are sent to the GPU through.
+  static constexpr GLenum kUploadUnit = 7;
+
   TextureCache() = default;
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
