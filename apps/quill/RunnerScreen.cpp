@@ -37,7 +37,7 @@ RunnerScreen::RunnerScreen(engine::World& world, const ScreenOptions& options,
                         renderer_->info()->renderer + "\"");
     }
   }
-  if (!window_) renderer_->AttachFrameBuffer();
+  if (!window_) renderer_->AttachFrameBufferWhenRead();
   if (options_.overlay) lua::TimeScriptCalls(true);
   hooks_.push_back(world_.loop().AddHook(engine::FramePhase::FrameStart, "Screen input",
                                          [this] { FrameStart(); }));

@@ -3,6 +3,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
+
 #include <cstring>
 
 namespace quill::render {
@@ -67,6 +69,16 @@ EGLDisplay AcquireSurfaceless(std::string& error) {
   return display;
 }
 
+// Mesa's software rasterizer allocates and frees several MB for each frame it draws;
+// glibc would hand that memory back to the kernel at each free and fault it in again, page
+// by page, in the next frame (four times the CPU time of drawing the sample's lobby). It
+// keeps up to this much freed heap instead, once a process draws at all.
+void KeepFreedHeapForFrames() {
+#ifdef M_TRIM_THRESHOLD
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
 void ReleaseSurfaceless() {
   if (surfaceless.users <= 0 || --surfaceless.users > 0) return;
   eglTerminate(surfaceless.display);
@@ -116,6 +128,7 @@ std::unique_ptr<GlContext> GlContext::Headless(std::string& error) {
     return nullptr;
   }
   if (!context->ReadInfo(error)) return nullptr;
+  KeepFreedHeapForFrames();
   return context;
 }
 
@@ -136,6 +149,7 @@ std::unique_ptr<GlContext> GlContext::ForWindow(SDL_Window* window, std::string&
   // on a slow one.
   SDL_GL_SetSwapInterval(0);
   if (!context->ReadInfo(error)) return nullptr;
+  KeepFreedHeapForFrames();
   return context;
 }
 

@@ -16,9 +16,9 @@ void RenderTarget::Reset(bool contextAlive) {
   if (contextAlive) {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (color_) glDeleteRenderbuffers(1, &color_);
-    if (depthStencil_) glDeleteRenderbuffers(1, &depthStencil_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
   }
-  framebuffer_ = color_ = depthStencil_ = 0;
+  framebuffer_ = color_ = depth_ = 0;
   width_ = height_ = 0;
 }
 
@@ -39,15 +39,14 @@ bool RenderTarget::Prepare(int width, int height, const GlInfo& info, std::strin
   }
   glGenFramebuffers(1, &framebuffer_);
   glGenRenderbuffers(1, &color_);
-  glGenRenderbuffers(1, &depthStencil_);
+  glGenRenderbuffers(1, &depth_);
   glBindRenderbuffer(GL_RENDERBUFFER, color_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                            depthStencil_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   const GLenum glError = glGetError();
   if (status != GL_FRAMEBUFFER_COMPLETE || glError != GL_NO_ERROR) {

@@ -1,8 +1,8 @@
 #pragma once
-// Where a frame is drawn: a framebuffer object of our own with a colour and a depth and
-// stencil buffer at the screen's size, headless or windowed alike, so that reading a
-// frame's pixels back and every pixel test see the same thing. A window gets the picture
-// copied onto its own buffer before it is shown.
+// Where a frame is drawn: a framebuffer object of our own with a colour and a depth
+// buffer at the screen's size (masks clip with the scissor: no stencil), headless or windowed
+// alike, so that reading a frame's pixels back and every pixel test see the same thing. A window
+// gets the picture copied onto its own buffer before it is shown.
 
 #include <epoxy/gl.h>
 
@@ -36,7 +36,7 @@ class RenderTarget {
  private:
   GLuint framebuffer_ = 0;
   GLuint color_ = 0;
-  GLuint depthStencil_ = 0;
+  GLuint depth_ = 0;
   int width_ = 0;
   int height_ = 0;
 };

@@ -45,7 +45,7 @@ Renderer::~Renderer() {
   if (painter_) {
     if (auto* painter = engine::ScreenPainter::InstanceIfMade()) painter->Set(nullptr);
   }
-  const bool alive = context_ && !context_->CheckLost() && context_->MakeCurrent();
+  const bool alive = context_ && context_->MakeCurrent() && !context_->CheckLost();
   Forget(alive);
   context_.reset();
 }
@@ -95,6 +95,13 @@ bool Renderer::AttachFrameBuffer(ContextMaker maker) {
   return true;
 }
 
+void Renderer::AttachFrameBufferWhenRead(ContextMaker maker) {
+  maker_ = maker ? std::move(maker) : ContextMaker(GlContext::Headless);
+  makeWhenRead_ = true;
+  engine::ScreenPainter::Instance().Set([this] { DrawToFrameBuffer(); });
+  painter_ = true;
+}
+
 bool Renderer::AttachWindow(SDL_Window* window) {
   maker_ = [window](std::string& error) { return GlContext::ForWindow(window, error); };
   std::string error;
@@ -121,8 +128,21 @@ void Renderer::RemoveItemSource(int id) {
 // A lost context takes every GL object with it: they are forgotten, and drawing goes on
 // with a new context, to which textures, glyphs and meshes are sent again as they are used.
 bool Renderer::Ready() {
+  if (!context_ && makeWhenRead_) {
+    makeWhenRead_ = false;
+    std::string error;
+    std::unique_ptr<GlContext> made = maker_(error);
+    if (!made || !Adopt(std::move(made))) {
+      context_.reset();
+      engine::LogError("Headless drawing is off: " + (error.empty() ? "no context" : error));
+      return false;
+    }
+    engine::LogInfo("Headless drawing with " + context_->info().version + " on \"" +
+                    context_->info().renderer + "\"");
+  }
   if (!context_) return false;
-  if (context_->CheckLost()) {
+  // A context that cannot be made current is as gone as one the driver reset.
+  if (!context_->MakeCurrent() || context_->CheckLost()) {
     engine::LogError("The GL context was lost; drawing goes on with a new one");
     Forget(false);
     context_.reset();
@@ -135,7 +155,7 @@ bool Renderer::Ready() {
       return false;
     }
   }
-  return context_->MakeCurrent();
+  return true;
 }
 
 bool Renderer::TargetSize(int& width, int& height) {
@@ -165,15 +185,17 @@ void Renderer::DrawFrame() {
   }
   refusedSize_.clear();
   timer_.Begin();
+  // Depth is cleared only for a world to test against: the UI needs none, and a cleared
+  // depth buffer is one more screen of memory for a software rasterizer to write back.
+  SceneWalker::Cameras(width, height, cameras_);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(clear_.r, clear_.g, clear_.b, 1);
   glClearDepthf(1);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | (cameras_.empty() ? 0 : GL_DEPTH_BUFFER_BIT));
   ++framesDrawn_;
-  DrawWorld(width, height);
+  DrawWorld();
   batch_.Begin(shaders_.ui(), width, height, textures_.white(), pointSampler_);
   glyphs_.BeginFrame();
   DrawCanvases();
@@ -206,8 +228,7 @@ const engine::FrameBuffer& Renderer::DrawToFrameBuffer() {
   return engine::World::Current().frameBuffer();
 }
 
-void Renderer::DrawWorld(int width, int height) {
-  SceneWalker::Cameras(width, height, cameras_);
+void Renderer::DrawWorld() {
   if (cameras_.empty()) return;
   std::size_t count = walker_.Walk(engine::World::Current().scene(), items_, 0);
   for (auto& [id, source] : sources_) count = source(items_, count);
@@ -289,7 +310,8 @@ void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
   dropped_.assign(n, false);
   std::vector<UIVertex2D>& vertices = textVertices_;
   vertices.resize(n);
-  std::vector<GLuint> pageOf((n + perChar - 1) / perChar, 0);
+  std::vector<GLuint>& pageOf = textPages_;
+  pageOf.assign((n + perChar - 1) / perChar, 0);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int generation = glyphs_.generation();
     for (std::size_t q = 0; q * perChar < n; ++q) {

@@ -59,6 +59,9 @@ class Renderer {
   // painter. False (with the reason logged) when no context can be made; the painter
   // then leaves the frame buffer as it is. `maker` replaces EGL's context (tests).
   bool AttachFrameBuffer(ContextMaker maker = {});
+  // The same, but the context is made when a frame's pixels are first read: a headless
+  // client nobody looks at never loads the driver (a software one is a hundred MB).
+  void AttachFrameBufferWhenRead(ContextMaker maker = {});
   // Draws into a window made with SDL_WINDOW_OPENGL. False with the reason logged.
   bool AttachWindow(SDL_Window* window);
   bool attached() const noexcept { return context_ != nullptr; }
@@ -97,13 +100,14 @@ class Renderer {
   GLuint pointSampler() const noexcept { return pointSampler_; }
   GLuint smoothSampler() const noexcept { return smoothSampler_; }
   const WorldPass& world() const noexcept { return world_; }
+  GLuint targetFramebuffer() const noexcept { return target_.framebuffer(); }
 
  private:
   bool Ready();
   bool Adopt(std::unique_ptr<GlContext> context);
   void Forget(bool contextAlive);
   bool TargetSize(int& width, int& height);
-  void DrawWorld(int width, int height);
+  void DrawWorld();
   void DrawCanvases();
   void DrawGraphic(const engine::UIDrawEntry& entry);
   void DrawText(engine::Text& text, const engine::UIDrawEntry& entry, const ScissorRect* clip);
@@ -137,7 +141,9 @@ class Renderer {
   int nextSource_ = 0;
   std::vector<bool> dropped_;
   std::vector<UIVertex2D> textVertices_;
+  std::vector<GLuint> textPages_;
   bool painter_ = false;
+  bool makeWhenRead_ = false;
   bool drawn_ = false;
   long framesDrawn_ = 0;
 };

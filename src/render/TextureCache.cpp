@@ -123,6 +123,12 @@ GLuint TextureCache::grey() {
   return Solid(grey_, 128, 128, 128);
 }
 
+const engine::Texture* TextureCache::SourceOf(GLuint texture) const {
+  for (const auto& [source, entry] : entries_)
+    if (entry.texture == texture) return source;
+  return nullptr;
+}
+
 void TextureCache::EndFrame(int frames) {
   ++frame_;
   for (auto it = entries_.begin(); it != entries_.end();) {

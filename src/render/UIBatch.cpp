@@ -1,5 +1,6 @@
 #include "render/UIBatch.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "render/ShaderProgram.h"
@@ -17,6 +18,7 @@ void UIBatch::Reset(bool contextAlive) {
     if (ibo_) glDeleteBuffers(1, &ibo_);
   }
   vao_ = vbo_ = ibo_ = 0;
+  vboBytes_ = iboBytes_ = 0;
   vertices_.clear();
   indices_.clear();
   calls_.clear();
@@ -41,6 +43,16 @@ void UIBatch::MakeBuffers() {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                         reinterpret_cast<const void*>(offsetof(UIVertex2D, r)));
   glBindVertexArray(0);
+}
+
+// The buffers keep their storage from frame to frame and grow when a frame needs more:
+// storage made anew each frame is memory the driver maps and fills page by page.
+void UIBatch::Send(GLenum target, const void* data, std::size_t bytes, std::size_t& capacity) {
+  if (bytes > capacity) {
+    capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 void UIBatch::Begin(ShaderProgram* program, int width, int height, GLuint white, GLuint sampler) {
@@ -93,11 +105,9 @@ void UIBatch::Flush() {
     if (!vao_) MakeBuffers();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UIVertex2D)),
-                 vertices_.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)), indices_.data(),
-                 GL_STREAM_DRAW);
+    Send(GL_ARRAY_BUFFER, vertices_.data(), vertices_.size() * sizeof(UIVertex2D), vboBytes_);
+    Send(GL_ELEMENT_ARRAY_BUFFER, indices_.data(), indices_.size() * sizeof(std::uint32_t),
+         iboBytes_);
     glUseProgram(program_->id());
     glUniform2f(program_->Uniform("u_ScreenSize"), static_cast<float>(width_),
                 static_cast<float>(height_));

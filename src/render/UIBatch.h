@@ -78,12 +78,14 @@ class UIBatch {
  private:
   void CloseCall();
   void MakeBuffers();
+  static void Send(GLenum target, const void* data, std::size_t bytes, std::size_t& capacity);
 
   ShaderProgram* program_ = nullptr;
   GLuint white_ = 0;
   GLuint sampler_ = 0;
   int width_ = 0, height_ = 0;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  std::size_t vboBytes_ = 0, iboBytes_ = 0;
   std::vector<UIVertex2D> vertices_;
   std::vector<std::uint32_t> indices_;
   std::vector<UIDrawCall> calls_;

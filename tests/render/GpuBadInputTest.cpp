@@ -103,6 +103,33 @@ TEST(GpuBadInput, AContextNeverMadeIsLoggedAndTheScreenLeftAsItIs) {
   EXPECT_EQ(renderer.info(), nullptr);
 }
 
+// Made when first read: a client nobody reads has no context; the first read makes it (or
+// says once why it cannot).
+TEST(GpuBadInput, AContextMadeWhenFirstReadIsMadeOnceOrRefusedOnce) {
+  RenderWorld w;
+  engine::LogCapture log;
+  int tries = 0;
+  Renderer lazy;
+  lazy.AttachFrameBufferWhenRead([&tries](std::string& error) -> std::unique_ptr<GlContext> {
+    ++tries;
+    error = "no GPU in this test";
+    return nullptr;
+  });
+  for (int i = 0; i < 5; ++i) w.world.loop().Step();
+  EXPECT_EQ(tries, 0);
+  w.AddImage("Red", 0, 0, 10, 10, {1, 0, 0, 1});
+  w.Draw();
+  w.Draw();
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "Headless drawing is off: no GPU in this test"), 1u);
+  Renderer working;
+  working.AttachFrameBufferWhenRead();
+  EXPECT_EQ(working.info(), nullptr);
+  w.Draw();
+  ASSERT_NE(working.info(), nullptr);
+  EXPECT_GT(w.At(5, 5).r, 250);
+}
+
 TEST(GpuBadInput, ALostContextIsReplacedAndItsPicturesSentAgain) {
   RenderWorld w;
   engine::LogCapture log;
