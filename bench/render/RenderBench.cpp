@@ -272,15 +272,15 @@ void GlyphsPastOnePage(benchmark::State& state) {
   Frames(state);
 }
 
-BENCHMARK(LobbyOurs)->Name("Render/SampleLobby")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(LobbyBareGl)->Name("Render/SampleLobbyBareGl")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(LobbySdl)->Name("Render/SampleLobbySdlSoftware")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(LobbyOurs)->Name("Render/Lobby300")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(LobbyBareGl)->Name("Render/Lobby300BareGl")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(LobbySdl)->Name("Render/Lobby300SdlSoftware")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(RoomOurs)->Name("Render/Room500Skinned")->Unit(benchmark::kMillisecond);
-BENCHMARK(RoomBareGl)->Name("Render/Room500SkinnedBareGl")->Unit(benchmark::kMillisecond);
-BENCHMARK(GlyphsPastOnePage)->Name("Render/GlyphsPastOnePage")->Unit(benchmark::kMillisecond);
+BENCHMARK(LobbyOurs)->Name("Render/SampleLobby")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbyBareGl)->Name("Render/SampleLobbyBareGl")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbySdl)->Name("Render/SampleLobbySdlSoftware")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbyOurs)->Name("Render/Lobby300")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbyBareGl)->Name("Render/Lobby300BareGl")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbySdl)->Name("Render/Lobby300SdlSoftware")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RoomOurs)->Name("Render/Room500Skinned")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RoomBareGl)->Name("Render/Room500SkinnedBareGl")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GlyphsPastOnePage)->Name("Render/GlyphsPastOnePage")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quill

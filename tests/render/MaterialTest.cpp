@@ -86,6 +86,34 @@ TEST(Materials, IntersectingQuadsShowTheNearerOneOnEachSideOfTheirCrossing) {
   EXPECT_TRUE(Near(w.At(160 + 3, 60), 0, 255, 0));
 }
 
+// A second camera over the right half of the screen: depth only keeps the first one's
+// picture under it (and its own items then test against a fresh depth buffer), a solid
+// colour replaces it, nothing keeps even the depth.
+TEST(Materials, CamerasClearTheirRectangleAsTheirFlagsSay) {
+  struct Case {
+    engine::CameraClearFlags flags;
+    Color background;
+    bool firstShows;
+  };
+  const Case cases[] = {{engine::CameraClearFlags::kDepth, {0, 0, 1, 1}, true},
+                        {engine::CameraClearFlags::kSolidColor, {0, 0, 1, 1}, false},
+                        {engine::CameraClearFlags::kSolidColor, {0, 0, 1, 0}, true},
+                        {engine::CameraClearFlags::kNothing, {0, 0, 1, 1}, true}};
+  for (const Case& c : cases) {
+    RenderWorld w;
+    AddCamera()->SetBackgroundColor({1, 0, 0, 1});
+    engine::Camera* second = AddCamera();
+    second->SetDepth(1);
+    second->SetRect({0.5f, 0, 0.5f, 1});
+    second->SetClearFlags(c.flags);
+    second->SetBackgroundColor(c.background);
+    second->SetCullingMask(0);  // draws nothing of its own
+    w.Draw();
+    EXPECT_TRUE(Near(w.At(40, 120), 255, 0, 0));
+    EXPECT_EQ(Near(w.At(280, 120), 255, 0, 0), c.firstShows) << static_cast<int>(c.flags);
+  }
+}
+
 TEST(Materials, ATransparentItemBlendsOverOpaqueOnesWhateverTheirOrder) {
   RenderWorld w;
   AddCamera();
