@@ -11,14 +11,10 @@ namespace quill::render {
 
 namespace {
 
-// The surfaceless display is the driver's process-wide object: every headless context
-// shares it, and it is let go with the last of them, so that a process that is done
-// drawing holds none of the driver's memory.
-struct SurfacelessDisplay {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  int users = 0;
-};
-SurfacelessDisplay surfaceless;
+// The surfaceless display is the driver's process-wide object, shared by every headless
+// context and kept to the end once made: letting it go unloads the driver, which the next
+// context would load again (and its leak reports would lose their stacks with it).
+EGLDisplay surfaceless = EGL_NO_DISPLAY;
 
 bool HasExtension(const char* list, const char* name) {
   if (!list) return false;
@@ -47,11 +43,8 @@ std::string EglError(const char* what) {
   return std::string(what) + " (EGL error " + code + ")";
 }
 
-EGLDisplay AcquireSurfaceless(std::string& error) {
-  if (surfaceless.users > 0) {
-    ++surfaceless.users;
-    return surfaceless.display;
-  }
+EGLDisplay Surfaceless(std::string& error) {
+  if (surfaceless != EGL_NO_DISPLAY) return surfaceless;
   const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!HasExtension(client, "EGL_MESA_platform_surfaceless")) {
     error = "EGL has no surfaceless platform (Mesa's libegl-mesa0 provides it)";
@@ -64,8 +57,7 @@ EGLDisplay AcquireSurfaceless(std::string& error) {
     error = EglError("EGL's surfaceless display did not start; is libgl1-mesa-dri installed?");
     return EGL_NO_DISPLAY;
   }
-  surfaceless.display = display;
-  surfaceless.users = 1;
+  surfaceless = display;
   return display;
 }
 
@@ -79,18 +71,11 @@ void KeepFreedHeapForFrames() {
 #endif
 }
 
-void ReleaseSurfaceless() {
-  if (surfaceless.users <= 0 || --surfaceless.users > 0) return;
-  eglTerminate(surfaceless.display);
-  eglReleaseThread();
-  surfaceless.display = EGL_NO_DISPLAY;
-}
-
 }  // namespace
 
 std::unique_ptr<GlContext> GlContext::Headless(std::string& error) {
   std::unique_ptr<GlContext> context(new GlContext());
-  EGLDisplay display = AcquireSurfaceless(error);
+  EGLDisplay display = Surfaceless(error);
   if (display == EGL_NO_DISPLAY) return nullptr;
   context->eglDisplay_ = display;
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
@@ -169,7 +154,6 @@ void GlContext::Release() {
       eglDestroyContext(eglDisplay_, eglContext_);
       eglContext_ = nullptr;
     }
-    ReleaseSurfaceless();
     eglDisplay_ = nullptr;
   }
 }

@@ -13,6 +13,7 @@ void GpuTimer::Reset(bool available, bool contextAlive) {
   available_ = available;
   running_ = false;
   next_ = 0;
+  answered_ = 0;
   last_ = -1;
   if (available_) glGenQueriesEXT(kQueries, queries_.data());
 }
@@ -30,7 +31,11 @@ void GpuTimer::Collect() {
     GLuint64 nanoseconds = 0;
     glGetQueryObjectui64vEXT(queries_[i], GL_QUERY_RESULT_EXT, &nanoseconds);
     pending_[i] = false;
-    if (!disjoint) last_ = static_cast<double>(nanoseconds) * 1e-9;
+    // Some drivers (llvmpipe) answer a context's first query with their clock's reading
+    // since some start instead of a span: the first answer is not taken, nor a span no
+    // frame takes.
+    const double seconds = static_cast<double>(nanoseconds) * 1e-9;
+    if (!disjoint && answered_++ > 0 && seconds < kMostSeconds) last_ = seconds;
   }
 }
 

@@ -27,10 +27,12 @@ class GpuTimer {
 
  private:
   static constexpr int kQueries = 4;
+  static constexpr double kMostSeconds = 10;
   bool available_ = false;
   std::array<GLuint, kQueries> queries_{};
   std::array<bool, kQueries> pending_{};
   int next_ = 0;
+  int answered_ = 0;
   bool running_ = false;
   double last_ = -1;
 };

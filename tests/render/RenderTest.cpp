@@ -337,10 +337,12 @@ TEST(FrameTimeOverlay, AddsTheGpusTimeWhereTheDriverMeasuresIt) {
   RenderWorld w;
   w.AddImage("Back", 0, 0, 320, 240, kBlue);
   if (!w.renderer->info()->timerQueries) GTEST_SKIP() << "the driver has no timer queries";
-  w.Draw();
-  w.Draw();
+  for (int frame = 0; frame < 4; ++frame) {
+    w.Draw();
+    // The first frame may go unmeasured; none is measured as taking seconds.
+    EXPECT_LT(w.renderer->lastStats().gpuSeconds, 1) << frame;
+  }
   EXPECT_GT(w.renderer->lastStats().gpuSeconds, 0);
-  EXPECT_LT(w.renderer->lastStats().gpuSeconds, 5);
 }
 
 // Reads a PNG with Python's imaging library, a decoder of its own, as raw RGB bytes.
