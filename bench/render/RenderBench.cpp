@@ -272,15 +272,41 @@ void GlyphsPastOnePage(benchmark::State& state) {
   Frames(state);
 }
 
-BENCHMARK(LobbyOurs)->Name("Render/SampleLobby")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LobbyBareGl)->Name("Render/SampleLobbyBareGl")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LobbySdl)->Name("Render/SampleLobbySdlSoftware")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbyOurs)
+    ->Name("Render/SampleLobby")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbyBareGl)
+    ->Name("Render/SampleLobbyBareGl")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbySdl)
+    ->Name("Render/SampleLobbySdlSoftware")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LobbyOurs)->Name("Render/Lobby300")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LobbyBareGl)->Name("Render/Lobby300BareGl")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LobbySdl)->Name("Render/Lobby300SdlSoftware")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbyBareGl)
+    ->Name("Render/Lobby300BareGl")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbySdl)
+    ->Name("Render/Lobby300SdlSoftware")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(RoomOurs)->Name("Render/Room500Skinned")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RoomBareGl)->Name("Render/Room500SkinnedBareGl")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GlyphsPastOnePage)->Name("Render/GlyphsPastOnePage")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RoomBareGl)
+    ->Name("Render/Room500SkinnedBareGl")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(GlyphsPastOnePage)
+    ->Name("Render/GlyphsPastOnePage")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quill
@@ -290,16 +316,16 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quill::bench::RatioReporter reporter({
       {"sample's lobby at 1280x720 / bare GL replaying the same buffers and textures",
-       "Render/SampleLobby/0", "Render/SampleLobbyBareGl/0", "1.2x or less"},
+       "Render/SampleLobby/0/real_time", "Render/SampleLobbyBareGl/0/real_time", "1.2x or less"},
       {"sample's lobby: the same triangles through SDL's software renderer / ours (how many "
        "times faster)",
-       "Render/SampleLobbySdlSoftware/0", "Render/SampleLobby/0", "5x or more"},
-      {"lobby of 300 images, 50 texts, 3 masks / bare GL replay", "Render/Lobby300/1",
-       "Render/Lobby300BareGl/1", "1.2x or less"},
+       "Render/SampleLobbySdlSoftware/0/real_time", "Render/SampleLobby/0/real_time", "5x or more"},
+      {"lobby of 300 images, 50 texts, 3 masks / bare GL replay", "Render/Lobby300/1/real_time",
+       "Render/Lobby300BareGl/1/real_time", "1.2x or less"},
       {"lobby of 300 images: SDL's software renderer / ours (how many times faster)",
-       "Render/Lobby300SdlSoftware/1", "Render/Lobby300/1", "5x or more"},
-      {"room of 500 skinned fish / bare GL making the same calls", "Render/Room500Skinned",
-       "Render/Room500SkinnedBareGl", "1.2x or less"},
+       "Render/Lobby300SdlSoftware/1/real_time", "Render/Lobby300/1/real_time", "5x or more"},
+      {"room of 500 skinned fish / bare GL making the same calls",
+       "Render/Room500Skinned/real_time", "Render/Room500SkinnedBareGl/real_time", "1.2x or less"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

@@ -53,7 +53,6 @@ class GlyphAtlas {
   const GlyphCell& Get(engine::Font& font, char32_t character, int pixelSize);
   bool ready() const noexcept { return enabled_; }
   int generation() const noexcept { return generation_; }
-  std::size_t glyphCount() const noexcept { return cells_.size(); }
   std::size_t pageCount() const noexcept { return pages_.size(); }
   // Glyphs rasterized so far (benches watch it across frames).
   std::uint64_t rasterized() const noexcept { return rasterized_; }

@@ -99,7 +99,6 @@ class Renderer {
   MeshCache& meshes() noexcept { return meshes_; }
   GLuint pointSampler() const noexcept { return pointSampler_; }
   GLuint smoothSampler() const noexcept { return smoothSampler_; }
-  const WorldPass& world() const noexcept { return world_; }
   GLuint targetFramebuffer() const noexcept { return target_.framebuffer(); }
 
  private:

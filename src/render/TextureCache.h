@@ -45,7 +45,6 @@ class TextureCache {
   // Drops copies not used during the last `frames` calls of EndFrame.
   void EndFrame(int frames = 300);
   std::size_t size() const noexcept { return entries_.size(); }
-  int maxSide() const noexcept { return maxSide_; }
   // The picture a GL texture was made from (null for none of ours); benches replay
   // recorded frames elsewhere with it.
   const engine::Texture* SourceOf(GLuint texture) const;

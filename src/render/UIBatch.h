@@ -71,9 +71,6 @@ class UIBatch {
   int triangles() const noexcept { return triangles_; }
   // Every frame from now on is also copied into `record` (null: no more).
   void RecordInto(UIRecord* record) { record_ = record; }
-  GLuint vertexArray() const noexcept { return vao_; }
-  GLuint vertexBuffer() const noexcept { return vbo_; }
-  GLuint indexBuffer() const noexcept { return ibo_; }
 
  private:
   void CloseCall();

@@ -73,8 +73,7 @@ bool WorldPass::Skinnable(const DrawItem& item, const GpuMesh& mesh) {
   return false;
 }
 
-void WorldPass::UploadJoints(const std::vector<DrawItem>& items, std::size_t count,
-                             WorldResources& resources) {
+void WorldPass::UploadJoints(const std::vector<DrawItem>& items, std::size_t count) {
   jointSlot_.assign(count, -1);
   std::int32_t slots = 0;
   for (std::size_t i = 0; i < count; ++i)
@@ -95,7 +94,6 @@ void WorldPass::UploadJoints(const std::vector<DrawItem>& items, std::size_t cou
   glBindBuffer(GL_UNIFORM_BUFFER, jointBuffer_);
   glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(jointBytes_.size()), jointBytes_.data(),
                GL_STREAM_DRAW);
-  (void)resources;
 }
 
 void WorldPass::Draw(const std::vector<CameraView>& cameras, const std::vector<DrawItem>& items,
@@ -105,7 +103,7 @@ void WorldPass::Draw(const std::vector<CameraView>& cameras, const std::vector<D
   if (cameras.empty()) return;
   count = std::min(count, items.size());
   SetAttributeDefaults();
-  UploadJoints(items, count, resources);
+  UploadJoints(items, count);
   for (const CameraView& camera : cameras) DrawCamera(camera, items, count, resources);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);

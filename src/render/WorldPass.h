@@ -65,7 +65,6 @@ class WorldPass {
             std::size_t count, WorldResources& resources);
   int drawCalls() const noexcept { return drawCalls_; }
   int triangles() const noexcept { return triangles_; }
-  GLuint jointBuffer() const noexcept { return jointBuffer_; }
   // Bytes between two items' joint blocks in the joint buffer.
   static GLsizeiptr JointStride(int alignment);
 
@@ -74,8 +73,7 @@ class WorldPass {
     std::uint32_t item;
     float depth;
   };
-  void UploadJoints(const std::vector<DrawItem>& items, std::size_t count,
-                    WorldResources& resources);
+  void UploadJoints(const std::vector<DrawItem>& items, std::size_t count);
   void DrawCamera(const CameraView& camera, const std::vector<DrawItem>& items, std::size_t count,
                   WorldResources& resources);
   void DrawOne(const DrawItem& item, std::uint32_t index, const CameraView& camera,
