@@ -13,9 +13,9 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/components/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "render/Renderer.h"
 #include "render/SceneWalker.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/Matrix4x4.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 
 namespace quill::render {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "render/TextureCache.h"
 
 namespace quill::render {

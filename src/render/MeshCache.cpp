@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::render {
 

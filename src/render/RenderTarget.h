@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/FrameBuffer.h"
+#include "engine/runtime/FrameBuffer.h"
 
 namespace quill::render {
 

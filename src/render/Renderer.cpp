@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/ScreenPainter.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/ScreenPainter.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"

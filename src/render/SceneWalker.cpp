@@ -3,12 +3,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/LightmapSettings.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Scene.h"
-#include "engine/Transform.h"
+#include "engine/components/Camera.h"
+#include "engine/components/LightmapSettings.h"
+#include "engine/components/MeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/MeshFilter.h"
 #include "engine/ui/SpriteRenderer.h"
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/MeshBuilder.h"
 #include "render/DrawItem.h"
 #include "render/WorldPass.h"

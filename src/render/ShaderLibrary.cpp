@@ -1,6 +1,6 @@
 #include "render/ShaderLibrary.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::render {
 

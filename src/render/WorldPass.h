@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/Matrix4x4.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
 #include "render/DrawItem.h"
 #include "render/UIBatch.h"
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "RenderFixture.h"
-#include "engine/Camera.h"
-#include "engine/LogCapture.h"
+#include "engine/components/Camera.h"
+#include "engine/runtime/LogCapture.h"
 #include "engine/ui/Text.h"
 
 namespace quill::render {

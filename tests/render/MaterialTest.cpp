@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/Camera.h"
-#include "engine/LightmapSettings.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/components/Camera.h"
+#include "engine/components/LightmapSettings.h"
+#include "engine/components/MeshRenderer.h"
 #include "engine/ui/MeshFilter.h"
 
 namespace quill::render {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct GlyphMetrics {
   float advance = 0;  // pen movement in pixels
@@ -73,4 +73,4 @@ class Font {
   std::deque<std::pair<int, char32_t>> outlineOrder_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui
