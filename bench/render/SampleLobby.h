@@ -43,10 +43,10 @@ class SampleLobby {
     if (auto* scene = engine::Resources::Instance().Load<engine::SceneAsset>("Scenes/Main"))
       engine::SceneManager::Instance().OpenScene(*scene, engine::LoadSceneMode::kSingle);
     engine::GameObject* listener =
-        engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
-    listener->AddComponent<NativeMsgListener>();
+        engine::GameObject::Create(std::string(platform::NativeMsgListener::kObjectName));
+    listener->AddComponent<platform::NativeMsgListener>();
     engine::SceneManager::DontDestroyOnLoad(listener);
-    GameMgr::Instance();
+    startup::GameMgr::Instance();
     for (int frame = 0; frame < 600 && !log.Contains(engine::LogLevel::Info, "UILobby: ready");
          ++frame)
       world.loop().Step();
@@ -63,7 +63,7 @@ class SampleLobby {
     std::filesystem::remove_all(data_, ec);
   }
 
-  engine::World world{std::make_unique<engine::ManualClock>(1.0 / AppConst::GameFrameRate)};
+  engine::World world{std::make_unique<engine::ManualClock>(1.0 / host::AppConst::GameFrameRate)};
 
  private:
   std::filesystem::path data_;

@@ -102,7 +102,7 @@ int GlyphAtlas::PageFor(int width, int height, int& x, int& y) {
   return static_cast<int>(pages_.size()) - 1;
 }
 
-const GlyphCell& GlyphAtlas::Get(engine::Font& font, char32_t character, int pixelSize) {
+const GlyphCell& GlyphAtlas::Get(engine::ui::Font& font, char32_t character, int pixelSize) {
   const Key key{&font, pixelSize, character};
   if (auto it = cells_.find(key); it != cells_.end()) {
     if (it->second.page >= 0) {

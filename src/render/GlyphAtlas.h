@@ -50,7 +50,7 @@ class GlyphAtlas {
   // Starts a frame: pages used from now on count as drawn in it.
   void BeginFrame() { ++frame_; }
   // The cell of a glyph, drawn into a page first when it is new.
-  const GlyphCell& Get(engine::Font& font, char32_t character, int pixelSize);
+  const GlyphCell& Get(engine::ui::Font& font, char32_t character, int pixelSize);
   bool ready() const noexcept { return enabled_; }
   int generation() const noexcept { return generation_; }
   std::size_t pageCount() const noexcept { return pages_.size(); }
@@ -59,7 +59,7 @@ class GlyphAtlas {
 
  private:
   struct Key {
-    const engine::Font* font;
+    const engine::ui::Font* font;
     int size;
     char32_t character;
     bool operator==(const Key& o) const {
@@ -96,7 +96,7 @@ class GlyphAtlas {
   std::uint64_t frame_ = 1;
   std::uint64_t rasterized_ = 0;
   int generation_ = 0;
-  engine::GlyphBitmap bitmap_;
+  engine::ui::GlyphBitmap bitmap_;
   std::vector<std::uint8_t> upload_;
 };
 

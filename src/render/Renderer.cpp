@@ -18,10 +18,10 @@ namespace quill::render {
 
 namespace {
 
-std::shared_ptr<const engine::Texture> SharedTexture(engine::Graphic& graphic) {
-  if (auto* image = dynamic_cast<engine::Image*>(&graphic))
+std::shared_ptr<const engine::Texture> SharedTexture(engine::ui::Graphic& graphic) {
+  if (auto* image = dynamic_cast<engine::ui::Image*>(&graphic))
     return image->sprite() ? image->sprite()->texture : nullptr;
-  if (auto* raw = dynamic_cast<engine::RawImage*>(&graphic)) return raw->texture();
+  if (auto* raw = dynamic_cast<engine::ui::RawImage*>(&graphic)) return raw->texture();
   return nullptr;
 }
 
@@ -239,12 +239,12 @@ void Renderer::DrawWorld() {
 
 void Renderer::DrawCanvases() {
   drawList_.Refresh(engine::World::Current().scene());
-  for (const engine::UIDrawEntry& entry : drawList_.entries()) DrawGraphic(entry);
+  for (const engine::ui::UIDrawEntry& entry : drawList_.entries()) DrawGraphic(entry);
 }
 
 // World space of a screen canvas is screen pixels from the lower left, as GL counts them;
 // the rounding is that of rows counted from the top, as the screen shows them.
-bool Renderer::ClipFor(const engine::UIDrawEntry& entry, ScissorRect& clip) const {
+bool Renderer::ClipFor(const engine::ui::UIDrawEntry& entry, ScissorRect& clip) const {
   const int h = target_.height();
   const float hf = static_cast<float>(h);
   const int x0 = static_cast<int>(std::floor(entry.clip.xMin() + 0.5f));
@@ -255,8 +255,8 @@ bool Renderer::ClipFor(const engine::UIDrawEntry& entry, ScissorRect& clip) cons
   return clip.width > 0 && clip.height > 0;
 }
 
-UIVertex2D Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::UIVertex& v, float u,
-                              float v2) const {
+UIVertex2D Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::ui::UIVertex& v,
+                              float u, float v2) const {
   const engine::Vector3 p = toWorld.MultiplyPoint3x4(v.position);
   UIVertex2D out;
   out.x = p.x;
@@ -270,23 +270,23 @@ UIVertex2D Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::UI
   return out;
 }
 
-void Renderer::DrawGraphic(const engine::UIDrawEntry& entry) {
+void Renderer::DrawGraphic(const engine::ui::UIDrawEntry& entry) {
   if (!engine::Object::Find(entry.graphicId)) return;
   ScissorRect clip;
   if (entry.clipped && !ClipFor(entry, clip)) return;  // masked away entirely
   const ScissorRect* clipArg = entry.clipped ? &clip : nullptr;
-  engine::Graphic& graphic = *entry.graphic;
+  engine::ui::Graphic& graphic = *entry.graphic;
   ++stats_.graphics;
-  if (auto* text = dynamic_cast<engine::Text*>(&graphic)) {
+  if (auto* text = dynamic_cast<engine::ui::Text*>(&graphic)) {
     DrawText(*text, entry, clipArg);
     return;
   }
-  const engine::MeshBuilder& mesh = graphic.mesh();
+  const engine::ui::MeshBuilder& mesh = graphic.mesh();
   if (mesh.indexCount() == 0) return;
   batch_.Use(textures_.Get(graphic.mainTexture(), SharedTexture(graphic)), clipArg);
   const std::uint32_t base = batch_.nextVertex();
   // Texture coordinates count from the picture's lower left; its rows reach GL from the top.
-  for (const engine::UIVertex& v : mesh.vertices())
+  for (const engine::ui::UIVertex& v : mesh.vertices())
     batch_.AddVertex(ToScreen(entry.localToWorld, v, v.uv.x, 1.0f - v.uv.y));
   for (int i : mesh.indices()) batch_.AddIndex(base + static_cast<std::uint32_t>(i));
 }
@@ -296,11 +296,11 @@ void Renderer::DrawGraphic(const engine::UIDrawEntry& entry) {
 // into triangle streams (six vertices a quad) and copies of the quads (shadows, outlines)
 // map the same way, character by character. Glyphs on different pages of the atlas go
 // out in different draw calls.
-void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
+void Renderer::DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& entry,
                         const ScissorRect* clip) {
-  const engine::MeshBuilder& mesh = text.mesh();
+  const engine::ui::MeshBuilder& mesh = text.mesh();
   const std::u32string& chars = text.characters();
-  std::shared_ptr<engine::Font> font = text.font();
+  std::shared_ptr<engine::ui::Font> font = text.font();
   if (mesh.indexCount() == 0 || chars.empty() || !font || !glyphs_.ready()) return;
   const std::size_t n = mesh.vertexCount();
   const bool stream = mesh.indexCount() == n && n % 6 == 0 && n != chars.size() * 4;
@@ -327,7 +327,7 @@ void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
       }
       pageOf[q] = cell.texture;
       for (std::size_t i = first; i < last; ++i) {
-        const engine::UIVertex& v = mesh.vertex(i);
+        const engine::ui::UIVertex& v = mesh.vertex(i);
         dropped_[i] = drop;
         vertices[i] = ToScreen(entry.localToWorld, v, cell.u0 + v.uv.x * (cell.u1 - cell.u0),
                                cell.v1 - v.uv.y * (cell.v1 - cell.v0));
@@ -350,12 +350,12 @@ void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
 
 void Renderer::DrawOverlay() {
   if (overlay_.empty() || !glyphs_.ready()) return;
-  std::shared_ptr<engine::Font> font = engine::FontLibrary::Instance().Default();
+  std::shared_ptr<engine::ui::Font> font = engine::ui::FontLibrary::Instance().Default();
   if (!font) return;
   constexpr int kSize = 16;
   constexpr float kMargin = 6;
   const float h = static_cast<float>(target_.height());
-  const engine::LineMetrics lines = font->Lines(kSize);
+  const engine::ui::LineMetrics lines = font->Lines(kSize);
   float widest = 0;
   for (const std::string& line : overlay_) {
     float w = 0;

@@ -34,9 +34,9 @@
 #include "render/UIBatch.h"
 #include "render/WorldPass.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 class Text;
-}  // namespace quill::engine
+}  // namespace quill::engine::ui
 
 namespace quill::render {
 
@@ -108,11 +108,12 @@ class Renderer {
   bool TargetSize(int& width, int& height);
   void DrawWorld();
   void DrawCanvases();
-  void DrawGraphic(const engine::UIDrawEntry& entry);
-  void DrawText(engine::Text& text, const engine::UIDrawEntry& entry, const ScissorRect* clip);
+  void DrawGraphic(const engine::ui::UIDrawEntry& entry);
+  void DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& entry,
+                const ScissorRect* clip);
   void DrawOverlay();
-  bool ClipFor(const engine::UIDrawEntry& entry, ScissorRect& clip) const;
-  UIVertex2D ToScreen(const engine::Matrix4x4& toWorld, const engine::UIVertex& v, float u,
+  bool ClipFor(const engine::ui::UIDrawEntry& entry, ScissorRect& clip) const;
+  UIVertex2D ToScreen(const engine::Matrix4x4& toWorld, const engine::ui::UIVertex& v, float u,
                       float v2) const;
 
   ContextMaker maker_;
@@ -129,7 +130,7 @@ class Renderer {
   SceneWalker walker_;
   GLuint pointSampler_ = 0;
   GLuint smoothSampler_ = 0;
-  engine::UIDrawList drawList_;
+  engine::ui::UIDrawList drawList_;
   engine::Color clear_ = engine::Color::black();
   std::vector<std::string> overlay_;
   WorldLight light_;

@@ -77,7 +77,7 @@ DrawItem& SceneWalker::Next(std::vector<DrawItem>& items, std::size_t& count) {
 }
 
 std::shared_ptr<MeshData> SceneWalker::MeshFor(engine::ObjectId owner,
-                                               const engine::MeshBuilder& mesh) {
+                                               const engine::ui::MeshBuilder& mesh) {
   Kept& kept = meshes_[owner];
   if (!kept.mesh) kept.mesh = std::make_shared<MeshData>();
   kept.frame = frame_;
@@ -87,7 +87,7 @@ std::shared_ptr<MeshData> SceneWalker::MeshFor(engine::ObjectId owner,
   data.uv0.resize(n);
   data.colors.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const engine::UIVertex& v = mesh.vertices()[i];
+    const engine::ui::UIVertex& v = mesh.vertices()[i];
     data.positions[i] = v.position;
     data.uv0[i] = v.uv;
     data.colors[i] = v.color;
@@ -102,7 +102,7 @@ std::size_t SceneWalker::Walk(engine::Scene& scene, std::vector<DrawItem>& items
                               std::size_t count) {
   ++frame_;
   std::uint64_t order = 0;
-  for (engine::SpriteRenderer* sprite : scene.FindObjectsOfType<engine::SpriteRenderer>()) {
+  for (engine::ui::SpriteRenderer* sprite : scene.FindObjectsOfType<engine::ui::SpriteRenderer>()) {
     ++order;
     if (!sprite->enabled() || !sprite->sprite()) continue;
     sprite->BuildMesh(spriteMesh_);
@@ -119,7 +119,7 @@ std::size_t SceneWalker::Walk(engine::Scene& scene, std::vector<DrawItem>& items
     item.order = order;
   }
   const auto& lightmaps = engine::LightmapSettings::Instance().lightmaps;
-  for (engine::MeshFilter* filter : scene.FindObjectsOfType<engine::MeshFilter>()) {
+  for (engine::ui::MeshFilter* filter : scene.FindObjectsOfType<engine::ui::MeshFilter>()) {
     ++order;
     if (filter->mesh().indexCount() == 0) continue;
     engine::GameObject* object = filter->gameObject();

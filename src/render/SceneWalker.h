@@ -40,7 +40,7 @@ class SceneWalker {
  private:
   // One slot, its lists kept for reuse.
   static DrawItem& Next(std::vector<DrawItem>& items, std::size_t& count);
-  std::shared_ptr<MeshData> MeshFor(engine::ObjectId owner, const engine::MeshBuilder& mesh);
+  std::shared_ptr<MeshData> MeshFor(engine::ObjectId owner, const engine::ui::MeshBuilder& mesh);
 
   // Meshes of the scene's MeshFilters and sprites, by their component, copied anew each
   // frame; those of components gone are dropped.
@@ -50,7 +50,7 @@ class SceneWalker {
   };
   std::unordered_map<engine::ObjectId, Kept> meshes_;
   std::uint64_t frame_ = 0;
-  engine::MeshBuilder spriteMesh_;
+  engine::ui::MeshBuilder spriteMesh_;
 };
 
 }  // namespace quill::render

@@ -23,11 +23,11 @@ std::string Characters(char32_t first, int count) {
   return out;
 }
 
-engine::Text* AddText(RenderWorld& w, const std::string& text, int size) {
+engine::ui::Text* AddText(RenderWorld& w, const std::string& text, int size) {
   auto* t = w.Place("Text", 0, 0, static_cast<float>(w.world.screen().width),
                     static_cast<float>(w.world.screen().height))
                 ->gameObject()
-                ->AddComponent<engine::Text>();
+                ->AddComponent<engine::ui::Text>();
   t->SetText(text);
   t->SetFontSize(size);
   return t;
@@ -36,7 +36,7 @@ engine::Text* AddText(RenderWorld& w, const std::string& text, int size) {
 TEST(GlyphAtlas, ASceneOfMoreGlyphsThanAPageHoldsRasterizesEachOnce) {
   RenderWorld w(1600, 1600);
   // 700 glyphs of 48 pixels: more than one 1024 x 1024 page holds.
-  engine::Text* text = AddText(w, Characters(0x4E00, 700), 48);
+  engine::ui::Text* text = AddText(w, Characters(0x4E00, 700), 48);
   ASSERT_NE(text->font(), nullptr);
   w.Draw();
   const GlyphAtlas& atlas = w.renderer->glyphs();
@@ -52,7 +52,7 @@ TEST(GlyphAtlas, ASceneOfMoreGlyphsThanAPageHoldsRasterizesEachOnce) {
 
 TEST(GlyphAtlas, TextWhoseGlyphsWerePushedOutIsDrawnRightAgain) {
   RenderWorld w(1200, 1200);
-  engine::Text* text = AddText(w, Characters(0x4E00, 500), 48);
+  engine::ui::Text* text = AddText(w, Characters(0x4E00, 500), 48);
   w.Draw();
   const int ink = w.InkIn(0, 0, 1200, 1200);
   // Other text fills every page in turn, the first text's among them.
@@ -72,13 +72,13 @@ TEST(GlyphAtlas, AFrameOfMoreGlyphsThanAllPagesHoldStillDrawsThemAll) {
   RenderWorld w(800, 600);
   // Two pages of 256 pixels hold about 70 glyphs of 40 pixels.
   w.renderer->glyphs().SetLimits(256, 2);
-  auto* text = w.Place("Text", 0, 0, 800, 600)->gameObject()->AddComponent<engine::Text>();
+  auto* text = w.Place("Text", 0, 0, 800, 600)->gameObject()->AddComponent<engine::ui::Text>();
   text->SetText(Characters(0x4E00, 150));
   text->SetFontSize(40);
   const int generation = w.renderer->glyphs().generation();
   w.Draw();
   EXPECT_NE(w.renderer->glyphs().generation(), generation);
-  const engine::MeshBuilder& mesh = text->mesh();
+  const engine::ui::MeshBuilder& mesh = text->mesh();
   ASSERT_EQ(mesh.vertexCount(), 600u);
   for (std::size_t k = 0; k < 150; ++k) {
     const engine::Vector3 lo = mesh.vertex(4 * k).position, hi = mesh.vertex(4 * k + 2).position;
@@ -91,15 +91,15 @@ TEST(GlyphAtlas, AFrameOfMoreGlyphsThanAllPagesHoldStillDrawsThemAll) {
 
 TEST(Font, AGlyphLaidOutThenRasterizedIsTheSameAsOneRasterizedAlone) {
   RenderWorld w;
-  std::shared_ptr<engine::Font> laidOut = engine::FontLibrary::Instance().Default();
+  std::shared_ptr<engine::ui::Font> laidOut = engine::ui::FontLibrary::Instance().Default();
   ASSERT_NE(laidOut, nullptr);
   std::string error;
-  std::shared_ptr<engine::Font> fresh = engine::Font::Load(laidOut->path(), error);
+  std::shared_ptr<engine::ui::Font> fresh = engine::ui::Font::Load(laidOut->path(), error);
   ASSERT_NE(fresh, nullptr) << error;
   for (char32_t c : {U'g', U'游', U'Q', U'5'}) {
     for (int size : {12, 31, 64}) {
       laidOut->Glyph(c, size);
-      engine::GlyphBitmap a, b;
+      engine::ui::GlyphBitmap a, b;
       ASSERT_TRUE(laidOut->Rasterize(c, size, a));
       ASSERT_TRUE(fresh->Rasterize(c, size, b));
       EXPECT_EQ(a.width, b.width);

@@ -133,12 +133,12 @@ TEST(GpuBadInput, AContextMadeWhenFirstReadIsMadeOnceOrRefusedOnce) {
 TEST(GpuBadInput, ALostContextIsReplacedAndItsPicturesSentAgain) {
   RenderWorld w;
   engine::LogCapture log;
-  engine::Image* image = w.AddImage("Picture", 0, 0, 100, 100, Color::white());
+  engine::ui::Image* image = w.AddImage("Picture", 0, 0, 100, 100, Color::white());
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->texture = SolidTexture(4, 4, {0, 1, 0, 1});
   sprite->rect = {0, 0, 4, 4};
   image->SetSprite(sprite);
-  auto* text = w.Place("Label", 120, 100, 200, 60)->gameObject()->AddComponent<engine::Text>();
+  auto* text = w.Place("Label", 120, 100, 200, 60)->gameObject()->AddComponent<engine::ui::Text>();
   text->SetText("lost and found");
   text->SetFontSize(24);
   w.Draw();

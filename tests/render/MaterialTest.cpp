@@ -220,7 +220,7 @@ TEST(Materials, AMeshRendererWithALightmapIndexReadsTheEnginesLightmap) {
                              SolidTexture(2, 2, {0.25f, 0.25f, 0.25f, 1}, "lightmap"));
   engine::LightmapSettings::Instance().lightmaps = {{&lightmap, {}}};
   engine::GameObject* o = engine::GameObject::Create("Floor");
-  engine::MeshBuilder& mesh = o->AddComponent<engine::MeshFilter>()->mesh();
+  engine::ui::MeshBuilder& mesh = o->AddComponent<engine::ui::MeshFilter>()->mesh();
   mesh.AddVert({-4, -4, 0}, Color::white(), {0, 0});
   mesh.AddVert({-4, 4, 0}, Color::white(), {0, 1});
   mesh.AddVert({4, 4, 0}, Color::white(), {1, 1});
