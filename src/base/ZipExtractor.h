@@ -100,10 +100,6 @@ class ZipExtractor {
   // Throws std::system_error.
   static void Replace(const std::string& temporary, const std::string& target,
                       ZipReplace how = ZipReplace::Exchange);
-  // Makes everything written so far on the file system of `folder` durable.
-  static void SyncFileSystem(const std::string& folder);
-  // Makes the entries of these folders durable.
-  static void SyncFolders(const std::set<std::string>& folders);
 
  private:
   enum class Presence { Unknown, Absent, File, Directory };

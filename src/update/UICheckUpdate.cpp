@@ -1,7 +1,5 @@
 #include "update/UICheckUpdate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "base/AtomicFileWriter.h"
+#include "base/DurableFile.h"
 #include "base/Ed25519.h"
 #include "base/HexText.h"
 #include "base/TextEncoding.h"
@@ -83,17 +82,6 @@ std::optional<std::vector<std::uint8_t>> SignatureBytes(const std::vector<std::u
   std::vector<std::uint8_t> bytes(base::Ed25519::kSignatureSize);
   if (!base::ParseHex(text, bytes)) return std::nullopt;
   return bytes;
-}
-
-// Gone, and gone on the disk before anything that counts on its absence.
-void RemoveDurably(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw std::system_error(errno, std::generic_category(), "cannot remove " + path);
-  const std::string folder = fs::path(path).parent_path().string();
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -208,7 +196,7 @@ void UICheckUpdate::RecoverUnpacks() {
       engine::LogWarning(
           "UICheckUpdate: the first-run unpack did not reach the disk whole; "
           "the resource pack is unpacked again");
-      RemoveDurably(m_md5InfoDir);
+      base::DurableFile::RemoveDurably(m_md5InfoDir);
     } else if (!removed.empty()) {
       DropFromLocalManifest(removed);
     }
