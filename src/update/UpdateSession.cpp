@@ -420,7 +420,12 @@ void UpdateSession::OnDownLoadFileData(transport::HttpRequest& request,
                                        transport::HttpResponse* resp) {
   if (!resp) {
     if (request.state() == transport::HttpRequestState::Aborted) return;
-    ShowRequestFailure(request);
+    // The file's own failure line: the error's message, and its socket code right after.
+    const transport::HttpError error =
+        request.error() ? *request.error() : transport::HttpError{"request failed", 0, 0};
+    ShowStatus(error.socketErrno != 0
+                   ? error.message + "(Code:" + std::to_string(error.socketErrno) + ")"
+                   : error.message);
     AskToRetry(true);
     return;
   }

@@ -331,5 +331,38 @@ TEST_F(UpdateSessionTest, AfterAPowerCutWhatDidNotArriveWholeIsFetchedAgain) {
   ExpectInstalled(kUpdate);
 }
 
+// A download that ends without a response: the status line is the error's own message,
+// with "(Code:N)" right after it for a socket error (a connection reset mid-body), and
+// the message alone for another failure (a time-out).
+TEST_F(UpdateSessionTest, ADownloadWithoutAResponseShowsTheErrorsMessageAndSocketCode) {
+  settings_.requestTimeout = std::chrono::milliseconds(1000);
+  struct Case {
+    const char* fault;
+    std::string ending;  // how the status line ends
+  };
+  const Case cases[] = {{"drop", "(Code:104)"}, {"stall", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove_all(Data().parent_path().parent_path());
+    Serve(kUpdate);
+    Put(Server() / "Android/StreamingAssets/Lua/a.zip", std::string(64 << 10, 'z'));
+    const std::string url =
+        UpdateFaultServer({std::string("/Android/StreamingAssets/Lua/a.zip=") + c.fault});
+    Begin(url);
+    Confirm();
+    ASSERT_EQ(view_.retries, 1) << view_.All();
+    const std::string& status = view_.statuses.back();
+    EXPECT_FALSE(status.starts_with("下载错误:")) << status;
+    EXPECT_EQ(status.find(" (Code:"), std::string::npos) << status;
+    if (c.ending.empty()) {
+      EXPECT_EQ(status.find("(Code:"), std::string::npos) << status;
+      EXPECT_TRUE(status.starts_with("timed out")) << status;
+    } else {
+      EXPECT_TRUE(status.ends_with(c.ending)) << status;
+      EXPECT_GT(status.size(), c.ending.size()) << status;  // the message comes first
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::update
