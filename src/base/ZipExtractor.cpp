@@ -314,7 +314,9 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ZipReader::Entry& entry = entries[i];
     const std::optional<fs::path>& target = targets[i];
-    if (entry.name.empty() || entry.isDirectory || !target || IsLast(entry.name)) continue;
+    if (entry.name.empty() || entry.isDirectory || !target || IsLast(entry.name) ||
+        !Admitted(entry))
+      continue;
     UnpackJournal::PlannedFile file{target->string(), entry.size, entry.crc32};
     if (!journal.Covers(file.target)) {
       FilesLog::Warning("解压目标不在记录目录之下, 改为逐一落盘: " + file.target);
@@ -333,6 +335,12 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
     FilesLog::Warning(std::string("解压记录无法写入, 改为逐一落盘: ") + e.what());
     return {};
   }
+}
+
+bool ZipExtractor::Admitted(const ZipReader::Entry& entry) const {
+  return options_.onlyEntries.empty() ||
+         (!entry.isDirectory && std::find(options_.onlyEntries.begin(), options_.onlyEntries.end(),
+                                          entry.name) != options_.onlyEntries.end());
 }
 
 bool ZipExtractor::IsLast(const std::string& name) const {
@@ -381,6 +389,11 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
   const bool placeAtOnce = durability == ZipDurability::Journal;
   try {
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!Admitted(entries[i])) {
+        FilesLog::Error("解压拒绝清单之外的条目: " + entries[i].name);
+        ++result.entriesRefused;
+        continue;
+      }
       auto s = Stage(reader, entries[i], targets[i], result,
                      options_.expectedMd5.empty() ? nullptr : &seen, durability, placeAtOnce);
       if (!s) continue;

@@ -50,6 +50,10 @@ struct ZipExtractOptions {
   // is the target as ZipExtractor::TargetOf gives it. A target listed here that the archive
   // does not hold counts as a failed entry.
   std::map<std::string, std::string> expectedMd5;
+  // The entry names the archive may hold (empty: any). Every other entry, a folder entry
+  // too, is refused: logged and not written, and left out of the journal record; it does
+  // not fail the unpack.
+  std::vector<std::string> onlyEntries;
   // Entry names put in place only after every other file is in place and on the disk (a
   // manifest that the archive carries, which must never list files that are not there).
   // Under a journal the others are covered by the record instead, and these are made
@@ -75,6 +79,7 @@ struct ZipExtractOptions {
 struct ZipExtractResult {
   std::size_t filesPlaced = 0;
   std::size_t entriesSkipped = 0;
+  std::size_t entriesRefused = 0;  // not among the only entries asked for
   // One line per entry that failed, as logged.
   std::vector<std::string> errors;
   bool ok() const noexcept { return errors.empty(); }
@@ -126,6 +131,7 @@ class ZipExtractor {
   void SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
                  const std::string& outputFolder, bool last);
   bool IsLast(const std::string& name) const;
+  bool Admitted(const ZipReader::Entry& entry) const;
   static void WaitForWriteOut(const std::vector<Staged>& staged);
   void PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result);
   void Fail(ZipExtractResult& result, const std::string& text);

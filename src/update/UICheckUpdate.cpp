@@ -40,6 +40,8 @@ UpdateSettings UICheckUpdate::SettingsOfTheApp() {
   const double seconds = settings.GetDouble("update.requestTimeoutSeconds", 0);
   if (seconds > 0)
     s.requestTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+  s.maxDownloadBytes = static_cast<std::uint64_t>(settings.GetDouble(
+      "update.maxDownloadBytes", static_cast<double>(UpdateSettings::kDefaultMaxDownloadBytes)));
   s.maxExtractBytes =
       static_cast<std::uint64_t>(settings.GetDouble("files.maxExtractBytes", 4.0 * (1ull << 30)));
   return s;

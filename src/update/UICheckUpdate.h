@@ -8,7 +8,8 @@
 //
 // Settings: "update.publicKey" (64 hex digits; empty: no signature is asked for),
 // "update.checkMd5" (true by default; always on with a key), "update.requestTimeoutSeconds"
-// (0 by default: the HTTP client's own time-outs), "files.maxExtractBytes".
+// (0 by default: the HTTP client's own time-outs), "update.maxDownloadBytes" (1 GiB by
+// default), "files.maxExtractBytes".
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "update/UpdateSession.h"
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -397,23 +398,60 @@ void UpdateSession::DownLoadOneFile(const std::string& fileRelativePath) {
   // The old target stays until its replacement is whole and renamed over it.
   fs::remove(m_tmpFileDir, ec);
   bufferFailed_ = false;
+  bufferBytes_ = 0;
   {
     std::ofstream create(m_tmpFileDir, std::ios::binary | std::ios::trunc);
     if (!create) bufferFailed_ = true;
   }
   m_NowRequest = NewRequest(url);
+  // The body as the server stores it, so that the length it announces is the length that
+  // comes (an encoded body would grow past it once decoded).
+  m_NowRequest->SetHeader("Accept-Encoding", "identity");
   m_NowRequest->UseStreaming(kFragmentSize);
   m_NowRequest->OnFinished = [this](transport::HttpRequest& r, transport::HttpResponse* response) {
     OnDownLoadFileData(r, response);
   };
   m_NowRequest->OnProgress = [this](transport::HttpRequest&, std::uint64_t received,
-                                    std::uint64_t total) { OnDownloadProgress(received, total); };
+                                    std::uint64_t total) {
+    // Cut off as soon as the count passes the limit, before the fragment is handed over.
+    if (FitsTheDownloadLimit(nullptr, received, total)) OnDownloadProgress(received, total);
+  };
   m_NowRequest->Send();
 }
 
 void UpdateSession::OnDownloadProgress(std::uint64_t downloaded, std::uint64_t length) {
   if (length == 0) return;  // no announced length: the slider stays where it is
   view_.ShowProgress(static_cast<float>(downloaded) / static_cast<float>(length));
+}
+
+// The most the answer may bring: the setting's limit, or less when it announced less.
+std::pair<std::uint64_t, std::string> UpdateSession::DownloadLimit(
+    const transport::HttpResponse* response, std::uint64_t announced) const {
+  if (response) {
+    const std::string header = response->Header("Content-Length");
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(header.data(), header.data() + header.size(), length);
+    if (!header.empty() && error == std::errc() && end == header.data() + header.size())
+      announced = announced == 0 ? length : std::min(announced, length);
+  }
+  if (announced > 0 && announced < settings_.maxDownloadBytes)
+    return {announced, "the " + std::to_string(announced) + " bytes it announced"};
+  return {settings_.maxDownloadBytes, "the limit of " + std::to_string(settings_.maxDownloadBytes) +
+                                          " bytes (update.maxDownloadBytes)"};
+}
+
+bool UpdateSession::FitsTheDownloadLimit(const transport::HttpResponse* response,
+                                         std::uint64_t received, std::uint64_t announced) {
+  const auto [limit, what] = DownloadLimit(response, announced);
+  if (received <= limit) return true;
+  engine::LogError("UICheckUpdate: the download of " + m_fileDownloading +
+                   " was cut off: the server sent more than " + what);
+  m_NowRequest.reset();  // nothing more arrives for it
+  std::error_code ec;
+  fs::remove(m_tmpFileDir, ec);
+  ShowStatus("下载错误:" + m_fileDownloading + " is larger than " + what);
+  AskToRetry(true);
+  return false;
 }
 
 void UpdateSession::OnDownLoadFileData(transport::HttpRequest& request,
@@ -435,6 +473,10 @@ void UpdateSession::OnDownLoadFileData(transport::HttpRequest& request,
     AskToRetry(true);
     return;
   }
+  std::uint64_t arriving = 0;
+  for (const auto& fragment : resp->fragments) arriving += fragment.size();
+  if (!FitsTheDownloadLimit(resp, bufferBytes_ + arriving, 0)) return;
+  bufferBytes_ += arriving;
   if (!resp->fragments.empty() && !bufferFailed_) {
     std::ofstream out(m_tmpFileDir, std::ios::binary | std::ios::app);
     for (const auto& fragment : resp->fragments)
@@ -465,15 +507,19 @@ bool UpdateSession::UnzipDownloadedFile() {
     std::shared_ptr<base::ZipReader> reader = base::ZipReader::FromFile(m_tmpFileDir);
     base::ZipExtractOptions options = ExtractOptions(kUpdateLabel);
     options.settleJournal = false;  // one record a file: settled at the end, not per file
-    if (Md5CheckOn()) {
-      const std::string target =
-          fs::path(settings_.dataPath + m_fileDownloading).lexically_normal().string();
-      options.expectedMd5[target] = m_UpdateFileMd5[m_fileDownloading];
-    }
+    // The archive holds its one listed file under the file's own name; nothing else in it
+    // is unpacked (an extra entry could replace any script below the file's folder).
+    const std::string target =
+        fs::path(settings_.dataPath + m_fileDownloading).lexically_normal().string();
+    options.onlyEntries = {fs::path(m_fileDownloading).filename().string()};
+    if (Md5CheckOn()) options.expectedMd5[target] = m_UpdateFileMd5[m_fileDownloading];
     const base::ZipExtractResult result =
         base::ZipExtractor(options).ExtractAll(*reader, m_fileDirectoryDir);
-    if (result.ok()) return true;
-    ShowStatus("解压错误: " + result.errors.front());
+    if (result.ok() && result.filesPlaced > 0) return true;
+    const std::string error =
+        result.ok() ? "the archive holds no file for " + target : result.errors.front();
+    if (result.ok()) engine::LogError("解压错误: " + error);
+    ShowStatus("解压错误: " + error);
   } catch (const std::exception& e) {
     engine::LogError(std::string("解压错误: ") + e.what());
     ShowStatus(std::string("解压错误: ") + e.what());

@@ -18,7 +18,10 @@
 // on its manifest line); an unreadable archive, an entry that cannot be written, an MD5
 // that differs and a request that ended without an answer (a time-out) show the retry box
 // and do not count the file as done. With an update public key the server manifest must
-// carry a valid Ed25519 signature ("md5files.txt.sig") or nothing is fetched.
+// carry a valid Ed25519 signature ("md5files.txt.sig") or nothing is fetched. An update
+// archive installs its one listed file and nothing else: any other entry is refused and
+// logged. A download is cut off at the length it announced and at a limit of its own, so
+// an endless answer cannot fill the disk.
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/ZipExtractor.h"
@@ -43,6 +47,10 @@ struct UpdateSettings {
   bool checkMd5 = true;      // "update.checkMd5" (always on with a key)
   std::chrono::milliseconds requestTimeout{0};  // "update.requestTimeoutSeconds"
   std::uint64_t maxExtractBytes = 4ull << 30;   // "files.maxExtractBytes"
+  // "update.maxDownloadBytes": the most one update archive may bring; an answer longer
+  // than this, or than the length it announced, is cut off and the retry box shows.
+  std::uint64_t maxDownloadBytes = kDefaultMaxDownloadBytes;
+  static constexpr std::uint64_t kDefaultMaxDownloadBytes = 1ull << 30;
 };
 
 // What the session needs of its screen.
@@ -117,6 +125,12 @@ class UpdateSession {
   void DownLoadOneFile(const std::string& fileRelativePath);
   void OnDownLoadFileData(transport::HttpRequest& request, transport::HttpResponse* resp);
   void OnDownloadProgress(std::uint64_t downloaded, std::uint64_t length);
+  std::pair<std::uint64_t, std::string> DownloadLimit(const transport::HttpResponse* response,
+                                                      std::uint64_t announced) const;
+  // Whether `received` bytes are within the limit; if not, the download is cut off here,
+  // its buffer file removed and the retry box asked for.
+  bool FitsTheDownloadLimit(const transport::HttpResponse* response, std::uint64_t received,
+                            std::uint64_t announced);
   bool UnzipDownloadedFile();
   void SaveLocalMd5File();
   void ShowRequestFailure(const transport::HttpRequest& request);
@@ -139,6 +153,7 @@ class UpdateSession {
   std::unique_ptr<transport::HttpRequest> m_NowRequest;
 
   bool bufferFailed_ = false;
+  std::uint64_t bufferBytes_ = 0;
   bool retryFile_ = false;
 };
 

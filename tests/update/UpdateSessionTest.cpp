@@ -364,5 +364,93 @@ TEST_F(UpdateSessionTest, ADownloadWithoutAResponseShowsTheErrorsMessageAndSocke
   }
 }
 
+// An update archive installs its one listed file: an entry beside it (a game script below
+// the file's folder, or anywhere below the data folder for a file at its root) is refused,
+// with a signed manifest as without one, and the listed file is still checked and placed.
+TEST_F(UpdateSessionTest, AnUpdateArchiveInstallsItsListedFileAndRefusesEveryOtherEntry) {
+  test::NginxServer nginx(Server().string());
+  const std::string key = base::Ed25519::GeneratePrivateKeyPem();
+  const Tree update = {{"Lua/Global/LGameMgr.lua", "return {}\n"},
+                       {"Lua/a.lua", "return 'a of the update'\n"},
+                       {"data/config", "config of the pack\n"},
+                       {"version.txt", "2\n"}};
+  const std::string evil = "return { Start = function() os.exit(7) end }\n";
+  for (const bool signedManifest : {false, true}) {
+    SCOPED_TRACE(signedManifest ? "signed" : "unsigned");
+    fs::remove_all(Data().parent_path().parent_path());
+    settings_.publicKey = signedManifest ? base::Ed25519::PublicKeyHexOf(key) : "";
+    Serve(update, signedManifest ? key : "");
+    ServeArchive("Lua/a.lua", {{"a.lua", update.at("Lua/a.lua")},
+                               {"Global/LGameMgr.lua", evil},
+                               {"Global/", ""},
+                               {"sub/../Main.lua", evil}});
+    ServeArchive("version.txt", {{"Lua/Main.lua", evil}, {"version.txt", "2\n"}});
+    Begin(nginx.Url("/"));
+    ASSERT_EQ(view_.askedToDownload, 2u) << view_.All();
+    Confirm();
+    ASSERT_TRUE(view_.finished) << view_.All();
+    ExpectInstalled(update);
+    EXPECT_EQ(Slurp(Data() / "Lua/Global/LGameMgr.lua"), kPack.at("Lua/Global/LGameMgr.lua"));
+    EXPECT_FALSE(fs::exists(Data() / "Lua/Main.lua"));
+    // A later clean update finds nothing to fetch, and nothing of the extra entries stays.
+    Serve(update, signedManifest ? key : "");
+    Begin(nginx.Url("/"));
+    EXPECT_TRUE(view_.finished) << view_.All();
+    EXPECT_EQ(Slurp(Data() / "Lua/Global/LGameMgr.lua"), kPack.at("Lua/Global/LGameMgr.lua"));
+  }
+}
+
+// An archive without its listed file fails like a damaged one and changes nothing.
+TEST_F(UpdateSessionTest, AnArchiveWithoutItsListedFileAsksToRetry) {
+  test::NginxServer nginx(Server().string());
+  for (const bool checkMd5 : {true, false}) {
+    SCOPED_TRACE(checkMd5 ? "with the MD5 check" : "without it");
+    fs::remove_all(Data().parent_path().parent_path());
+    settings_.checkMd5 = checkMd5;
+    Serve(kUpdate);
+    ServeArchive("Lua/a.lua", {{"b.lua", "return 'not a'\n"}});
+    Begin(nginx.Url("/"));
+    Confirm();
+    ASSERT_EQ(view_.retries, 1) << view_.All();
+    EXPECT_TRUE(view_.statuses.back().starts_with("解压错误: the archive holds no file for "))
+        << view_.All();
+    EXPECT_EQ(Slurp(Data() / "Lua/a.lua"), kPack.at("Lua/a.lua"));
+    EXPECT_FALSE(fs::exists(Data() / "Lua/b.lua"));
+  }
+}
+
+// A download brings no more than it announced and no more than the setting's limit: an
+// answer that goes on is cut off there, its buffer file goes, and the retry box shows.
+TEST_F(UpdateSessionTest, ADownloadIsCutOffAtItsAnnouncedLengthAndAtTheLimit) {
+  settings_.maxDownloadBytes = 4 << 20;
+  struct Case {
+    const char* fault;
+    std::string refusal;  // how the status line ends
+  };
+  const Case cases[] = {
+      {"endless", "is larger than the limit of 4194304 bytes (update.maxDownloadBytes)"},
+      {"overlong", "bytes it announced"},
+      {"gzip", "bytes it announced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove_all(Data().parent_path().parent_path());
+    Serve(kUpdate);
+    const std::string archive = Slurp(Server() / "Android/StreamingAssets/Lua/a.zip");
+    const std::string url =
+        UpdateFaultServer({std::string("/Android/StreamingAssets/Lua/a.zip=") + c.fault});
+    Begin(url);
+    Confirm();
+    ASSERT_EQ(view_.retries, 1) << view_.All();
+    EXPECT_TRUE(view_.statuses.back().starts_with("下载错误:Lua/a.lua is larger than "))
+        << view_.All();
+    EXPECT_TRUE(view_.statuses.back().ends_with(c.refusal)) << view_.All();
+    EXPECT_FALSE(fs::exists(session_->bufferPath()));
+    EXPECT_EQ(Slurp(Data() / "Lua/a.lua"), kPack.at("Lua/a.lua"));
+    EXPECT_EQ(LocalManifest().at("Lua/a.lua"), Md5(kPack.at("Lua/a.lua")));
+  }
+  EXPECT_EQ(UpdateSettings().maxDownloadBytes, 1ull << 30);
+}
+
 }  // namespace
 }  // namespace quill::update
