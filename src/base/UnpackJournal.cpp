@@ -276,13 +276,21 @@ std::string UnpackJournal::Begin(const std::string& label, const std::vector<Pla
 // An earlier record of this boot for the same files answers for nothing the new one does
 // not: after a power cut each file must match the new record or is removed, old state or
 // not. Going at once keeps the journal small when the same archive is unpacked again.
-void UnpackJournal::RemoveSuperseded(const std::string& newRecord) const {
-  const std::string name = fs::path(newRecord).filename().string();
-  const std::string sameSet = name.substr(name.rfind('-'));
-  for (const std::string& path : RecordPaths()) {
-    if (path == newRecord || !path.ends_with(sameSet)) continue;
-    if (BootOf(path) == bootId_) ::unlink(path.c_str());
+// The folder is read once per journal object; after that the records this object wrote
+// are all it needs to know (an update writes one record a file, thousands in a row).
+void UnpackJournal::RemoveSuperseded(const std::string& newRecord) {
+  const auto setOf = [](const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    return name.substr(name.rfind('-'));
+  };
+  if (!scanned_) {
+    scanned_ = true;
+    for (const std::string& path : RecordPaths())
+      if (path != newRecord && BootOf(path) == bootId_) thisBoot_[setOf(path)].push_back(path);
   }
+  std::vector<std::string>& same = thisBoot_[setOf(newRecord)];
+  for (const std::string& path : same) ::unlink(path.c_str());
+  same.assign(1, newRecord);
 }
 
 std::optional<std::string> UnpackJournal::BootOf(const std::string& path) {

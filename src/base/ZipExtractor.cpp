@@ -305,8 +305,11 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
                                       const std::vector<std::optional<fs::path>>& targets,
                                       const std::string& outputFolder) {
   if (options_.journalFolder.empty()) return {};
-  UnpackJournal journal(options_.journalFolder,
-                        options_.journalRoot.empty() ? outputFolder : options_.journalRoot);
+  std::shared_ptr<UnpackJournal> kept = options_.journal;
+  if (!kept)
+    kept = std::make_shared<UnpackJournal>(
+        options_.journalFolder, options_.journalRoot.empty() ? outputFolder : options_.journalRoot);
+  UnpackJournal& journal = *kept;
   std::vector<UnpackJournal::PlannedFile> files;
   std::unordered_map<std::string, std::size_t> indexOf;  // a later entry of that name wins
   indexOf.reserve(entries.size());

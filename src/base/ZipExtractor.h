@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +36,8 @@
 #include "base/ZipReader.h"
 
 namespace quill::base {
+
+class UnpackJournal;
 
 enum class ZipDurability { Journal, SyncBatch, SyncFileSystem, SyncEachFile, None };
 
@@ -69,6 +72,9 @@ struct ZipExtractOptions {
   // output folder when empty); with no folder the journal falls back to SyncBatch.
   std::string journalFolder;
   std::string journalRoot;
+  // A journal kept across many unpacks in a row (the update's), so that each record costs
+  // no look at the journal's folder; a fresh one for each unpack when null.
+  std::shared_ptr<UnpackJournal> journal;
   // Says in the record whose unpack it was, so that recovery can tell its caller.
   std::string journalLabel = "unzip";
   // Whether the unpack ends by settling the journal's old records (UnpackJournal::Settle);

@@ -403,20 +403,23 @@ void UpdateSession::DownLoadOneFile(const std::string& fileRelativePath) {
     std::ofstream create(m_tmpFileDir, std::ios::binary | std::ios::trunc);
     if (!create) bufferFailed_ = true;
   }
-  m_NowRequest = NewRequest(url);
+  std::unique_ptr<transport::HttpRequest> request = NewRequest(url);
   // The body as the server stores it, so that the length it announces is the length that
   // comes (an encoded body would grow past it once decoded).
-  m_NowRequest->SetHeader("Accept-Encoding", "identity");
-  m_NowRequest->UseStreaming(kFragmentSize);
-  m_NowRequest->OnFinished = [this](transport::HttpRequest& r, transport::HttpResponse* response) {
+  request->SetHeader("Accept-Encoding", "identity");
+  request->UseStreaming(kFragmentSize);
+  request->OnFinished = [this](transport::HttpRequest& r, transport::HttpResponse* response) {
     OnDownLoadFileData(r, response);
   };
-  m_NowRequest->OnProgress = [this](transport::HttpRequest&, std::uint64_t received,
-                                    std::uint64_t total) {
+  request->OnProgress = [this](transport::HttpRequest&, std::uint64_t received,
+                               std::uint64_t total) {
     // Cut off as soon as the count passes the limit, before the fragment is handed over.
     if (FitsTheDownloadLimit(nullptr, received, total)) OnDownloadProgress(received, total);
   };
-  m_NowRequest->Send();
+  // Sent before the previous request goes: the HTTP client's worker and its kept
+  // connection live while any request holds them, so the next file reuses both.
+  request->Send();
+  m_NowRequest = std::move(request);
 }
 
 void UpdateSession::OnDownloadProgress(std::uint64_t downloaded, std::uint64_t length) {
@@ -507,6 +510,9 @@ bool UpdateSession::UnzipDownloadedFile() {
     std::shared_ptr<base::ZipReader> reader = base::ZipReader::FromFile(m_tmpFileDir);
     base::ZipExtractOptions options = ExtractOptions(kUpdateLabel);
     options.settleJournal = false;  // one record a file: settled at the end, not per file
+    if (!journal_)
+      journal_ = std::make_shared<base::UnpackJournal>(journalFolder(), settings_.dataPath);
+    options.journal = journal_;
     // The archive holds its one listed file under the file's own name; nothing else in it
     // is unpacked (an extra entry could replace any script below the file's folder).
     const std::string target =

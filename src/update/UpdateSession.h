@@ -37,6 +37,10 @@
 #include "transport/HttpRequest.h"
 #include "update/FileManifest.h"
 
+namespace quill::base {
+class UnpackJournal;
+}
+
 namespace quill::update {
 
 struct UpdateSettings {
@@ -152,6 +156,8 @@ class UpdateSession {
   std::unordered_map<std::string, std::string> m_UpdateFileMd5;
   std::unique_ptr<transport::HttpRequest> m_NowRequest;
 
+  // The journal of the download loop's unpacks, one record a file.
+  std::shared_ptr<base::UnpackJournal> journal_;
   bool bufferFailed_ = false;
   std::uint64_t bufferBytes_ = 0;
   bool retryFile_ = false;
