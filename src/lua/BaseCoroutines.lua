@@ -5,6 +5,7 @@ local create, running, resume, yield, wrap =
 local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
   error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
 local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
+local trackEntry = internal.trackEntry
 local xpcall = xpcall
 -- Stopped coroutines; `stops` counts the marks, so that passes skip the lookup until the
 -- first one.
@@ -352,6 +353,7 @@ function internal.tickFrame(frame, time, realtime)
     elseif ready then
       list[at] = false
       current = co
+      if trackEntry then trackEntry(co) end
       local ok, err = resume(co)
       tentative = 0
       if not ok then
@@ -387,6 +389,7 @@ function internal.tickEnd(frame, time)
     list[i] = false
     if stops == 0 or not stopped[co] then
       current = co
+      if trackEntry then trackEntry(co) end
       local ok, err = resume(co)
       tentative = 0
       if not ok then

@@ -3,6 +3,8 @@ local internal = ...
 local setmetatable, getmetatable, type, error, xpcall, pcall, tostring, traceback =
   setmetatable, getmetatable, type, error, xpcall, pcall, tostring, debug.traceback
 local report = internal.report
+-- Set while the runner's frame limit is on: names each handler before it runs.
+local trackEntry = internal.trackEntry
 
 -- Any error value as text: a table, or one whose __tostring raises, must not make the
 -- report itself fail.
@@ -16,7 +18,10 @@ internal.describe = describe
 
 -- In LuaJIT a message handler is not a level of its own: level 1 is where the error
 -- happened (the script line, or 'error').
-local function withTraceback(err) return traceback(describe(err), 1) end
+local errorRaised = internal.errorRaised
+local function withTraceback(err)
+  return traceback(describe(errorRaised(err)), 1)
+end
 internal.withTraceback = withTraceback
 
 local Event = {}
@@ -123,6 +128,7 @@ local function fire(self, count, a, b, c, d)
   for i = 1, n do
     local h = handlers[i]
     if not h.removed then
+      if trackEntry then trackEntry(h.func) end
       local ok, err = invoke(h.func, h.obj, count, a, b, c, d)
       if not ok then pcall(report, self.name, err) end
     end
@@ -143,6 +149,7 @@ local function fireMany(self, ...)
   for i = 1, n do
     local h = handlers[i]
     if not h.removed then
+      if trackEntry then trackEntry(h.func) end
       local ok, err
       if h.obj ~= nil then
         ok, err = xpcall(h.func, withTraceback, h.obj, unpack(args, 1, count))

@@ -5,6 +5,7 @@
 #include "engine/runtime/Log.h"
 #include "lua/CallGuard.h"
 #include "lua/EmbeddedLua.h"
+#include "lua/MemberHint.h"
 #include "lua/Ref.h"
 #include "lua/ScriptError.h"
 
@@ -35,6 +36,19 @@ int Report(lua_State* L) {
     NoteUncaughtError(L, line);
   }
   return 0;
+}
+
+// internal.errorRaised(err): a handler's error, where it was raised (a debugger breaks);
+// returns it, with a "did you mean" for a call of a missing host member.
+int ErrorRaised(lua_State* L) {
+  NoteErrorRaised(L);
+  lua_settop(L, 1);
+  if (lua_type(L, 1) != LUA_TSTRING) return 1;
+  {
+    const std::string hinted = WithMemberHint(L, lua_tostring(L, 1));
+    lua_pushlstring(L, hinted.data(), hinted.size());
+  }
+  return 1;
 }
 
 }  // namespace
@@ -70,6 +84,8 @@ void PushScriptInternals(lua_State* L) {
   lua_newtable(L);
   lua_pushcfunction(L, Report);
   lua_setfield(L, -2, "report");
+  lua_pushcfunction(L, ErrorRaised);
+  lua_setfield(L, -2, "errorRaised");
   lua_pushlightuserdata(L, const_cast<char*>(&kInternalsKey));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);

@@ -147,14 +147,7 @@ class HotUpdateTest : public ::testing::Test {
   }
   // The app package: its entry scripts, templates, first scene and resource pack.
   void MakeApp(int port) {
-    const fs::path sample = QUILL_SAMPLE_SOURCE;
     SetSettings("{}");
-    for (const char* file : {"Scenes/Main.scene.json", "UI/UIMessageBox.prefab.json",
-                             "UI/UICheckUpdate.prefab.json"}) {
-      fs::create_directories((App() / "Resources" / file).parent_path());
-      fs::copy_file(sample / "Resources" / file, App() / "Resources" / file,
-                    fs::copy_options::overwrite_existing);
-    }
     Put(App() / "Resources/Lua/Main.lua",
         "function Main() WindowMgr.Instance:CreateUIByName('UICheckUpdate') end\n");
     SetPort(port);
@@ -265,12 +258,12 @@ TEST_F(HotUpdateTest, FaultsEndInTheirBoxAndLoseNothingInstalled) {
       {"manifest 404", "/Android/md5files.txt=404", false, "Server not have md5info...", true},
       {"manifest 500", "/Android/md5files.txt=500", false,
        "下载错误:Internal Server Error (Code:500)", false},
-      {"dropped mid-body", versionArchive + "=drop", false, "UICheckUpdate: 下载错误:", false},
+      {"dropped mid-body", versionArchive + "=drop", false, "(Code:104)", false},
       {"truncated archive", versionArchive + "=truncate", false,
        "UICheckUpdate: 解压错误: ", false},
       {"body differs from its MD5", "", true, "but its manifest line says", false},
       {"stall past the time-out", versionArchive + "=stall", false,
-       "UICheckUpdate: 下载错误:", false},
+       "UICheckUpdate: timed out: ", false},
   };
   {
     NginxServer nginx(ServerRoot().string());

@@ -1,6 +1,8 @@
 // What game scripts meet in the script host: errors that name the script line, what the
 // sandbox refuses, the internals kept out of the globals, errors of any value, the
 // re-entry limit, os.exit, the watchdog and the count of errors that reach the host.
+#include <lua.hpp>
+
 #include <regex>
 #include <sstream>
 
@@ -28,6 +30,14 @@ class ScriptContractTest : public HostFixture {
       return e.what();
     }
     return "no error";
+  }
+  // A script file as messages and tracebacks name it: its path, or "..." and the path's
+  // tail when the path is too long for the interpreter's source names (a long temporary
+  // folder).
+  std::string ShownName(const std::string& name) const {
+    const std::string path = (appDir / "Resources/Lua" / name).string();
+    if (path.size() < LUA_IDSIZE) return path;
+    return "..." + path.substr(path.size() - (LUA_IDSIZE - 4));
   }
   template <class T>
   T Eval(const std::string& code) {
@@ -315,13 +325,12 @@ UpdateBeat:Add(function() after = true end)
   State().DoFile("Spin.lua");
   Step(1);
   // The runaway handler raises where it was; the next handler still runs.
-  EXPECT_TRUE(Logged(LogLevel::Error, "Spin.lua:3: script call ran longer than 0.05 s"))
+  const std::string spin = ShownName("Spin.lua");
+  EXPECT_TRUE(Logged(LogLevel::Error, spin + ":3: script call ran longer than 0.05 s"))
       << log->Text();
   EXPECT_TRUE(Logged(LogLevel::Error, "stack traceback")) << log->Text();
   // The traceback starts where the runaway was.
-  EXPECT_TRUE(Logged(LogLevel::Error,
-                     "stack traceback:\n\t" + (appDir / "Resources/Lua/Spin.lua:3").string()))
-      << log->Text();
+  EXPECT_TRUE(Logged(LogLevel::Error, "stack traceback:\n\t" + spin + ":3:")) << log->Text();
   EXPECT_TRUE(Eval<bool>("return after"));
   // A script that swallows the error and goes on is stopped for good at the second strike.
   log->Clear();
