@@ -217,6 +217,10 @@ void Guard(lua_State* L, int table, int hidden, const char* name, lua_CFunction 
   lua_pushvalue(L, hidden);
   lua_pushlightuserdata(L, reinterpret_cast<void*>(original));
   lua_pushcclosure(L, guard, 2);
+  lua_getfield(L, table, name);  // a library function may read its environment
+  lua_getfenv(L, -1);
+  lua_setfenv(L, -3);
+  lua_pop(L, 1);
   lua_setfield(L, table, name);
 }
 
