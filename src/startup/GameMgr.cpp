@@ -1,4 +1,5 @@
 #include "startup/GameMgr.h"
+#include "startup/TransportSetup.h"
 #include "startup/WebHookSetup.h"
 
 #include "engine/Log.h"
@@ -45,6 +46,7 @@ void GameMgr::Awake() {
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
+  ApplyTransportSettings();
   gameObject()->AddComponent<GameTimerTask>();
   // The start-up object and its services stay when scripts replace the scene.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
