@@ -2,11 +2,13 @@
 #include "startup/TransportSetup.h"
 #include "startup/WebHookSetup.h"
 
+#include "base/UnpackJournal.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "host/AppConst.h"
+#include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
 #include "resources/GameTimerTask.h"
@@ -34,6 +36,18 @@ const bool kBridgeProviderSet = [] {
   return true;
 }();
 
+// Records of unpacks whose files are durable by now go (at start those old enough for the
+// kernel to have written them, at quit every one of this boot); else they waited for the
+// next update to finish.
+void SettleUnpackJournal(std::chrono::seconds minAge) {
+  const std::string data = AppPaths::DataPath();
+  try {
+    UnpackJournal(data + UnpackJournal::kFolderName, data).Settle(minAge);
+  } catch (const std::exception& e) {
+    engine::LogWarning(std::string("unpack journal not settled: ") + e.what());
+  }
+}
+
 engine::Task ResetLuaAndStart(std::function<void()> restart) {
   // The caller (the update screen, say) finishes its own work in this frame first.
   co_await engine::WaitForEndOfFrame();
@@ -47,6 +61,7 @@ void GameMgr::Awake() {
   w.application().targetFrameRate = AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
   ApplyTransportSettings();
+  SettleUnpackJournal(UnpackJournal::kSettleAge);
   gameObject()->AddComponent<GameTimerTask>();
   // The start-up object and its services stay when scripts replace the scene.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
@@ -161,6 +176,7 @@ void GameMgr::OnApplicationQuit() {
   if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
   // After the scripts: the socket manager drops their callbacks and closes every group.
   if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
+  SettleUnpackJournal(std::chrono::seconds(0));
 }
 
 }  // namespace quill
