@@ -205,7 +205,12 @@ int GuardTraceConstant(lua_State* L) {
 void Guard(lua_State* L, int table, int hidden, const char* name, lua_CFunction guard) {
   lua_getfield(L, table, name);
   const lua_CFunction original = lua_tocfunction(L, -1);
-  lua_pop(L, 1);
+  // It runs with the guard's upvalues: it must not read any of its own.
+  const bool ownUpvalues = original && lua_getupvalue(L, -1, 1) != nullptr;
+  lua_settop(L, ownUpvalues ? -3 : -2);
+  if (ownUpvalues)
+    throw std::logic_error(std::string("this LuaJIT's ") + name +
+                           " keeps upvalues: it cannot be guarded");
   if (!original) {
     lua_getfield(L, table, name);
     const bool absent = lua_isnil(L, -1);
