@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
 
 namespace quill::app {
 

@@ -3,10 +3,10 @@
 #include "startup/WebHookSetup.h"
 
 #include "base/UnpackJournal.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/Task.h"
-#include "engine/World.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppConst.h"
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
@@ -18,7 +18,7 @@
 #include "update/UpdateHooks.h"
 #include "util/LuaUtil.h"
 
-namespace quill {
+namespace quill::startup {
 
 namespace {
 const char* kGameModule = "Global/LGameMgr";
@@ -179,4 +179,4 @@ void GameMgr::OnApplicationQuit() {
   SettleUnpackJournal(std::chrono::seconds(0));
 }
 
-}  // namespace quill
+}  // namespace quill::startup

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "transport/TransportSettings.h"
 
-namespace quill {
+namespace quill::startup {
 
 namespace {
 
@@ -64,4 +64,4 @@ void ApplyTransportSettings() {
   transport::SetTransportDefaults(d);
 }
 
-}  // namespace quill
+}  // namespace quill::startup

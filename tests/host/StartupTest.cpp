@@ -3,7 +3,7 @@
 
 #include "HostFixture.h"
 #include "base/UnpackJournal.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "resources/GameTimerTask.h"

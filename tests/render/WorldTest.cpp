@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/Camera.h"
-#include "engine/MeshRenderer.h"
+#include "engine/components/Camera.h"
+#include "engine/components/MeshRenderer.h"
 #include "engine/ui/MeshFilter.h"
 #include "engine/ui/SpriteRenderer.h"
 

@@ -11,7 +11,7 @@
 #include "Pump.h"
 #include "ServerProcess.h"
 #include "WebSocketRecorder.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/WebSocketClient.h"
 
 namespace quill::transport {

@@ -15,8 +15,8 @@
 #include "ServerProcess.h"
 #include "TestCa.h"
 #include "WebSocketRecorder.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
 namespace quill::transport {
 namespace {

@@ -1,9 +1,9 @@
 #include "engine/ui/MeshFilter.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 QUILL_REGISTER_COMPONENT(MeshFilter);
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

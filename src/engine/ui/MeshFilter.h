@@ -4,10 +4,10 @@
 // The object's MeshRenderer says which texture covers it and in which sorting order it is
 // drawn; without a MeshRenderer it is drawn untextured in sorting order 0.
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class MeshFilter : public Component {
   QUILL_COMPONENT(MeshFilter)
@@ -19,4 +19,4 @@ class MeshFilter : public Component {
   MeshBuilder mesh_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui
