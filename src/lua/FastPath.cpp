@@ -183,7 +183,7 @@ void MakeFactory(lua_State* L, int hidden) {
 }  // namespace
 
 void OpenFastPath(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_newtable(L);  // the binding layer's own functions, by identity
   lua_newtable(L);
   lua_pushliteral(L, "k");
@@ -199,7 +199,7 @@ void OpenFastPath(lua_State* L) {
 }
 
 void CloseFastPath(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kFactoryKey));
   lua_pushnil(L);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -207,7 +207,7 @@ void CloseFastPath(lua_State* L) {
 
 void WrapFast(lua_State* L, const ClassInfo& cls, const std::string& shape,
               const std::string& ctype, void* entry, const void* target, bool overloaded) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   const int classic = lua_gettop(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kFactoryKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
