@@ -163,7 +163,7 @@ std::size_t CStackLeft() {
 }
 
 void LimitRecursionOf(lua_State* L, int table, const char* name) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
   lua_getfield(L, table, name);
   const int function = lua_gettop(L);
@@ -188,7 +188,7 @@ void LimitRecursionOf(lua_State* L, int table, const char* name) {
 }
 
 void LimitLibraryRecursion(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   struct Entry {
     const char* table;
     const char* name;

@@ -256,7 +256,7 @@ void GuardJitUtil(lua_State* L, int hidden) {
 }  // namespace
 
 void InstallDebugGuards(lua_State* L, int hidden) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   hidden = Absolute(L, hidden);
   lua_getglobal(L, "debug");
   if (lua_istable(L, -1)) {

@@ -12,12 +12,12 @@ namespace {
 class SandboxTest : public HostFixture {
  protected:
   SandboxTest() { Fresh(); }
-  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
+  lua::State& State() { return *host::LuaManager::Instance()->GetLuaState(); }
   // A new state of the game, with the fast path and pb's generated codecs warmed up, so that
   // every holder of the FFI exists.
   void Fresh() {
-    LuaManager::Instance()->NewLuaState();
-    LuaManager::Instance()->InitStart();
+    host::LuaManager::Instance()->NewLuaState();
+    host::LuaManager::Instance()->InitStart();
     State().DoString(R"(
       local pb = require "pb"
       assert(require("protoc"):load [[

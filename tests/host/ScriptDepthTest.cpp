@@ -12,8 +12,8 @@ namespace {
 
 class ScriptDepthTest : public HostFixture {
  protected:
-  ScriptDepthTest() { LuaManager::Instance()->InitStart(); }
-  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
+  ScriptDepthTest() { host::LuaManager::Instance()->InitStart(); }
+  lua::State& State() { return *host::LuaManager::Instance()->GetLuaState(); }
   std::string Run(const std::string& code) {
     try {
       auto results = State().DoString(code);
@@ -42,7 +42,7 @@ TEST_F(ScriptDepthTest, ASceneTreeAHundredThousandDeepIsBuiltWalkedCopiedAndDest
     return leaf.childCount
   )"),
             "0");
-  engine::EventSystem::Instance().Click({640, 360});  // a hit test walks the whole tree
+  engine::ui::EventSystem::Instance().Click({640, 360});  // a hit test walks the whole tree
   Step(1);
   EXPECT_EQ(Run(R"(
     root.transform.localPosition = Vector3.New(2, 0, 0)  -- every transform below is dirty

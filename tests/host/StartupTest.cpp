@@ -59,9 +59,9 @@ TEST_F(StartupTest, UnpackRecordsOfThisBootSettleAtStartAndAtQuit) {
   namespace fs = std::filesystem;
   WriteBuiltinScript("Main.lua", "function Main() end");
   WriteDataFile("lua/a.lua", "x");
-  const std::string data = AppPaths::DataPath();
-  UnpackJournal journal(data + UnpackJournal::kFolderName, data);
-  const std::vector<UnpackJournal::PlannedFile> files = {{data + "lua/a.lua", 1, 0}};
+  const std::string data = host::AppPaths::DataPath();
+  base::UnpackJournal journal(data + base::UnpackJournal::kFolderName, data);
+  const std::vector<base::UnpackJournal::PlannedFile> files = {{data + "lua/a.lua", 1, 0}};
   // A record a minute old (an earlier run of this boot that quit before settling), named by
   // its time as records are.
   const fs::path written = journal.Begin("earlier run", files);
@@ -72,7 +72,7 @@ TEST_F(StartupTest, UnpackRecordsOfThisBootSettleAtStartAndAtQuit) {
       written.parent_path() / (std::to_string(minuteAgo.count()) + name.substr(name.find('-')));
   fs::rename(written, old);
   const fs::path fresh = journal.Begin("this run", files);
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   EXPECT_FALSE(fs::exists(old));
   EXPECT_TRUE(fs::exists(fresh));  // too young for a start to wait on
   Step(1);

@@ -25,8 +25,8 @@ TEST_F(TransportSetupTest, ACustomCaFileFromTheSettingsIsTrustedOverHttps) {
   files.Write("secret.txt", "over TLS");
   test::NginxServer nginx(files.path().string(), ca.certFile(), ca.keyFile());
   std::filesystem::copy_file(ca.caFile(), appDir / "authorities.pem");
-  Settings::Instance().LoadText(R"({"transport": {"caFile": "authorities.pem"}})", "test settings");
-  GameMgr::Instance();
+  host::Settings::Instance().LoadText(R"({"transport": {"caFile": "authorities.pem"}})", "test settings");
+  startup::GameMgr::Instance();
   EXPECT_EQ(transport::GetTransportDefaults().extraCaFile, (appDir / "authorities.pem").string());
   transport::HttpRequest request(nginx.Url("/secret.txt"));
   bool ended = false;
@@ -41,11 +41,11 @@ TEST_F(TransportSetupTest, ACustomCaFileFromTheSettingsIsTrustedOverHttps) {
 }
 
 TEST_F(TransportSetupTest, TheLimitsAreThoseSetAndTheRestAsShipped) {
-  Settings::Instance().LoadText(R"({"transport": {"connectTimeoutSeconds": 3,
+  host::Settings::Instance().LoadText(R"({"transport": {"connectTimeoutSeconds": 3,
       "closeTimeoutSeconds": 2, "lowSpeedSeconds": 7, "lowSpeedBytesPerSecond": 100,
       "requestTimeoutSeconds": 0, "maxSendQueueBytes": 1000000, "caFile": "missing.pem"}})",
                                 "test settings");
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   const transport::TransportDefaults d = transport::GetTransportDefaults();
   const transport::TransportDefaults shipped;
   EXPECT_EQ(d.connectTimeout, std::chrono::seconds(3));

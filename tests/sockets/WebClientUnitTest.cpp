@@ -87,7 +87,7 @@ TEST_F(WebClientUnitTest, ALongTextMessageIsLoggedCutWithItsLength) {
   engine::LogCapture log;
   ConnectTo(Address(server->port()));
   ASSERT_TRUE(journal.lastResultConnected);
-  unit->SendPacket(PacketInfo(258, 0, std::vector<std::uint8_t>(100000, 0xAB), 1));
+  unit->SendPacket(net::PacketInfo(258, 0, std::vector<std::uint8_t>(100000, 0xAB), 1));
   ASSERT_TRUE(PumpUntil(*world, [&] { return log.Count(engine::LogLevel::Info, "Text Message"); }));
   const std::string text = log.Text();
   EXPECT_TRUE(
