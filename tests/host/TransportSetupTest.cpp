@@ -25,7 +25,8 @@ TEST_F(TransportSetupTest, ACustomCaFileFromTheSettingsIsTrustedOverHttps) {
   files.Write("secret.txt", "over TLS");
   test::NginxServer nginx(files.path().string(), ca.certFile(), ca.keyFile());
   std::filesystem::copy_file(ca.caFile(), appDir / "authorities.pem");
-  host::Settings::Instance().LoadText(R"({"transport": {"caFile": "authorities.pem"}})", "test settings");
+  host::Settings::Instance().LoadText(R"({"transport": {"caFile": "authorities.pem"}})",
+                                      "test settings");
   startup::GameMgr::Instance();
   EXPECT_EQ(transport::GetTransportDefaults().extraCaFile, (appDir / "authorities.pem").string());
   transport::HttpRequest request(nginx.Url("/secret.txt"));
@@ -44,7 +45,7 @@ TEST_F(TransportSetupTest, TheLimitsAreThoseSetAndTheRestAsShipped) {
   host::Settings::Instance().LoadText(R"({"transport": {"connectTimeoutSeconds": 3,
       "closeTimeoutSeconds": 2, "lowSpeedSeconds": 7, "lowSpeedBytesPerSecond": 100,
       "requestTimeoutSeconds": 0, "maxSendQueueBytes": 1000000, "caFile": "missing.pem"}})",
-                                "test settings");
+                                      "test settings");
   startup::GameMgr::Instance();
   const transport::TransportDefaults d = transport::GetTransportDefaults();
   const transport::TransportDefaults shipped;
