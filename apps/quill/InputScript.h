@@ -5,10 +5,13 @@
 //   at 40 drag 100,100 400,100
 //   at 50 type 你好            (into the open on-screen keyboard)
 //   at 60 finish              (confirms the keyboard)
-//   after UIMessageBox 12 click 520,240
-// Screen points are pixels from the lower-left corner. "#" starts a comment.
+//   after UIMessageBox 12 click 520,240   (12 frames after its latest opening)
+//   after UIMessageBox#2 5 click 520,240  (5 frames after its second opening)
+// Screen points are pixels from the lower-left corner. "#" starts a comment, except the
+// "#" of an opening's number right after a window name.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ struct InputStep {
   enum class Action { Click, Drag, Type, Finish };
   std::optional<std::int64_t> frame;  // a frame number, or
   std::string afterWindow;            // frames after this window opened
+  int opening = 0;                    // which opening (1: the first); 0: the latest
   std::int64_t delay = 0;
   Action action = Action::Click;
   engine::Vector2 point;
@@ -45,7 +49,12 @@ class InputScript {
  private:
   void Perform(InputStep& step);
   std::vector<InputStep> steps_;
-  std::vector<std::pair<std::string, std::int64_t>> seenOpen_;
+  struct Opening {
+    std::int64_t guid;
+    std::int64_t frame;
+  };
+  // Each window's openings seen so far, by name.
+  std::map<std::string, std::vector<Opening>> openings_;
 };
 
 }  // namespace quill::app

@@ -14,7 +14,7 @@ namespace quill::engine {
 
 GameObject* Instantiate(const Template& source, GameObject* parent) {
   World& world = parent ? parent->world() : World::Current();
-  return TemplateInstantiator(world, source.source()).Run(source.root(), parent);
+  return TemplateInstantiator(world, source).Run(source.root(), parent);
 }
 
 namespace {
