@@ -1,24 +1,18 @@
 #include "engine/MeshRenderer.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/ComponentRegistry.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "engine/world/MeshFilter.h"
 
 namespace quill::engine {
 
 QUILL_REGISTER_COMPONENT(MeshRenderer);
 
-void MeshRenderer::ReadFields(const nlohmann::json& fields) {
-  lightmapIndex = fields.value("lightmapIndex", -1);
-  sortingOrder = fields.value("sortingOrder", 0);
-  if (fields.contains("lightmapScaleOffset"))
-    lightmapScaleOffset = fields["lightmapScaleOffset"].get<std::array<float, 4>>();
-}
-
-nlohmann::json MeshRenderer::WriteFields() const {
-  return {{"lightmapIndex", lightmapIndex},
-          {"lightmapScaleOffset", lightmapScaleOffset},
-          {"sortingOrder", sortingOrder}};
+Bounds MeshRenderer::bounds() const {
+  const MeshFilter* filter = gameObject()->GetComponent<MeshFilter>();
+  if (!filter || !filter->sharedMesh()) return {};
+  return filter->sharedMesh()->bounds().Transformed(transform()->localToWorldMatrix());
 }
 
 }  // namespace quill::engine

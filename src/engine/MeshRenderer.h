@@ -1,28 +1,20 @@
 #pragma once
-// Draws its object's MeshFilter in the world: the texture over it (none: vertex colours
-// alone) and its sorting order among the world's renderers. Baked lighting reads which
-// lightmap it uses (-1 for none) and the scale and offset of its part of it (scale x,
-// scale y, offset x, offset y).
+// Draws its object's MeshFilter in the world with its materials (world/Renderer.h: the
+// first material's main texture is the texture over it; none: vertex colours alone), in
+// its sorting order among the world's renderers. Baked lighting reads which lightmap it
+// uses (-1 for none) and the scale and offset of its part of it (scale x, scale y,
+// offset x, offset y).
 
-#include <array>
-#include <memory>
-
-#include "engine/Component.h"
-#include "engine/ui/Sprite.h"
+#include "engine/world/Renderer.h"
 
 namespace quill::engine {
 
-class MeshRenderer : public Component {
+class MeshRenderer : public Renderer {
   QUILL_COMPONENT(MeshRenderer)
 
  public:
-  int lightmapIndex = -1;
-  std::array<float, 4> lightmapScaleOffset{1, 1, 0, 0};
-  std::shared_ptr<const Texture> texture;
-  int sortingOrder = 0;
-
-  void ReadFields(const nlohmann::json& fields) override;
-  nlohmann::json WriteFields() const override;
+  // The MeshFilter's mesh bounds moved into the world.
+  Bounds bounds() const override;
 };
 
 }  // namespace quill::engine

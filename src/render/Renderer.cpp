@@ -14,10 +14,10 @@
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/MeshFilter.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/SpriteRenderer.h"
 #include "engine/ui/Text.h"
+#include "engine/world/MeshFilter.h"
 
 namespace quill::render {
 
@@ -33,6 +33,39 @@ std::shared_ptr<const engine::Texture> SharedTexture(engine::Graphic& graphic) {
     return image->sprite() ? image->sprite()->texture : nullptr;
   if (auto* raw = dynamic_cast<engine::RawImage*>(&graphic)) return raw->texture();
   return nullptr;
+}
+
+// This renderer draws textured coloured triangles: the material's colour, main texture
+// offset and scale and the property block's "_Tex_Color" are folded into the vertices.
+void ToBuilder(const engine::Mesh& mesh, const engine::Renderer* renderer,
+               engine::MeshBuilder& out) {
+  out.Clear();
+  engine::Color tint = engine::Color::white();
+  engine::Vector2 offset(0, 0), scale(1, 1);
+  if (renderer) {
+    if (const auto& m = renderer->sharedMaterial()) {
+      tint = m->color();
+      offset = m->mainTextureOffset();
+      scale = m->mainTextureScale();
+      if (m->HasProperty("_Tex_Color")) {
+        const engine::Color c =
+            renderer->propertyBlock().GetColor("_Tex_Color", m->GetColor("_Tex_Color"));
+        tint = {tint.r * c.r, tint.g * c.g, tint.b * c.b, tint.a * c.a};
+      }
+    }
+  }
+  const std::size_t n = mesh.vertices.size();
+  out.Reserve(n, mesh.triangles().size());
+  for (std::size_t i = 0; i < n; ++i) {
+    engine::Color c = i < mesh.colors.size() ? mesh.colors[i] : engine::Color::white();
+    c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+    engine::Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : engine::Vector2();
+    out.AddVert(mesh.vertices[i], c, {uv.x * scale.x + offset.x, uv.y * scale.y + offset.y});
+  }
+  const auto& idx = mesh.triangles();
+  for (std::size_t t = 0; t + 2 < idx.size(); t += 3)
+    out.AddTriangle(static_cast<int>(idx[t]), static_cast<int>(idx[t + 1]),
+                    static_cast<int>(idx[t + 2]));
 }
 
 }  // namespace
@@ -141,14 +174,29 @@ void Renderer::DrawWorld() {
     worldItems_.push_back(item);
   }
   for (engine::MeshFilter* filter : scene.FindObjectsOfType<engine::MeshFilter>()) {
-    if (filter->mesh().indexCount() == 0) continue;
+    if (!filter->sharedMesh() || filter->sharedMesh()->triangles().empty()) continue;
     WorldItem item;
     item.object = filter->gameObject();
-    item.mesh = &filter->mesh();
+    item.mesh = filter->sharedMesh().get();
     if (auto* meshRenderer = item.object->GetComponent<engine::MeshRenderer>()) {
+      if (!meshRenderer->enabled()) continue;
+      item.renderer = meshRenderer;
       item.order = meshRenderer->sortingOrder;
-      item.texture = textures_.Get(meshRenderer->texture.get(), meshRenderer->texture);
+      const auto texture = meshRenderer->texture();
+      item.texture = textures_.Get(texture.get(), texture);
     }
+    worldItems_.push_back(item);
+  }
+  for (auto* skinned : scene.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
+    if (!skinned->enabled() || !skinned->sharedMesh()) continue;
+    WorldItem item;
+    item.object = skinned->gameObject();
+    item.renderer = skinned;
+    item.skinned = skinned;
+    item.mesh = skinned->sharedMesh().get();
+    item.order = skinned->sortingOrder;
+    const auto texture = skinned->texture();
+    item.texture = textures_.Get(texture.get(), texture);
     worldItems_.push_back(item);
   }
   for (engine::Camera* camera : cameras) DrawCamera(*camera);
@@ -183,13 +231,18 @@ void Renderer::DrawCamera(engine::Camera& camera) {
     return a->order != b->order ? a->order < b->order : a->depth > b->depth;
   });
   for (WorldItem* item : seen) {
-    const engine::MeshBuilder* mesh = item->mesh;
     if (item->sprite) {
       item->sprite->BuildMesh(spriteMesh_);
-      mesh = &spriteMesh_;
+    } else {
+      const engine::Mesh* mesh = item->mesh;
+      if (item->skinned) {
+        item->skinned->BakeMesh(skinnedMesh_);
+        mesh = &skinnedMesh_;
+      }
+      ToBuilder(*mesh, item->renderer, spriteMesh_);
     }
-    DrawWorldMesh(camera, *mesh, item->object->transform()->localToWorldMatrix(), item->texture,
-                  clip);
+    DrawWorldMesh(camera, spriteMesh_, item->object->transform()->localToWorldMatrix(),
+                  item->texture, clip);
     ++stats_.graphics;
   }
 }

@@ -17,6 +17,8 @@
 #include "engine/Matrix4x4.h"
 #include "engine/ui/MeshBuilder.h"
 #include "engine/ui/UIDrawList.h"
+#include "engine/world/Mesh.h"
+#include "engine/world/SkinnedMeshRenderer.h"
 #include "render/GeometryBatch.h"
 #include "render/GlyphAtlas.h"
 #include "render/RenderDevice.h"
@@ -99,13 +101,17 @@ class Renderer {
   struct WorldItem {
     engine::GameObject* object = nullptr;
     engine::SpriteRenderer* sprite = nullptr;
-    const engine::MeshBuilder* mesh = nullptr;
+    // A world mesh, drawn through its renderer's first material (none: vertex colours).
+    const engine::Mesh* mesh = nullptr;
+    const engine::Renderer* renderer = nullptr;
+    const engine::SkinnedMeshRenderer* skinned = nullptr;
     SDL_Texture* texture = nullptr;
     int order = 0;
     float depth = 0;
   };
   std::vector<WorldItem> worldItems_;
   engine::MeshBuilder spriteMesh_;
+  engine::Mesh skinnedMesh_;
   std::vector<bool> dropped_;
   std::vector<SDL_Vertex> textVertices_;
   bool painter_ = false;

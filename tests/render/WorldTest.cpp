@@ -3,7 +3,7 @@
 #include "RenderFixture.h"
 #include "engine/Camera.h"
 #include "engine/MeshRenderer.h"
-#include "engine/ui/MeshFilter.h"
+#include "engine/world/MeshFilter.h"
 #include "engine/ui/SpriteRenderer.h"
 
 namespace quill::render {
@@ -86,7 +86,7 @@ TEST(WorldDrawing, AMeshShowsItsVertexColoursAndTheCanvasDrawsOverTheWorld) {
   AddCamera({0, 0, 0, 1});
   engine::GameObject* o = engine::GameObject::Create("Bolt");
   auto* filter = o->AddComponent<engine::MeshFilter>();
-  engine::MeshBuilder& mesh = filter->mesh();
+  engine::Mesh& mesh = filter->mesh();
   mesh.AddVert({-4, -4, 0}, {1, 0, 0, 1}, {});
   mesh.AddVert({4, -4, 0}, {0, 1, 0, 1}, {});
   mesh.AddVert({-4, 4, 0}, {0, 0, 1, 1}, {});
