@@ -99,7 +99,10 @@ std::string Text(const json& node, const char* key, const std::string& where) {
 }  // namespace
 
 bool ModelPlacement::MayPlace(std::string_view text) {
-  return text.find("\"model\"") != std::string_view::npos;
+  for (std::string_view key : {"\"model\"", "\"controller\"", "\"parts\""}) {
+    if (text.find(key) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 json ModelPlacement::NodesOf(const Model& model) {

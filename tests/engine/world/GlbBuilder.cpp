@@ -64,8 +64,7 @@ void Put32(std::string& out, std::uint32_t v) {
 }
 
 std::string Base64(const std::string& bytes) {
-  static const char* kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
@@ -107,38 +106,35 @@ std::string GlbBuilder::Glb() const {
 
 std::string GlbBuilder::Gltf() const {
   json doc = gltf;
-  doc["buffers"] = json::array(
-      {{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + Base64(bin)}}});
+  doc["buffers"] = json::array({{{"byteLength", bin.size()},
+                                 {"uri", "data:application/octet-stream;base64," + Base64(bin)}}});
   return doc.dump(1);
 }
 
 GlbBuilder GlbBuilder::SkinnedStrip() {
   GlbBuilder b;
-  const int positions = b.AddFloats({-0.5f, 0, 0, 0.5f, 0, 0, -0.5f, 1, 0, 0.5f, 1, 0, -0.5f, 2, 0,
-                                     0.5f, 2, 0},
-                                    "VEC3");
+  const int positions = b.AddFloats(
+      {-0.5f, 0, 0, 0.5f, 0, 0, -0.5f, 1, 0, 0.5f, 1, 0, -0.5f, 2, 0, 0.5f, 2, 0}, "VEC3");
   const int normals = b.AddFloats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3");
   const int uvs = b.AddFloats({0, 1, 1, 1, 0, 0.5f, 1, 0.5f, 0, 0, 1, 0}, "VEC2");
-  const int joints = b.AddJoints({0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                                  1, 0, 0});
-  const int weights = b.AddFloats({1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0, 0, 0, 1,
-                                   0, 0, 0, 1, 0, 0},
-                                  "VEC4");
+  const int joints =
+      b.AddJoints({0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0});
+  const int weights = b.AddFloats(
+      {1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, "VEC4");
   const int indices = b.AddIndices({0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5});
   // Joint space from mesh space: Root sits at the origin, Tip at y = 1.
-  const int binds = b.AddFloats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,  //
+  const int binds = b.AddFloats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,  0, 1,  //
                                  1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1},
                                 "MAT4");
   b.gltf["meshes"] = json::array({{{"name", "strip"},
-                                   {"primitives",
-                                    json::array({{{"attributes",
-                                                   {{"POSITION", positions},
-                                                    {"NORMAL", normals},
-                                                    {"TEXCOORD_0", uvs},
-                                                    {"JOINTS_0", joints},
-                                                    {"WEIGHTS_0", weights}}},
-                                                  {"indices", indices},
-                                                  {"material", 0}}})}}});
+                                   {"primitives", json::array({{{"attributes",
+                                                                 {{"POSITION", positions},
+                                                                  {"NORMAL", normals},
+                                                                  {"TEXCOORD_0", uvs},
+                                                                  {"JOINTS_0", joints},
+                                                                  {"WEIGHTS_0", weights}}},
+                                                                {"indices", indices},
+                                                                {"material", 0}}})}}});
   b.gltf["materials"] = json::array(
       {{{"name", "skin"},
         {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0.5, 0.25, 1}}}},
@@ -163,14 +159,16 @@ GlbBuilder GlbBuilder::SkinnedStrip() {
   const int hitScale = b.AddFloats({0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0}, "VEC3");
   b.gltf["animations"] = json::array({
       {{"name", "swim"},
-       {"samplers", json::array({{{"input", swimTimes}, {"output", swimTurn}},
-                                 {{"input", stepTimes}, {"output", steps}, {"interpolation", "STEP"}}})},
-       {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 3}, {"path", "rotation"}}}},
-                                 {{"sampler", 1}, {"target", {{"node", 2}, {"path", "translation"}}}}})}},
+       {"samplers",
+        json::array({{{"input", swimTimes}, {"output", swimTurn}},
+                     {{"input", stepTimes}, {"output", steps}, {"interpolation", "STEP"}}})},
+       {"channels",
+        json::array({{{"sampler", 0}, {"target", {{"node", 3}, {"path", "rotation"}}}},
+                     {{"sampler", 1}, {"target", {{"node", 2}, {"path", "translation"}}}}})}},
       {{"name", "hit"},
-       {"samplers", json::array({{{"input", hitTimes},
-                                  {"output", hitScale},
-                                  {"interpolation", "CUBICSPLINE"}}})},
+       {"samplers",
+        json::array(
+            {{{"input", hitTimes}, {"output", hitScale}, {"interpolation", "CUBICSPLINE"}}})},
        {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 2}, {"path", "scale"}}}}})}},
   });
   return b;

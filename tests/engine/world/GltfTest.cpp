@@ -168,7 +168,8 @@ TEST(Gltf, BadFilesAreRefusedWithTheirFault) {
       {"infinite key time",
        [](GlbBuilder& b) {
          const int times = b.gltf["animations"][0]["samplers"][0]["input"];
-         const std::size_t view = b.gltf["accessors"][static_cast<std::size_t>(times)]["bufferView"];
+         const std::size_t view =
+             b.gltf["accessors"][static_cast<std::size_t>(times)]["bufferView"];
          const std::size_t at = b.gltf["bufferViews"][view]["byteOffset"];
          PutFloat(b, at + 4, std::numeric_limits<float>::infinity());
          return Glb(b);
@@ -199,7 +200,8 @@ TEST(Gltf, BadFilesAreRefusedWithTheirFault) {
       {"external buffer",
        [](GlbBuilder& b) {
          json doc = b.gltf;
-         doc["buffers"] = json::array({{{"byteLength", b.bin.size()}, {"uri", "../../secret.bin"}}});
+         doc["buffers"] =
+             json::array({{{"byteLength", b.bin.size()}, {"uri", "../../secret.bin"}}});
          return doc.dump();
        },
        "does not read as glTF"},
@@ -222,8 +224,7 @@ TEST(Gltf, BadFilesAreRefusedWithTheirFault) {
        },
        "names material 3"},
       {"text file too large",
-       [](GlbBuilder&) { return std::string(GltfLoader::kMaxJsonBytes + 1, ' '); },
-       "at most"},
+       [](GlbBuilder&) { return std::string(GltfLoader::kMaxJsonBytes + 1, ' '); }, "at most"},
   };
   for (const BadCase& c : cases) {
     GlbBuilder b = GlbBuilder::SkinnedStrip();
