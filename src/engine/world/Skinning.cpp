@@ -9,6 +9,7 @@ void Skinning::Apply(const Mesh& mesh, const std::vector<Matrix4x4>& joints,
   const bool withNormals = normals && mesh.normals.size() == n;
   positions.resize(n);
   if (normals) normals->resize(withNormals ? n : 0);
+  const std::size_t jointCount = joints.size();
   for (std::size_t v = 0; v < n; ++v) {
     const Vector3 p = mesh.vertices[v];
     if (!skinned) {
@@ -17,17 +18,17 @@ void Skinning::Apply(const Mesh& mesh, const std::vector<Matrix4x4>& joints,
       continue;
     }
     const BoneWeight& bw = mesh.boneWeights[v];
-    // The blended matrix, then one multiplication: cheaper than four.
-    float m[12] = {};
-    float total = 0;
-    for (int k = 0; k < 4; ++k) {
-      const float w = bw.weights[static_cast<std::size_t>(k)];
-      const std::size_t j = bw.joints[static_cast<std::size_t>(k)];
-      if (!(w > 0) || j >= joints.size()) continue;
-      const float* src = joints[j].m;
-      for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 3; ++r) m[c * 3 + r] += w * src[c * 4 + r];
-      }
+    // Each joint's moved vertex, weighted: cheaper than blending the matrices when most
+    // vertices have one or two joints.
+    float x = 0, y = 0, z = 0, total = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const float w = bw.weights[k];
+      const std::size_t j = bw.joints[k];
+      if (!(w > 0) || j >= jointCount) continue;
+      const float* m = joints[j].m;
+      x += w * (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]);
+      y += w * (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]);
+      z += w * (m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
       total += w;
     }
     if (!(total > 0)) {
@@ -35,21 +36,23 @@ void Skinning::Apply(const Mesh& mesh, const std::vector<Matrix4x4>& joints,
       if (withNormals) (*normals)[v] = mesh.normals[v];
       continue;
     }
-    if (total != 1.0f) {
-      // Weights that do not sum to one are scaled, so a vertex does not shrink toward the
-      // origin; joints left out above leave their share to the others.
-      const float inv = 1.0f / total;
-      for (float& x : m) x *= inv;
-    }
-    positions[v] = {m[0] * p.x + m[3] * p.y + m[6] * p.z + m[9],
-                    m[1] * p.x + m[4] * p.y + m[7] * p.z + m[10],
-                    m[2] * p.x + m[5] * p.y + m[8] * p.z + m[11]};
+    // Weights that do not sum to one are scaled, so a vertex does not shrink toward the
+    // origin; joints left out above leave their share to the others.
+    const float inv = total == 1.0f ? 1.0f : 1.0f / total;
+    positions[v] = {x * inv, y * inv, z * inv};
     if (withNormals) {
       const Vector3 q = mesh.normals[v];
-      (*normals)[v] =
-          Vector3(m[0] * q.x + m[3] * q.y + m[6] * q.z, m[1] * q.x + m[4] * q.y + m[7] * q.z,
-                  m[2] * q.x + m[5] * q.y + m[8] * q.z)
-              .normalized();
+      float nx = 0, ny = 0, nz = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const float w = bw.weights[k];
+        const std::size_t j = bw.joints[k];
+        if (!(w > 0) || j >= jointCount) continue;
+        const float* m = joints[j].m;
+        nx += w * (m[0] * q.x + m[4] * q.y + m[8] * q.z);
+        ny += w * (m[1] * q.x + m[5] * q.y + m[9] * q.z);
+        nz += w * (m[2] * q.x + m[6] * q.y + m[10] * q.z);
+      }
+      (*normals)[v] = Vector3(nx, ny, nz).normalized();
     }
   }
 }
