@@ -55,18 +55,19 @@ QUILL_LUA_BINDINGS(Input) {
       .Doc("whether any key went down in this frame");
   auto keys = m.StaticClass("KeyCode");
   keys.Doc("the numbers of the keys Input reads");
-  for (char c = 'a'; c <= 'z'; ++c) {
-    keys.Constant(std::string(1, static_cast<char>(c - 'a' + 'A')), static_cast<int>(c));
-  }
-  for (char c = '0'; c <= '9'; ++c) keys.Constant(std::string("Alpha") + c, static_cast<int>(c));
+  auto key = [&keys](const std::string& name, int code) {
+    keys.Constant(name, code).Doc("the key " + name);
+  };
+  for (char c = 'a'; c <= 'z'; ++c) key(std::string(1, static_cast<char>(c - 'a' + 'A')), c);
+  for (char c = '0'; c <= '9'; ++c) key(std::string("Alpha") + c, c);
   for (int f = 1; f <= 12; ++f)
-    keys.Constant("F" + std::to_string(f), static_cast<int>(KeyCode::kF1) + f - 1);
+    key("F" + std::to_string(f), static_cast<int>(KeyCode::kF1) + f - 1);
   for (KeyCode k :
        {KeyCode::kBackspace, KeyCode::kTab, KeyCode::kReturn, KeyCode::kEscape, KeyCode::kSpace,
         KeyCode::kDelete, KeyCode::kUpArrow, KeyCode::kDownArrow, KeyCode::kRightArrow,
         KeyCode::kLeftArrow, KeyCode::kRightShift, KeyCode::kLeftShift, KeyCode::kRightControl,
         KeyCode::kLeftControl, KeyCode::kRightAlt, KeyCode::kLeftAlt}) {
-    keys.Constant(engine::KeyCodes::Name(k), static_cast<int>(k));
+    key(engine::KeyCodes::Name(k), static_cast<int>(k));
   }
 }
 
