@@ -55,7 +55,7 @@ class AnimationClip {
 // The time inside a clip of `length` for a playing time, by wrap mode: Loop repeats,
 // PingPong goes back and forth, the others clamp.
 float WrapTime(float time, float length, WrapMode mode);
-// The wrap mode when a state says Default: the clip's, else Once... as the player decides.
+// A state's wrap mode, else the clip's, else the player's fallback.
 inline WrapMode EffectiveWrap(WrapMode state, WrapMode clip, WrapMode fallback) {
   if (state != WrapMode::kDefault) return state;
   if (clip != WrapMode::kDefault) return clip;

@@ -18,12 +18,18 @@ void CheckIndices(const std::vector<std::uint32_t>& indices, std::size_t vertexC
   }
 }
 
+// An array this mesh lacks but the appended one has gets defaults for the vertices
+// before it, so every present array keeps one entry a vertex.
 template <class T>
-void Fill(std::vector<T>& array, bool otherHas, std::size_t before, std::size_t added,
-          const T& value) {
-  if (array.empty() && !otherHas) return;
-  array.resize(before, value);
-  array.resize(before + added, value);
+void Pad(std::vector<T>& mine, const std::vector<T>& theirs, std::size_t before, std::size_t after,
+         const T& fallback) {
+  if (mine.empty() && theirs.empty()) return;
+  mine.resize(before, fallback);
+  if (theirs.size() + before == after) {
+    mine.insert(mine.end(), theirs.begin(), theirs.end());
+  } else {
+    mine.resize(after, fallback);
+  }
 }
 
 }  // namespace
@@ -91,35 +97,20 @@ void Mesh::Append(const Mesh& other, const Matrix4x4& m) {
   const std::size_t added = other.vertices.size();
   if (before + added > kMaxVertices)
     throw std::length_error("a mesh holds at most " + std::to_string(kMaxVertices) + " vertices");
-  Fill(normals, !other.normals.empty(), before, 0, Vector3(0, 1, 0));
-  Fill(uv, !other.uv.empty(), before, 0, Vector2());
-  Fill(uv2, !other.uv2.empty(), before, 0, Vector2());
-  Fill(colors, !other.colors.empty(), before, 0, Color::white());
-  Fill(boneWeights, !other.boneWeights.empty(), before, 0, BoneWeight());
   for (Vector3 v : other.vertices) vertices.push_back(m.MultiplyPoint3x4(v));
-  auto append = [&](auto& mine, const auto& theirs, const auto& fallback) {
-    if (mine.empty() && theirs.empty()) return;
-    if (theirs.size() == added) {
-      mine.insert(mine.end(), theirs.begin(), theirs.end());
-    } else {
-      mine.resize(before + added, fallback);
-    }
-  };
-  if (!other.normals.empty() || !normals.empty()) {
-    if (other.normals.size() == added) {
-      for (Vector3 n : other.normals) normals.push_back(m.MultiplyVector(n).normalized());
-    } else {
-      normals.resize(before + added, Vector3(0, 1, 0));
-    }
+  std::vector<Vector3> moved;
+  if (other.normals.size() == added) {
+    moved.reserve(added);
+    for (Vector3 n : other.normals) moved.push_back(m.MultiplyVector(n).normalized());
   }
-  append(uv, other.uv, Vector2());
-  append(uv2, other.uv2, Vector2());
-  append(colors, other.colors, Color::white());
-  append(boneWeights, other.boneWeights, BoneWeight());
+  Pad(normals, moved, before, before + added, Vector3(0, 1, 0));
+  Pad(uv, other.uv, before, before + added, Vector2());
+  Pad(uv2, other.uv2, before, before + added, Vector2());
+  Pad(colors, other.colors, before, before + added, Color::white());
+  Pad(boneWeights, other.boneWeights, before, before + added, BoneWeight());
   if (subMeshes_.empty()) subMeshes_.push_back({triangles_.size(), 0});
-  for (std::uint32_t i : other.triangles_) {
+  for (std::uint32_t i : other.triangles_)
     triangles_.push_back(static_cast<std::uint32_t>(before) + i);
-  }
   subMeshes_.back().indexCount += other.triangles_.size();
   RecalculateBounds();
 }
