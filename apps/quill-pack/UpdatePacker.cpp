@@ -90,7 +90,7 @@ class ZipWriter {
     contents_.push_back(std::make_unique<std::string>(std::move(bytes)));
     const std::string& data = *contents_.back();
     zip_source_t* source = zip_source_buffer(zip_, data.data(), data.size(), 0);
-    const std::string name = gbk_ ? gbk::FromUtf8(utf8Name) : utf8Name;
+    const std::string name = gbk_ ? base::Utf8ToGbk(utf8Name) : utf8Name;
     const zip_flags_t flags = ZIP_FL_OVERWRITE | (gbk_ ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
     if (!source || zip_file_add(zip_, name.c_str(), source, flags) < 0) {
       if (source) zip_source_free(source);
@@ -139,7 +139,7 @@ PackResult BuildUpdateTree(const std::string& source, const std::string& out,
   }
   if (!options.signKeyFile.empty()) {
     const std::vector<std::uint8_t> signature =
-        ed25519::Sign(ReadAll(options.signKeyFile),
+        base::Ed25519::Sign(ReadAll(options.signKeyFile),
                       {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
     WriteAll(fs::path(out) / "md5files.txt.sig", std::string(signature.begin(), signature.end()));
   }
@@ -170,7 +170,7 @@ PackResult BuildResourcePack(const std::string& source, const std::string& zipPa
 }
 
 std::string GenerateKey(const std::string& privateKeyFile) {
-  const std::string pem = ed25519::GeneratePrivateKeyPem();
+  const std::string pem = base::Ed25519::GeneratePrivateKeyPem();
   {
     std::ofstream out(privateKeyFile, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + privateKeyFile);
@@ -180,7 +180,7 @@ std::string GenerateKey(const std::string& privateKeyFile) {
   out << pem;
   out.close();
   if (!out) throw std::runtime_error("cannot write " + privateKeyFile);
-  return ed25519::PublicKeyHexOf(pem);
+  return base::Ed25519::PublicKeyHexOf(pem);
 }
 
 }  // namespace quill::pack

@@ -22,7 +22,7 @@
 #include "UpdatePacker.h"
 #include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
-#include "engine/BundlePacker.h"
+#include "engine/assets/BundlePacker.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ClassRegistry.h"
 #include "lua/ScriptSurface.h"
 #include "lua/State.h"

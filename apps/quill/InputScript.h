@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
 #include "engine/input/KeyCode.h"
 
 namespace quill::app {

@@ -8,13 +8,13 @@
 #include <iostream>
 #include <optional>
 
-#include "engine/GameObject.h"
-#include "engine/ManualClock.h"
-#include "engine/RealClock.h"
-#include "engine/Resources.h"
-#include "engine/SceneAsset.h"
-#include "engine/SceneManager.h"
-#include "engine/World.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneAsset.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/frame/RealClock.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
 #include "host/Settings.h"

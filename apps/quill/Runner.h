@@ -10,7 +10,7 @@
 
 #include "InputScript.h"
 #include "RunnerScreen.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::app {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/CallGuard.h"
 #include "render/DesktopWindow.h"
 #include "render/Renderer.h"

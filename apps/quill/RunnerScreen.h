@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 #include "render/FrameTimeOverlay.h"
 
 namespace quill::engine {

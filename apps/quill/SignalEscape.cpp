@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::app {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/RatioReporter.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/world/Animation.h"
 #include "engine/world/SkinnedMeshRenderer.h"
 #include "engine/world/Skinning.h"

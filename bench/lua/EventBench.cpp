@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/RatioReporter.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/Convert.h"
 #include "lua/State.h"
 

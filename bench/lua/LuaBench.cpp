@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 #include "util/LuaUtil.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "common/RatioReporter.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/ManualClock.h"
-#include "engine/World.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
 #include "lua/Convert.h"
 #include "lua/ScriptWaits.h"
 #include "lua/State.h"

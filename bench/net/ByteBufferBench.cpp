@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 #include "net/ByteBuffer.h"

@@ -12,7 +12,7 @@
 
 #include "common/RatioReporter.h"
 #include "engine/Engine.h"
-#include "engine/ManualClock.h"
+#include "engine/frame/ManualClock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"

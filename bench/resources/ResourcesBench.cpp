@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "common/RatioReporter.h"
-#include "engine/BundlePacker.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/assets/BundlePacker.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "host/AppPaths.h"
 #include "resources/GameTimerTask.h"
 #include "resources/ResourceMgr.h"

@@ -15,8 +15,8 @@
 
 #include "ServerProcess.h"
 #include "common/RatioReporter.h"
-#include "engine/ManualClock.h"
-#include "engine/World.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/runtime/World.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 #include "sockets/TCPClientMgr.h"

@@ -24,7 +24,7 @@
 
 #include "LocalServers.h"
 #include "common/RatioReporter.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/WebSocketClient.h"
 #include "update/HttpRequestMgr.h"
 

@@ -10,9 +10,9 @@
 
 #include "common/RatioReporter.h"
 #include "engine/Engine.h"
-#include "engine/Instantiate.h"
-#include "engine/ManualClock.h"
-#include "engine/TemplateAsset.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
@@ -121,7 +121,7 @@ void PlainRectLoop(benchmark::State& state) {
 void Tweens(benchmark::State& state) {
   Screen s;
   for (int i = 0; i < kTweens; ++i)
-    engine::tweens::LocalMoveX(*GameObject::Create("T")->transform(), 100, 1e6f);
+    engine::tween::LocalMoveX(*GameObject::Create("T")->transform(), 100, 1e6f);
   auto& manager = engine::TweenManager::Instance();
   for (auto _ : state) manager.Step(1.0f / 60, 1.0f / 60);
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
 namespace fs = std::filesystem;

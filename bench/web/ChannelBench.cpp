@@ -10,7 +10,7 @@
 
 #include "OperatorService.h"
 #include "common/RatioReporter.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/WebSocketClient.h"
 #include "web/WebHooks.h"
 #include "web/WebSocketComponent.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/ZipExtractor.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 
 namespace fs = std::filesystem;
 

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
-#include "engine/Template.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/templates/Instantiate.h"
+#include "engine/templates/Template.h"
 #include "engine/world/Animation.h"
 #include "engine/world/GltfLoader.h"
 #include "engine/world/ModelPlacement.h"

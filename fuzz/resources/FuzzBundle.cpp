@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleManifest.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static quill::engine::World world;  // the log and the asset store live in it

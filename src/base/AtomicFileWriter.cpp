@@ -10,7 +10,7 @@
 
 #include "base/PathCheck.h"
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 // Six characters of 32 possible values each: a collision with a file already there is
@@ -108,4 +108,4 @@ void AtomicFileWriter::WriteAll(const std::string& path, std::span<const std::ui
   writer.Commit(true);
 }
 
-}  // namespace quill
+}  // namespace quill::base

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace quill {
+namespace quill::base {
 
 class AtomicFileWriter {
  public:
@@ -44,4 +44,4 @@ class AtomicFileWriter {
   int fd_ = -1;
 };
 
-}  // namespace quill
+}  // namespace quill::base

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace quill::web {
+namespace quill::base {
 
 std::string Base64Encode(const std::uint8_t* data, std::size_t size) {
   std::string out(4 * ((size + 2) / 3), '\0');
@@ -59,4 +59,4 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace quill::web
+}  // namespace quill::base

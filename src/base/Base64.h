@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill::web {
+namespace quill::base {
 
 std::string Base64Encode(const std::uint8_t* data, std::size_t size);
 inline std::string Base64Encode(const std::vector<std::uint8_t>& bytes) {
@@ -18,4 +18,4 @@ inline std::string Base64Encode(const std::vector<std::uint8_t>& bytes) {
 // that is not a multiple of four, or padding anywhere but at the end is refused.
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text);
 
-}  // namespace quill::web
+}  // namespace quill::base

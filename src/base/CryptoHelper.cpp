@@ -8,7 +8,7 @@
 
 #include "base/Base64.h"
 
-namespace quill::web {
+namespace quill::base {
 
 namespace {
 
@@ -225,4 +225,4 @@ bool CryptoHelper::GetRsaKey(std::string& publicKey, std::string& privateKey) {
   return true;
 }
 
-}  // namespace quill::web
+}  // namespace quill::base

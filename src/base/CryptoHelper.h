@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill::web {
+namespace quill::base {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -56,4 +56,4 @@ class CryptoHelper {
   std::string signKey_;
 };
 
-}  // namespace quill::web
+}  // namespace quill::base

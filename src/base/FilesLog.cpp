@@ -1,6 +1,6 @@
 #include "base/FilesLog.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::fileslog {
 

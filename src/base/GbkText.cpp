@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace quill::gbk {
+namespace quill::base {
 namespace {
 
 class Converter {
@@ -63,4 +63,4 @@ std::string FromUtf8(std::string_view utf8) {
   return converter.Run(utf8, "?", true);
 }
 
-}  // namespace quill::gbk
+}  // namespace quill::base

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace quill::base {
 
 std::string ToHex(std::span<const std::uint8_t> bytes, HexCase letters) {
   const char* digits = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -35,4 +35,4 @@ bool ParseHex(std::string_view text, std::span<std::uint8_t> out) {
   return true;
 }
 
-}  // namespace quill
+}  // namespace quill::base

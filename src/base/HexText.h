@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill {
+namespace quill::base {
 
 enum class HexCase { Lower, Upper };
 
@@ -21,4 +21,4 @@ int HexDigitValue(char c);
 // a character that is no hex digit.
 bool ParseHex(std::string_view text, std::span<std::uint8_t> out);
 
-}  // namespace quill
+}  // namespace quill::base

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace quill {
+namespace quill::base {
 
 Md5Digest::Md5Digest() : context_(EVP_MD_CTX_new()) {
   if (!context_ || EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) {
@@ -30,4 +30,4 @@ std::string Md5Digest::FinishHex(HexCase letters) {
   return ToHex({digest, length}, letters);
 }
 
-}  // namespace quill
+}  // namespace quill::base

@@ -11,7 +11,7 @@
 // OpenSSL's context type, so that users of the digest need not include OpenSSL.
 struct evp_md_ctx_st;
 
-namespace quill {
+namespace quill::base {
 
 class Md5Digest {
  public:
@@ -29,4 +29,4 @@ class Md5Digest {
   evp_md_ctx_st* context_;
 };
 
-}  // namespace quill
+}  // namespace quill::base

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quill {
+namespace quill::base {
 
 void RequireNulFreePath(std::string_view path, std::string_view operation) {
   const std::size_t at = path.find('\0');
@@ -13,4 +13,4 @@ void RequireNulFreePath(std::string_view path, std::string_view operation) {
                               "\"); only paths without NUL bytes are accepted");
 }
 
-}  // namespace quill
+}  // namespace quill::base

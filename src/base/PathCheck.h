@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace quill {
+namespace quill::base {
 
 // Throws std::invalid_argument naming `operation` when `path` holds a NUL byte.
 void RequireNulFreePath(std::string_view path, std::string_view operation);
 
-}  // namespace quill
+}  // namespace quill::base

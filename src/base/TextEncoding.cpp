@@ -1,6 +1,6 @@
 #include "base/TextEncoding.h"
 
-namespace quill::encoding {
+namespace quill::base {
 
 std::size_t ValidSequenceLength(std::string_view text, char32_t& codePoint) {
   if (text.empty()) return 0;
@@ -152,4 +152,4 @@ std::string DecodeTextWithBom(std::span<const std::uint8_t> bytes) {
   return SanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace quill::encoding
+}  // namespace quill::base

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill::encoding {
+namespace quill::base {
 
 // Calls visit(codePoint) for every character of `text`; malformed bytes give U+FFFD, one
 // per byte that cannot start or continue a valid sequence.
@@ -43,4 +43,4 @@ void ForEachCodePoint(std::string_view text, Visit&& visit) {
   }
 }
 
-}  // namespace quill::encoding
+}  // namespace quill::base

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::base {
 
 class UnpackJournal {
  public:
@@ -101,4 +101,4 @@ class UnpackJournal {
   std::string bootId_;
 };
 
-}  // namespace quill
+}  // namespace quill::base

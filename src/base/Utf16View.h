@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::base {
 
 class Utf16View {
  public:
@@ -45,4 +45,4 @@ class Utf16View {
 // UTF-16 code units to UTF-8; an unpaired surrogate half becomes U+FFFD.
 std::string Utf16UnitsToUtf8(const std::vector<std::uint16_t>& units, std::size_t count);
 
-}  // namespace quill
+}  // namespace quill::base

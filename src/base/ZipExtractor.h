@@ -34,7 +34,7 @@
 
 #include "base/ZipReader.h"
 
-namespace quill {
+namespace quill::base {
 
 enum class ZipDurability { Journal, SyncBatch, SyncFileSystem, SyncEachFile, None };
 
@@ -139,4 +139,4 @@ class ZipExtractor {
   std::unordered_map<std::string, bool> madeFolders_;
 };
 
-}  // namespace quill
+}  // namespace quill::base

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::base {
 
 class ZipError : public std::runtime_error {
  public:
@@ -71,4 +71,4 @@ class ZipReader {
   std::vector<std::uint8_t> block_;
 };
 
-}  // namespace quill
+}  // namespace quill::base

@@ -2,7 +2,7 @@
 
 #include "host/AppPaths.h"
 
-namespace quill {
+namespace quill::host {
 
 std::string AppConst::UserId;
 int AppConst::SocketPort = 0;
@@ -12,4 +12,4 @@ std::string AppConst::FrameworkRoot() {
   return AppPaths::AppDataPath() + "/Quillwork";
 }
 
-}  // namespace quill
+}  // namespace quill::host

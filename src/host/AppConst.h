@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::host {
 
 struct AppConst {
   static constexpr bool DebugMode = false;
@@ -31,4 +31,4 @@ struct AppConst {
   static std::string SocketAddress;
 };
 
-}  // namespace quill
+}  // namespace quill::host

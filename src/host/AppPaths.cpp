@@ -1,8 +1,8 @@
 #include "host/AppPaths.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::host {
 
 namespace {
 const engine::Application& App() {
@@ -32,4 +32,4 @@ std::string AppPaths::Version() {
   return App().version;
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::host {
 
 struct AppPaths {
   // The installed app package.
@@ -22,4 +22,4 @@ struct AppPaths {
   static std::string Version();
 };
 
-}  // namespace quill
+}  // namespace quill::host

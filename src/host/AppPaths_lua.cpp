@@ -5,7 +5,7 @@
 #include "host/AppPaths.h"
 #include "lua/Bind.h"
 
-namespace quill {
+namespace quill::host {
 
 QUILL_LUA_BINDINGS(AppPaths) {
   m.StaticClass("Application")
@@ -19,4 +19,4 @@ QUILL_LUA_BINDINGS(AppPaths) {
       .Doc("the resource data folder, where the hot update puts scripts and bundles");
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace quill {
+namespace quill::host {
 
 struct Define {
   // Packet frame markers
@@ -225,4 +225,4 @@ struct Define {
   static constexpr std::int32_t CLIENT_INITIAL_HIGH = 762;
 };
 
-}  // namespace quill
+}  // namespace quill::host

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::host {
 
 QUILL_REGISTER_COMPONENT(Delay);
 
@@ -42,4 +42,4 @@ nlohmann::json Delay::WriteFields() const {
   return {{"delayTime", delayTime}};
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -2,10 +2,10 @@
 // Hides its scene object for delayTime seconds after the object first becomes active,
 // then shows it again. Works once per component.
 
-#include "engine/Behaviour.h"
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::host {
 
 class Delay : public engine::Behaviour {
   QUILL_COMPONENT(Delay)
@@ -28,4 +28,4 @@ class Delay : public engine::Behaviour {
   double due_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::host

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace quill {
+namespace quill::host {
 
 struct EventDefine {
   static constexpr std::int32_t USER_ON_SOCRE_CHANGE = 0;
@@ -32,4 +32,4 @@ struct EventDefine {
   static constexpr std::int32_t GAME_QUIT = 40001;
 };
 
-}  // namespace quill
+}  // namespace quill::host

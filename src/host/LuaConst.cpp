@@ -2,7 +2,7 @@
 
 #include "host/AppPaths.h"
 
-namespace quill {
+namespace quill::host {
 
 std::string LuaConst::luaDir() {
   return AppPaths::AppDataPath() + "/Lua";
@@ -14,4 +14,4 @@ std::string LuaConst::zbsDir() {
   return luaResDir() + "/mobdebug/";
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::host {
 
 struct LuaConst {
   static std::string luaDir();  // the app's own data folder + "/Lua"
@@ -16,4 +16,4 @@ struct LuaConst {
   static constexpr bool openLuaDebugger = false;
 };
 
-}  // namespace quill
+}  // namespace quill::host

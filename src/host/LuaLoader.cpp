@@ -6,7 +6,7 @@
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 
-namespace quill {
+namespace quill::host {
 
 LuaLoader::LuaLoader() : beZip_(AppConst::LuaBundleMode) {}
 
@@ -31,4 +31,4 @@ std::vector<std::string> LuaLoader::Candidates(const std::string& file) const {
   return paths;
 }
 
-}  // namespace quill
+}  // namespace quill::host

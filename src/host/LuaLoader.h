@@ -5,7 +5,7 @@
 
 #include "lua/ScriptLoader.h"
 
-namespace quill {
+namespace quill::host {
 
 class LuaLoader : public lua::ScriptLoader {
  public:
@@ -22,4 +22,4 @@ class LuaLoader : public lua::ScriptLoader {
   bool beZip_;  // archive mode: off, scripts are plain files
 };
 
-}  // namespace quill
+}  // namespace quill::host

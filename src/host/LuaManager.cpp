@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "host/Settings.h"
@@ -14,7 +14,7 @@
 #include "lua/Sandbox.h"
 #include "lua/pb/StackGuard.h"
 
-namespace quill {
+namespace quill::host {
 
 void LuaManager::Awake() {
   // The state outlives scene changes: scripts open scenes, and run on after them.
@@ -39,22 +39,22 @@ void LuaManager::NewLuaState() {
 }
 
 void LuaManager::OpenLibs() {
-  OpenNative("pb", lua::native::OpenPb);
-  OpenNative("lpeg", lua::native::OpenLpeg);
-  OpenNative("bit", lua::native::OpenBit);
-  OpenNative("socket.core", lua::native::OpenSocketCore);
+  OpenNative("pb", lua::NativeModules::OpenPb);
+  OpenNative("lpeg", lua::NativeModules::OpenLpeg);
+  OpenNative("bit", lua::NativeModules::OpenBit);
+  OpenNative("socket.core", lua::NativeModules::OpenSocketCore);
   if (LuaConst::openLuaSocket) OpenLuaSocket();
   OpenCJson();
 }
 
 // socket.core is open already (above): opening it again would make a second table.
 void LuaManager::OpenLuaSocket() {
-  OpenNative("mime.core", lua::native::OpenMimeCore);
+  OpenNative("mime.core", lua::NativeModules::OpenMimeCore);
 }
 
 void LuaManager::OpenCJson() {
-  OpenNative("cjson", lua::native::OpenCJson);
-  OpenNative("cjson.safe", lua::native::OpenCJsonSafe);
+  OpenNative("cjson", lua::NativeModules::OpenCJson);
+  OpenNative("cjson.safe", lua::NativeModules::OpenCJsonSafe);
 }
 
 // Opened now, so that require(name) answers with this table; preloaded too, so that it is
@@ -188,4 +188,4 @@ void LuaManager::Close() {
   loader.reset();
 }
 
-}  // namespace quill
+}  // namespace quill::host

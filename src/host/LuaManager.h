@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 #include "host/LuaLoader.h"
 #include "lua/LuaLooper.h"
 #include "lua/Ref.h"
@@ -18,7 +18,7 @@
 #include "lua/ScriptWaits.h"
 #include "lua/State.h"
 
-namespace quill {
+namespace quill::host {
 
 class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<LuaManager> {
   QUILL_COMPONENT(LuaManager)
@@ -77,4 +77,4 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::optional<int> exitStatus_;
 };
 
-}  // namespace quill
+}  // namespace quill::host

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "host/AppPaths.h"
 
-namespace quill {
+namespace quill::host {
 
 Settings::~Settings() = default;
 
@@ -101,4 +101,4 @@ nlohmann::json Settings::GetJson(const std::string& key) const {
   return v ? *v : nlohmann::json();
 }
 
-}  // namespace quill
+}  // namespace quill::host

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::host {
 
 class Settings : public engine::Singletion<Settings> {
  public:
@@ -40,4 +40,4 @@ class Settings : public engine::Singletion<Settings> {
   std::unique_ptr<nlohmann::json> root_;  // an object, never null
 };
 
-}  // namespace quill
+}  // namespace quill::host

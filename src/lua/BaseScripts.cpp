@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "lua/CallGuard.h"
 #include "lua/Ref.h"
 #include "lua/ScriptError.h"

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Quaternion.h"
-#include "engine/Transform.h"
-#include "engine/Vector3.h"
-#include "engine/World.h"
+#include "engine/math/Color.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "lua/Module.h"
 
 namespace quill::lua {

@@ -1,6 +1,6 @@
 #include "lua/LuaLooper.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/State.h"
 
 namespace quill::lua {

@@ -3,7 +3,7 @@
 // "LateUpdateBeat" after every frame's updates and "FixedUpdateBeat" on every fixed time
 // step. Handlers receive (deltaTime, unscaledDeltaTime) after their own object, if any.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "lua/Ref.h"
 
 namespace quill::lua {

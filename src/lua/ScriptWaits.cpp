@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "engine/Log.h"
-#include "engine/Task.h"
-#include "engine/World.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "lua/BaseScripts.h"
 #include "lua/Ref.h"
 #include "lua/State.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "engine/Component.h"
-#include "engine/Object.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 #include "lua/StateCore.h"
 
 namespace quill::lua {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "lua/BaseScripts.h"
 #include "lua/CallGuard.h"
 #include "lua/ClassRegistry.h"

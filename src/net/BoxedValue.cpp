@@ -201,7 +201,7 @@ char16_t ToChar(const BoxedValue& value) {
     }
     char16_t operator()(double) const { BadCast("Double", "Char"); }
     char16_t operator()(const std::string& s) const {
-      const std::u16string units = encoding::Utf8ToUtf16(s);
+      const std::u16string units = base::Utf8ToUtf16(s);
       if (units.size() != 1)
         throw ValueConversionError("String must be exactly one character long.");
       return units[0];

@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-namespace quill {
+namespace quill::net {
 
 using BoxedValue = std::variant<std::monostate, bool, std::int64_t, double, std::string>;
 
@@ -40,4 +40,4 @@ char16_t ToChar(const BoxedValue& value);
 std::string ToText(const BoxedValue& value);
 
 }  // namespace boxed
-}  // namespace quill
+}  // namespace quill::net

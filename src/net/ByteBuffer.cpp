@@ -3,7 +3,7 @@
 #include "base/FilesLog.h"
 #include "base/TextEncoding.h"
 
-namespace quill {
+namespace quill::net {
 
 void ByteBuffer::Grow(std::size_t end) {
   if (fixed_)
@@ -41,26 +41,26 @@ void ByteBuffer::WriteString(std::string_view utf8) {
 
 void ByteBuffer::WriteString(std::string_view utf8, int length) {
   if (length <= 0) return;
-  const std::u16string units = encoding::Utf8ToUtf16(utf8);
+  const std::u16string units = base::Utf8ToUtf16(utf8);
   for (int i = 0; i < length; ++i)
     WriteChar(static_cast<std::size_t>(i) < units.size() ? units[i] : u'\0');
 }
 
 void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
   // Every conversion happens before the first byte is written, so a failed one writes nothing.
-  if (type == "int") return WriteInt(boxed::ToInt32(value));
-  if (type == "uint" || type == "dword") return WriteUInt(boxed::ToUInt32(value));
-  if (type == "short") return WriteShort(boxed::ToInt16(value));
-  if (type == "ushort" || type == "word") return WriteUShort(boxed::ToUInt16(value));
-  if (type == "long" || type == "longlong") return WriteLong(boxed::ToInt64(value));
-  if (type == "ulong") return WriteULong(boxed::ToUInt64(value));
-  if (type == "float") return WriteFloat(boxed::ToSingle(value));
-  if (type == "double") return WriteDouble(boxed::ToDouble(value));
-  if (type == "byte") return WriteByte(boxed::ToByte(value));
-  if (type == "char") return WriteChar(boxed::ToChar(value));
-  if (type == "bool") return WriteBool(boxed::ToBoolean(value));
-  if (type == "string") return WriteString(boxed::ToText(value));
-  fileslog::Error("Write with error:" + std::string(type));
+  if (type == "int") return WriteInt(net::Boxed::ToInt32(value));
+  if (type == "uint" || type == "dword") return WriteUInt(net::Boxed::ToUInt32(value));
+  if (type == "short") return WriteShort(net::Boxed::ToInt16(value));
+  if (type == "ushort" || type == "word") return WriteUShort(net::Boxed::ToUInt16(value));
+  if (type == "long" || type == "longlong") return WriteLong(net::Boxed::ToInt64(value));
+  if (type == "ulong") return WriteULong(net::Boxed::ToUInt64(value));
+  if (type == "float") return WriteFloat(net::Boxed::ToSingle(value));
+  if (type == "double") return WriteDouble(net::Boxed::ToDouble(value));
+  if (type == "byte") return WriteByte(net::Boxed::ToByte(value));
+  if (type == "char") return WriteChar(net::Boxed::ToChar(value));
+  if (type == "bool") return WriteBool(net::Boxed::ToBoolean(value));
+  if (type == "string") return WriteString(net::Boxed::ToText(value));
+  base::FilesLog::Error("Write with error:" + std::string(type));
 }
 
 void ByteBuffer::CheckLength(int length, std::size_t itemSize, const char* what) const {
@@ -119,11 +119,11 @@ std::string ByteBuffer::ReadString() {
   std::string_view bytes(reinterpret_cast<const char*>(data_.data() + position_),
                          static_cast<std::size_t>(n));
   position_ += static_cast<std::size_t>(n);
-  return encoding::SanitizeUtf8(bytes);
+  return base::SanitizeUtf8(bytes);
 }
 
 std::string ByteBuffer::ReadString(int length) {
-  return encoding::Utf16ToUtf8(ReadChars(length));
+  return base::Utf16ToUtf8(ReadChars(length));
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -27,7 +27,7 @@
 
 #include "net/BoxedValue.h"
 
-namespace quill {
+namespace quill::net {
 
 class ByteBufferError : public std::runtime_error {
  public:
@@ -190,4 +190,4 @@ class ByteBuffer {
   bool fixed_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::net

@@ -2,10 +2,10 @@
 // The shared ByteBufferMgr that scripts can reach; it has no operations of its own and is
 // kept so that scripts naming it keep working.
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::net {
 
 class ByteBufferMgr : public engine::Singletion<ByteBufferMgr> {};
 
-}  // namespace quill
+}  // namespace quill::net

@@ -6,7 +6,7 @@
 #include "net/ByteBuffer.h"
 #include "net/ByteBufferMgr.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 BoxedValue Boxed(const lua::Value& value) {
@@ -143,4 +143,4 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
       .Doc("the one ByteBufferMgr");
 }
 
-}  // namespace quill
+}  // namespace quill::net

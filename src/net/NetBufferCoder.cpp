@@ -5,7 +5,7 @@
 
 #include "base/FilesLog.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 constexpr std::uint32_t kSendMapSeed = 0x51C0FFEEu;
@@ -188,7 +188,7 @@ std::uint16_t NetBufferCoder::C_6602::CrevasseBuffer(std::vector<std::uint8_t>& 
       check = static_cast<std::uint8_t>(check + buffer[i]);
     }
   }
-  if (check != 0) fileslog::Error("校验码错误!");
+  if (check != 0) base::FilesLog::Error("校验码错误!");
   buffer.resize(size);
   return wDataSize;
 }
@@ -216,4 +216,4 @@ bool NetBufferCoder::C_6603::UnmapperBuffer(std::vector<std::uint8_t>& buffer, T
   return check == 0;
 }
 
-}  // namespace quill
+}  // namespace quill::net

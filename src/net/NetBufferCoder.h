@@ -23,7 +23,7 @@
 
 #include "net/TCP_Info.h"
 
-namespace quill {
+namespace quill::net {
 
 class NetBufferCoder {
  public:
@@ -83,4 +83,4 @@ class NetBufferCoder {
   };
 };
 
-}  // namespace quill
+}  // namespace quill::net

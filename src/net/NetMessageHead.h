@@ -6,7 +6,7 @@
 
 #include "net/NetPacket.h"
 
-namespace quill {
+namespace quill::net {
 
 struct NetMessageHead : NetPacketRecord<NetMessageHead> {
   static constexpr const char* kRecordName = "NetMessageHead";
@@ -31,4 +31,4 @@ struct NetMessageHead : NetPacketRecord<NetMessageHead> {
   }
 };
 
-}  // namespace quill
+}  // namespace quill::net

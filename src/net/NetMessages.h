@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace quill {
+namespace quill::net {
 
 struct NetMessages {
   static constexpr std::int32_t MDM_GP_HEAT = 3;       // main command of the heartbeat
@@ -12,4 +12,4 @@ struct NetMessages {
   static constexpr std::int32_t LOW_VER_VALIDATE_FLAGS = 2;
 };
 
-}  // namespace quill
+}  // namespace quill::net

@@ -2,7 +2,7 @@
 
 #include "base/FilesLog.h"
 
-namespace quill {
+namespace quill::net {
 
 std::vector<std::uint8_t> NetPacket::Serialize() const {
   ByteBuffer buffer;
@@ -32,8 +32,8 @@ std::optional<int> NetPacket::CachedPacketSize(std::type_index type) {
 namespace packet_detail {
 
 void LogError(const std::string& text) {
-  fileslog::Error(text);
+  base::FilesLog::Error(text);
 }
 
 }  // namespace packet_detail
-}  // namespace quill
+}  // namespace quill::net

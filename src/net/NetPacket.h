@@ -33,7 +33,7 @@
 #include "net/ByteBuffer.h"
 #include "net/PacketTypeName.h"
 
-namespace quill {
+namespace quill::net {
 
 struct PacketFieldAttribute {
   int ArraySizeConst = 0;   // elements of a one-dimensional array, rows of a two-dimensional one
@@ -301,4 +301,4 @@ int NetPacket::NetPacketSizeBase() {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::net {
 
 class PacketInfo {
  public:
@@ -32,4 +32,4 @@ class PacketInfo {
   std::string ToString() const;
 };
 
-}  // namespace quill
+}  // namespace quill::net

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace quill {
+namespace quill::net {
 
 std::string DemangledTypeName(const std::type_info& type) {
   int status = 0;
@@ -14,4 +14,4 @@ std::string DemangledTypeName(const std::type_info& type) {
   return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace quill {
+namespace quill::net {
 
 // The demangled C++ name of a type.
 std::string DemangledTypeName(const std::type_info& type);
@@ -65,4 +65,4 @@ std::string PacketTypeName() {
     return DemangledTypeName(typeid(T));
 }
 
-}  // namespace quill
+}  // namespace quill::net

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "base/HexText.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 constexpr HeaderKeys kDefaultKeys{
@@ -98,4 +98,4 @@ HeaderKeys HeaderKeys::Current() {
   return keys;
 }
 
-}  // namespace quill
+}  // namespace quill::net

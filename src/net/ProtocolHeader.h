@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-namespace quill {
+namespace quill::net {
 
 struct HeaderKeys {
   std::array<std::uint8_t, 3> mark;
@@ -60,4 +60,4 @@ class ProtocolHeader {
   static std::int32_t TickCount();
 };
 
-}  // namespace quill
+}  // namespace quill::net

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::net {
 
 class SavedDataError : public std::runtime_error {
  public:
@@ -29,4 +29,4 @@ std::vector<std::uint8_t> EncodeUserData(const std::optional<std::string>& json)
 std::string ParseUserData(std::span<const std::uint8_t> bytes);
 
 }  // namespace SavedDataFormat
-}  // namespace quill
+}  // namespace quill::net

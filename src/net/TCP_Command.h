@@ -5,7 +5,7 @@
 
 #include "net/NetPacket.h"
 
-namespace quill {
+namespace quill::net {
 
 struct TCP_Command : NetPacketRecord<TCP_Command> {
   static constexpr const char* kRecordName = "TCP_Command";
@@ -20,4 +20,4 @@ struct TCP_Command : NetPacketRecord<TCP_Command> {
   }
 };
 
-}  // namespace quill
+}  // namespace quill::net

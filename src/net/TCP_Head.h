@@ -7,7 +7,7 @@
 #include "net/TCP_Command.h"
 #include "net/TCP_Info.h"
 
-namespace quill {
+namespace quill::net {
 
 struct TCP_Head : NetPacketRecord<TCP_Head> {
   static constexpr const char* kRecordName = "TCP_Head";
@@ -22,4 +22,4 @@ struct TCP_Head : NetPacketRecord<TCP_Head> {
   }
 };
 
-}  // namespace quill
+}  // namespace quill::net

@@ -7,7 +7,7 @@
 #include "net/NetMessageHead.h"
 #include "net/NetPacket.h"
 
-namespace quill {
+namespace quill::net {
 
 struct TCP_Info : NetPacketRecord<TCP_Info> {
   static constexpr const char* kRecordName = "TCP_Info";
@@ -34,4 +34,4 @@ struct TCP_Info : NetPacketRecord<TCP_Info> {
   }
 };
 
-}  // namespace quill
+}  // namespace quill::net

@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-namespace quill::web {
+namespace quill::net {
 
 std::optional<Bytes> WebChannelCodec::Encode(std::uint16_t msgId,
                                              std::span<const std::uint8_t> body, bool encrypt,
@@ -51,4 +51,4 @@ std::optional<PacketInfo> WebChannelCodec::ConvertPackage(std::span<const std::u
   return packet;
 }
 
-}  // namespace quill::web
+}  // namespace quill::net

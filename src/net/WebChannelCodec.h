@@ -13,7 +13,7 @@
 #include "base/CryptoHelper.h"
 #include "net/PacketInfo.h"
 
-namespace quill::web {
+namespace quill::net {
 
 class WebChannelCodec {
  public:
@@ -32,4 +32,4 @@ class WebChannelCodec {
                                                   const HeaderKeys& keys = HeaderKeys::Current());
 };
 
-}  // namespace quill::web
+}  // namespace quill::net

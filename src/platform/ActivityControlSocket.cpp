@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 void SetNonBlocking(int fd) {
@@ -192,4 +192,4 @@ void ActivityControlSocket::Close(Client& client) {
   client.fd = -1;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

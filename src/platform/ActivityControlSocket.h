@@ -15,7 +15,7 @@
 
 #include "platform/ActivityScenario.h"
 
-namespace quill {
+namespace quill::platform {
 
 class ActivityControlSocket {
  public:
@@ -62,4 +62,4 @@ class ActivityControlSocket {
   std::vector<Client> clients_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 std::string ArgumentText(const ActivityArgument& argument) {

@@ -15,7 +15,7 @@
 
 #include "platform/HostActivity.h"
 
-namespace quill {
+namespace quill::platform {
 
 // One activity-to-host message: a text for a method of a component on a named object.
 struct ActivityMessage {
@@ -60,4 +60,4 @@ class ActivityScenario {
   std::map<std::string, Script, std::less<>> answers_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

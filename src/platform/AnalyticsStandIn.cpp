@@ -1,8 +1,8 @@
 #include "platform/AnalyticsStandIn.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 
 bool AnalyticsStandIn::IsWellFormedKey(const std::string& appKey) {
   if (appKey.size() != 32) return false;
@@ -29,4 +29,4 @@ AnalyticsProfile AnalyticsStandIn::SetProfile(const std::string& accountId) {
   return AnalyticsProfile{accountId};
 }
 
-}  // namespace quill
+}  // namespace quill::platform

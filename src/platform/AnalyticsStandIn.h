@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::platform {
 
 struct AnalyticsProfile {
   std::string accountId;
@@ -30,4 +30,4 @@ class AnalyticsStandIn : public engine::Singletion<AnalyticsStandIn> {
   std::string channel_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

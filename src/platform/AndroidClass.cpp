@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 // The cached handles, owned by the World so that a new World (a test) starts afresh.
@@ -40,4 +40,4 @@ void AndroidClass::InstallActivity(std::unique_ptr<HostActivity> activity) {
   Handles().hostActivity = std::move(activity);
 }
 
-}  // namespace quill
+}  // namespace quill::platform

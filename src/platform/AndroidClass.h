@@ -8,7 +8,7 @@
 
 #include "platform/HostActivity.h"
 
-namespace quill {
+namespace quill::platform {
 
 class AndroidClass {
  public:
@@ -24,4 +24,4 @@ class AndroidClass {
   static void InstallActivity(std::unique_ptr<HostActivity> activity);
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -3,7 +3,7 @@
 #include "lua/Bind.h"
 #include "platform/AndroidClass.h"
 
-namespace quill {
+namespace quill::platform {
 
 QUILL_LUA_BINDINGS(AndroidClass) {
   m.StaticClass("AndroidClass")
@@ -12,4 +12,4 @@ QUILL_LUA_BINDINGS(AndroidClass) {
       .Doc("the activity's class name");
 }
 
-}  // namespace quill
+}  // namespace quill::platform

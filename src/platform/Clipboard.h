@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::platform {
 
 class Clipboard {
  public:
@@ -22,4 +22,4 @@ class MemoryClipboard final : public Clipboard {
   std::string text_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

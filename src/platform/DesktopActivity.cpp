@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "platform/HostBridge.h"
 #include "platform/SdlClipboard.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr bool S = true;   // a String argument
@@ -223,4 +223,4 @@ void DesktopActivity::Record(std::string_view method, std::span<const ActivityAr
   }
 }
 
-}  // namespace quill
+}  // namespace quill::platform

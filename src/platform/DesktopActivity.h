@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameLoop.h"
+#include "engine/frame/FrameLoop.h"
 #include "platform/ActivityControlSocket.h"
 #include "platform/ActivityScenario.h"
 #include "platform/Clipboard.h"
@@ -30,7 +30,7 @@ namespace quill::engine {
 class World;
 }
 
-namespace quill {
+namespace quill::platform {
 
 class DesktopActivity final : public HostActivity {
  public:
@@ -113,4 +113,4 @@ class DesktopActivity final : public HostActivity {
   bool started_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::platform {
 
 class GameMgrView {
  public:
@@ -19,4 +19,4 @@ class GameMgrView {
   ~GameMgrView() = default;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -6,7 +6,7 @@
 #include "platform/AndroidClass.h"
 #include "web/WebSocketComponent.h"
 
-namespace quill {
+namespace quill::platform {
 
 const std::vector<std::string>& HWHelper::LoginFieldKeys() {
   static const std::vector<std::string> keys{"ts",       "playerId",   "playerLevel", "playerSSign",
@@ -83,4 +83,4 @@ void HWHelper::OnApplicationQuit() {
   AddictionPreventionVerification_3();
 }
 
-}  // namespace quill
+}  // namespace quill::platform

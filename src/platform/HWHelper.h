@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 
-namespace quill {
+namespace quill::platform {
 
 class HWHelper : public engine::Behaviour, public engine::ComponentSingletion<HWHelper> {
   QUILL_COMPONENT(HWHelper)
@@ -45,4 +45,4 @@ class HWHelper : public engine::Behaviour, public engine::ComponentSingletion<HW
   std::string channel;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

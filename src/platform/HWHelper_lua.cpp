@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "platform/HWHelper.h"
 
-namespace quill {
+namespace quill::platform {
 
 QUILL_LUA_BINDINGS(HWHelper) {
   m.Class<HWHelper, engine::Behaviour>("HWHelper")
@@ -23,4 +23,4 @@ QUILL_LUA_BINDINGS(HWHelper) {
       .Doc("() play-time verification, step 3 (also run at quit)");
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 bool IsPng(std::span<const std::uint8_t> b) {
@@ -87,4 +87,4 @@ std::optional<HeadPicture> HeadPicture::Decode(std::span<const std::uint8_t> byt
   return std::nullopt;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::platform {
 
 struct HeadPicture {
   static constexpr int kMaxSide = 4096;
@@ -22,4 +22,4 @@ struct HeadPicture {
   static std::optional<HeadPicture> Decode(std::span<const std::uint8_t> bytes, std::string& error);
 };
 
-}  // namespace quill
+}  // namespace quill::platform

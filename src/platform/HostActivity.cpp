@@ -1,6 +1,6 @@
 #include "platform/HostActivity.h"
 
-namespace quill {
+namespace quill::platform {
 
 std::string HostActivity::Signature(std::span<const ActivityArgument> arguments,
                                     ActivityResultKind kind) {
@@ -15,4 +15,4 @@ std::string HostActivity::Signature(std::span<const ActivityArgument> arguments,
   return signature;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

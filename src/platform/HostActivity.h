@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace quill {
+namespace quill::platform {
 
 using ActivityArgument = std::variant<std::string, std::int32_t>;
 
@@ -61,4 +61,4 @@ class HostActivity {
                                ActivityResultKind kind);
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 extern char** environ;
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr std::size_t kMaxUrlBytes = 8192;
@@ -102,4 +102,4 @@ void LinkOpener::WaitAll() {
   children_.clear();
 }
 
-}  // namespace quill
+}  // namespace quill::platform

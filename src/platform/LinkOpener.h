@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::platform {
 
 class LinkOpener {
  public:
@@ -35,4 +35,4 @@ class LinkOpener {
   std::vector<pid_t> children_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

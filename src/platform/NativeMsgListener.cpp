@@ -1,9 +1,9 @@
 #include "platform/NativeMsgListener.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "platform/HostBridge.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 void Forward(const char* id, const std::string& text) {
@@ -80,4 +80,4 @@ void NativeMsgListener::OnRequestPermissionsResult(const std::string& text) {
   Forward("OnRequestPermissionsResult", text);
 }
 
-}  // namespace quill
+}  // namespace quill::platform

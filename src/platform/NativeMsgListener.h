@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::platform {
 
 class NativeMsgListener : public engine::Behaviour {
   QUILL_COMPONENT(NativeMsgListener)
@@ -36,4 +36,4 @@ class NativeMsgListener : public engine::Behaviour {
   std::string m_iapCurrentProduct;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

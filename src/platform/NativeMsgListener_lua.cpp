@@ -3,7 +3,7 @@
 #include "lua/Bind.h"
 #include "platform/NativeMsgListener.h"
 
-namespace quill {
+namespace quill::platform {
 
 QUILL_LUA_BINDINGS(NativeMsgListener) {
   m.Class<NativeMsgListener, engine::Behaviour>("NativeMsgListener")
@@ -32,4 +32,4 @@ QUILL_LUA_BINDINGS(NativeMsgListener) {
       .Doc("the last product id the activity announced");
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace quill::platform {
 
 std::optional<QrCodeImage> QrCodeImage::Encode(std::string_view text, std::string& error) {
   if (text.empty()) {
@@ -46,4 +46,4 @@ std::optional<QrCodeImage> QrCodeImage::Encode(std::string_view text, std::strin
   return image;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::platform {
 
 struct QrCodeImage {
   static constexpr int kSize = 256;
@@ -28,4 +28,4 @@ struct QrCodeImage {
   static std::optional<QrCodeImage> Encode(std::string_view text, std::string& error);
 };
 
-}  // namespace quill
+}  // namespace quill::platform

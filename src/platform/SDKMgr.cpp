@@ -2,7 +2,7 @@
 
 #include "platform/HostBridge.h"
 
-namespace quill {
+namespace quill::platform {
 
 void SDKMgr::InitAnalyticsSDK(const std::string& playerID, const std::string& channel) {
   AnalyticsStandIn& analytics = AnalyticsStandIn::Instance();
@@ -13,4 +13,4 @@ void SDKMgr::InitAnalyticsSDK(const std::string& playerID, const std::string& ch
   profile_ = analytics.SetProfile(playerID);
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 #include "platform/AnalyticsStandIn.h"
 
-namespace quill {
+namespace quill::platform {
 
 class SDKMgr : public engine::Behaviour, public engine::ComponentSingletion<SDKMgr> {
   QUILL_COMPONENT(SDKMgr)
@@ -33,4 +33,4 @@ class SDKMgr : public engine::Behaviour, public engine::ComponentSingletion<SDKM
   bool isInitAnalyticsSDK_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "platform/SDKMgr.h"
 
-namespace quill {
+namespace quill::platform {
 
 QUILL_LUA_BINDINGS(SDKMgr) {
   m.Class<SDKMgr, engine::Behaviour>("SDKMgr")
@@ -18,4 +18,4 @@ QUILL_LUA_BINDINGS(SDKMgr) {
       .Doc("accepted; custom events are not collected by this client");
 }
 
-}  // namespace quill
+}  // namespace quill::platform

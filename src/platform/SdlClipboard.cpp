@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::platform {
 
 bool SdlClipboard::Available() {
   return SDL_WasInit(SDL_INIT_VIDEO) != 0;
@@ -25,4 +25,4 @@ std::string SdlClipboard::GetText() {
   return result;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -4,7 +4,7 @@
 
 #include "platform/Clipboard.h"
 
-namespace quill {
+namespace quill::platform {
 
 class SdlClipboard final : public Clipboard {
  public:
@@ -15,4 +15,4 @@ class SdlClipboard final : public Clipboard {
   std::string GetText() override;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

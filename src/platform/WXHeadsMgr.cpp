@@ -1,10 +1,10 @@
 #include "platform/WXHeadsMgr.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "platform/QrCodeImage.h"
 #include "transport/HttpRequest.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 void Show(const HeadImageTarget& target, const std::shared_ptr<const HeadPicture>& picture) {
@@ -100,4 +100,4 @@ void WXHeadsMgr::ClearCache() {
   m_cacheHeads.clear();
 }
 
-}  // namespace quill
+}  // namespace quill::platform

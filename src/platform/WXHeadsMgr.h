@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
+#include "engine/scene/Object.h"
 #include "platform/HeadPicture.h"
 
 namespace quill::transport {
 class HttpRequest;
 }
 
-namespace quill {
+namespace quill::platform {
 
 struct HeadImageTarget {
   engine::Handle<engine::Component> owner;
@@ -55,4 +55,4 @@ class WXHeadsMgr : public engine::Behaviour, public engine::ComponentSingletion<
   int qrCodesMade_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

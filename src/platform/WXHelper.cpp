@@ -7,7 +7,7 @@
 
 #include "base/AtomicFileWriter.h"
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "platform/AndroidClass.h"
@@ -15,7 +15,7 @@
 #include "web/WebEscaping.h"
 #include "web/WebSocketComponent.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr std::uintmax_t kMaxShareImageBytes = 8 << 20;
@@ -123,7 +123,7 @@ void WXHelper::SendWebUrlToWX(const std::string& title, const std::string& body,
   const std::filesystem::path target = std::filesystem::path(AppPaths::DataPath()) / kShareImage;
   CopyShareImage(target);
   AndroidClass::ActivityJavaObject().Call(
-      "SendWebUrlToWX", {encoding::SanitizeUtf8(title), encoding::SanitizeUtf8(body),
+      "SendWebUrlToWX", {base::SanitizeUtf8(title), base::SanitizeUtf8(body),
                          target.string(), EncodeShareLink(url), sceneType});
 }
 
@@ -137,7 +137,7 @@ std::string WXHelper::ReqHttps(const std::string& url) {
     throw std::runtime_error("ReqHttps " + url + ": status " +
                              std::to_string(result.response->statusCode));
   const auto& data = result.response->data;
-  return encoding::SanitizeUtf8(
+  return base::SanitizeUtf8(
       std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
@@ -191,4 +191,4 @@ void WXHelper::RefreshToken() {
   GetWXUserInfo();
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 
-namespace quill {
+namespace quill::platform {
 
 struct WXUserData {
   std::string openID;
@@ -66,4 +66,4 @@ class WXHelper : public engine::Behaviour, public engine::ComponentSingletion<WX
   std::string openApiUrl_;
 };
 
-}  // namespace quill
+}  // namespace quill::platform

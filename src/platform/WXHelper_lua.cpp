@@ -3,7 +3,7 @@
 #include "lua/Bind.h"
 #include "platform/WXHelper.h"
 
-namespace quill {
+namespace quill::platform {
 
 QUILL_LUA_BINDINGS(WXHelper) {
   auto ignored = [](WXHelper&, const std::string&) {};
@@ -39,4 +39,4 @@ QUILL_LUA_BINDINGS(WXHelper) {
       .Doc("(text) accepted, no effect");
 }
 
-}  // namespace quill
+}  // namespace quill::platform

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "engine/Log.h"
-#include "engine/World.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TouchScreenKeyboard.h"

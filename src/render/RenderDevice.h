@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/FrameBuffer.h"
+#include "engine/runtime/FrameBuffer.h"
 
 namespace quill::render {
 

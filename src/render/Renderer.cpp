@@ -4,13 +4,13 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/MeshRenderer.h"
-#include "engine/ScreenPainter.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/components/Camera.h"
+#include "engine/components/MeshRenderer.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/ScreenPainter.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/Matrix4x4.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/ui/MeshBuilder.h"
 #include "engine/ui/UIDrawList.h"
 #include "engine/world/Mesh.h"

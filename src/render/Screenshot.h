@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/FrameBuffer.h"
+#include "engine/runtime/FrameBuffer.h"
 
 namespace quill::render {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::render {
 

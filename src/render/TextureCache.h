@@ -12,7 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
 
 namespace quill::render {
 

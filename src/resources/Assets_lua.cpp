@@ -2,19 +2,19 @@
 // out and take). They are engine objects the engine layer cannot bind itself, so their
 // script face lives here, beside the manager that hands them out. An asset of a bundle
 // unloaded with its objects reads as destroyed (IsNil is true).
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleManifest.h"
-#include "engine/AudioClip.h"
-#include "engine/RenderTexture.h"
-#include "engine/SceneAsset.h"
-#include "engine/SpriteAsset.h"
-#include "engine/SpriteAtlas.h"
-#include "engine/TemplateAsset.h"
-#include "engine/TextAsset.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/RenderTexture.h"
+#include "engine/assets/SceneAsset.h"
+#include "engine/assets/SpriteAsset.h"
+#include "engine/assets/SpriteAtlas.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/audio/AudioClip.h"
 #include "lua/Bind.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(Assets) {
   using namespace engine;
@@ -81,4 +81,4 @@ QUILL_LUA_BINDINGS(Assets) {
       .Doc("the asset of that name, or nil");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/SceneManager.h"
 #include "resources/ResourceMgr.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_REGISTER_COMPONENT(AtlasLoader);
 
@@ -46,4 +46,4 @@ void AtlasLoader::RequestAtlas(const std::string& tag,
   }
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
-#include "engine/SpriteAtlasManager.h"
+#include "engine/assets/SpriteAtlasManager.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 
-namespace quill {
+namespace quill::resources {
 
 class AtlasLoader : public engine::Behaviour, public engine::ComponentSingletion<AtlasLoader> {
   QUILL_COMPONENT(AtlasLoader)
@@ -30,4 +30,4 @@ class AtlasLoader : public engine::Behaviour, public engine::ComponentSingletion
   int handlerId_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "resources/AtlasLoader.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(AtlasLoader) {
   m.Class<AtlasLoader, engine::Behaviour>("AtlasLoader")
@@ -15,4 +15,4 @@ QUILL_LUA_BINDINGS(AtlasLoader) {
       .Doc("adds a folder to atlasPath unless it is listed");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -1,12 +1,12 @@
 #include "resources/AudioManager.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "resources/ResourceMgr.h"
 
-namespace quill {
+namespace quill::resources {
 namespace {
 
 struct RegisteredAudioManager {
@@ -147,4 +147,4 @@ void AudioManager::StopSound() {
   if (engine::AudioSource* source = m_shotMusicSource.Get()) source->Stop();
 }
 
-}  // namespace quill
+}  // namespace quill::resources

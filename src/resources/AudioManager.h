@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/AudioClip.h"
-#include "engine/AudioSource.h"
-#include "engine/Behaviour.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class AudioManager : public engine::Behaviour {
   QUILL_COMPONENT(AudioManager)
@@ -67,4 +67,4 @@ class AudioManager : public engine::Behaviour {
   std::map<std::string, CachedClip> m_cacheAudio;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

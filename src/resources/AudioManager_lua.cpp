@@ -3,7 +3,7 @@
 #include "lua/Bind.h"
 #include "resources/AudioManager.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(AudioManager) {
   using Clip = engine::AudioClip*;
@@ -61,4 +61,4 @@ QUILL_LUA_BINDINGS(AudioManager) {
       .Doc("stops the current effect and every one-shot");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

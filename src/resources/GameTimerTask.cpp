@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::resources {
 namespace {
 
 // The one instance lives in the World, so a new World starts without one.
@@ -198,4 +198,4 @@ void GameTimerTask::ReturnToPool(Timer* timer) {
   ++poolCount_;
 }
 
-}  // namespace quill
+}  // namespace quill::resources

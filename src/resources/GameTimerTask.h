@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class GameTimerTask : public engine::Behaviour {
   QUILL_COMPONENT(GameTimerTask)
@@ -84,4 +84,4 @@ class GameTimerTask : public engine::Behaviour {
   int count_ = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -1,8 +1,8 @@
 #include "resources/GameUtilsScene.h"
 
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 
-namespace quill {
+namespace quill::resources {
 
 void GameUtilsScene::LoadScene(const std::string& sceneName) {
   engine::SceneManager::Instance().LoadScene(sceneName, engine::LoadSceneMode::kSingle);
@@ -16,4 +16,4 @@ std::string GameUtilsScene::GetSceneName() {
   return engine::SceneManager::Instance().activeSceneName();
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quill {
+namespace quill::resources {
 
 struct GameUtilsScene {
   static void LoadScene(const std::string& sceneName);
@@ -13,4 +13,4 @@ struct GameUtilsScene {
   static std::string GetSceneName();
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "resources/GameUtilsScene.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(GameUtilsScene) {
   m.StaticClass("GameUtils")
@@ -16,4 +16,4 @@ QUILL_LUA_BINDINGS(GameUtilsScene) {
       .Doc("the name of the active scene");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

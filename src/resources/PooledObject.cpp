@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "resources/SceneObjectPool.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_REGISTER_COMPONENT(PooledObject);
 
@@ -62,4 +62,4 @@ void PooledObject::OnDisable() {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::resources

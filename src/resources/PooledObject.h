@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Task.h"
+#include "engine/frame/Task.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class PooledObject : public engine::Behaviour {
   QUILL_COMPONENT(PooledObject)
@@ -34,4 +34,4 @@ class PooledObject : public engine::Behaviour {
   engine::TaskHandle m_cor;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/AssetStore.h"
-#include "engine/BundleArchive.h"
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/BundleArchive.h"
+#include "engine/runtime/Log.h"
+#include "engine/templates/Instantiate.h"
 #include "host/AppConst.h"
 #include "host/AppPaths.h"
 
-namespace quill {
+namespace quill::resources {
 namespace fs = std::filesystem;
 namespace {
 
@@ -268,4 +268,4 @@ std::vector<std::string> ResourceMgr::CachedBundleNames() const {
   return names;
 }
 
-}  // namespace quill
+}  // namespace quill::resources

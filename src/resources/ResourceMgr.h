@@ -15,21 +15,21 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Asset.h"
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleManifest.h"
-#include "engine/AudioClip.h"
-#include "engine/GameObject.h"
-#include "engine/RenderTexture.h"
-#include "engine/Resources.h"
-#include "engine/Singletion.h"
-#include "engine/SpriteAsset.h"
-#include "engine/SpriteAtlas.h"
-#include "engine/TemplateAsset.h"
-#include "engine/TextAsset.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/Asset.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/RenderTexture.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SpriteAsset.h"
+#include "engine/assets/SpriteAtlas.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::resources {
 
 class ResourceMgr : public engine::Singletion<ResourceMgr> {
  public:
@@ -114,4 +114,4 @@ class ResourceMgr : public engine::Singletion<ResourceMgr> {
   std::vector<std::string> loading_;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -5,7 +5,7 @@
 // A World service: made before any script runs and destroyed after every Lua state.
 QUILL_LUA_OUTLIVES_STATES(quill::ResourceMgr);
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(ResourceMgr) {
   m.Class<ResourceMgr>("ResourceMgr")
@@ -64,4 +64,4 @@ QUILL_LUA_BINDINGS(ResourceMgr) {
       .Doc("the bundle of that exact name, loaded with its dependencies and cached, or nil");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_REGISTER_COMPONENT(SceneData);
 
@@ -32,4 +32,4 @@ void SceneData::ReadFields(const nlohmann::json& fields) {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Terrain.h"
+#include "engine/components/Terrain.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class SceneData : public engine::Behaviour {
   QUILL_COMPONENT(SceneData)
@@ -26,4 +26,4 @@ class SceneData : public engine::Behaviour {
   bool hasTerrainPath_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "resources/SceneData.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(SceneData) {
   m.Class<engine::Terrain, engine::Component>("Terrain").Doc("a height-map terrain of a scene");
@@ -16,4 +16,4 @@ QUILL_LUA_BINDINGS(SceneData) {
       .Doc("the terrain's height at world x, z from its own origin (0 without a terrain)");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

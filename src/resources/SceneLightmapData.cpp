@@ -4,13 +4,13 @@
 
 #include <stdexcept>
 
-#include "engine/AssetBundle.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "resources/ResourceMgr.h"
 
-namespace quill {
+namespace quill::resources {
 namespace {
 
 using nlohmann::json;
@@ -157,4 +157,4 @@ json SceneLightmapData::WriteFields() const {
   return fields;
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -21,13 +21,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Behaviour.h"
-#include "engine/LightmapSettings.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Terrain.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/components/LightmapSettings.h"
+#include "engine/components/MeshRenderer.h"
+#include "engine/components/Terrain.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class SceneLightmapData : public engine::Behaviour {
   QUILL_COMPONENT(SceneLightmapData)
@@ -62,4 +62,4 @@ class SceneLightmapData : public engine::Behaviour {
   nlohmann::json pendingFields_;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -1,10 +1,10 @@
 #include "resources/SceneObjectPool.h"
 
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/templates/Instantiate.h"
 #include "resources/PooledObject.h"
 
-namespace quill {
+namespace quill::resources {
 
 PooledObject* PoolData::Dequeue() {
   PooledObject* obj = nullptr;
@@ -126,4 +126,4 @@ void SceneObjectPool::ClearAll() {
   pools.clear();
 }
 
-}  // namespace quill
+}  // namespace quill::resources

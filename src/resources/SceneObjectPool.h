@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
 
-namespace quill {
+namespace quill::resources {
 
 class PooledObject;
 
@@ -63,4 +63,4 @@ class SceneObjectPool : public engine::Singletion<SceneObjectPool> {
   std::map<std::string, PoolData> m_poolCache;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

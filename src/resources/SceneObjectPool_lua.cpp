@@ -3,7 +3,7 @@
 #include "resources/PooledObject.h"
 #include "resources/SceneObjectPool.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_LUA_BINDINGS(SceneObjectPool) {
   using P = SceneObjectPool;
@@ -33,4 +33,4 @@ QUILL_LUA_BINDINGS(SceneObjectPool) {
       .Doc("does ClearCache for every pool");
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "resources/AudioManager.h"
 
-namespace quill {
+namespace quill::resources {
 
 QUILL_REGISTER_COMPONENT(UIButtonSound);
 
@@ -24,4 +24,4 @@ nlohmann::json UIButtonSound::WriteFields() const {
   return {{"soundName", soundName}};
 }
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/PointerClickHandler.h"
+#include "engine/components/PointerClickHandler.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::resources {
 
 class UIButtonSound : public engine::Behaviour, public engine::PointerClickHandler {
   QUILL_COMPONENT(UIButtonSound)
@@ -22,4 +22,4 @@ class UIButtonSound : public engine::Behaviour, public engine::PointerClickHandl
   nlohmann::json WriteFields() const override;
 };
 
-}  // namespace quill
+}  // namespace quill::resources

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quill {
+namespace quill::sockets {
 
 class CProtoInfo {
  public:
@@ -18,4 +18,4 @@ class CProtoInfo {
       : MsgID(msgID), IsEncrypt(isEncrypt), Key(std::move(body)) {}
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

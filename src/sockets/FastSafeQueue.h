@@ -8,7 +8,7 @@
 #include <deque>
 #include <mutex>
 
-namespace quill {
+namespace quill::sockets {
 
 template <class T>
 class FastSafeQueue {
@@ -56,4 +56,4 @@ class FastSafeQueue {
   std::atomic<int> m_Count{0};
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -4,7 +4,7 @@
 #include "sockets/SocketType.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 // A port may be given as a number as well as text.
@@ -36,4 +36,4 @@ void IPConfig::InitIPConfig() {
   manager.AddIpToPool(SocketType_Task, config.taskIP, config.taskPort);
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

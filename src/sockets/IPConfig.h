@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class IPConfig : public engine::Singletion<IPConfig> {
  public:
@@ -23,4 +23,4 @@ class IPConfig : public engine::Singletion<IPConfig> {
   static void InitIPConfig();
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quill {
+namespace quill::sockets {
 
 struct IPInfo {
   std::int32_t index = 0;  // position in the pool when it was added
@@ -14,4 +14,4 @@ struct IPInfo {
   bool ipUsed = false;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -1,8 +1,8 @@
 #include "sockets/NetPacketCenter.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::sockets {
 
 NetPacketCenter::State& NetPacketCenter::Current() {
   return engine::World::Current().services().Get<State>();
@@ -112,4 +112,4 @@ void NetPacketCenter::test(const std::vector<std::uint8_t>& bb) {
   if (PostReceiveBytes receive = Current().m_postReceiveBytes) receive(55555, SocketType_Room, bb);
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -24,7 +24,7 @@
 #include "sockets/PacketListener.h"
 #include "sockets/SocketType.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class NetPacketCenter {
  public:
@@ -86,4 +86,4 @@ class NetPacketCenter {
   static State& Current();
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -2,7 +2,7 @@
 
 #include "lua/Convert.h"
 
-namespace quill {
+namespace quill::sockets {
 
 PacketListener::PacketListener(const void* target, const void* operation, Handler handler)
     : target_(target), operation_(operation), handler_(std::move(handler)) {}
@@ -22,4 +22,4 @@ bool PacketListener::operator==(const PacketListener& other) const {
   return target_ == other.target_ && operation_ == other.operation_;
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

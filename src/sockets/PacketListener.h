@@ -10,7 +10,7 @@
 #include "lua/Ref.h"
 #include "net/PacketInfo.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class PacketListener {
  public:
@@ -32,4 +32,4 @@ class PacketListener {
   lua::Function script_;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

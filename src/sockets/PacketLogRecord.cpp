@@ -6,7 +6,7 @@
 
 #include "base/HexText.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 const char* EventName(PacketLogRecord::Event event) {
@@ -103,4 +103,4 @@ PacketLogRecord PacketLogRecord::FromLine(const std::string& text) {
   return record;
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

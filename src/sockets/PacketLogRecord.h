@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::sockets {
 
 struct PacketLogRecord {
   enum class Event { In, Out, Connect, Loss };
@@ -38,4 +38,4 @@ struct PacketLogRecord {
   static constexpr int kVersion = 1;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

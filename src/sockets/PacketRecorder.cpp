@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::sockets {
 
 PacketRecorder::PacketRecorder(const std::string& path)
     : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
@@ -24,4 +24,4 @@ void PacketRecorder::Write(const PacketLogRecord& record) {
   if (!out_) engine::LogError("The packet log " + path_ + " could not be written further");
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -7,7 +7,7 @@
 
 #include "sockets/PacketLogRecord.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class PacketRecorder {
  public:
@@ -21,4 +21,4 @@ class PacketRecorder {
   std::ofstream out_;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 void CheckHeader(const std::string& line, const std::string& path) {
@@ -50,4 +50,4 @@ std::deque<PacketLogRecord> PacketReplayer::TakeDue(std::int64_t frame) {
   return due;
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

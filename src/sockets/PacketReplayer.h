@@ -9,7 +9,7 @@
 
 #include "sockets/PacketLogRecord.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class PacketReplayer {
  public:
@@ -24,4 +24,4 @@ class PacketReplayer {
   std::deque<PacketLogRecord> records_;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

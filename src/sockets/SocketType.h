@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace quill {
+namespace quill::sockets {
 
 enum enSocketType : std::int32_t {
   SocketType_Login = 0,
@@ -15,4 +15,4 @@ enum enSocketType : std::int32_t {
   SocketType_Count = 6,  // the number of types
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -7,7 +7,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 // The socket manager lives as long as the client's World, longer than any Lua state in it.
 QUILL_LUA_OUTLIVES_STATES(TCPClientMgr);
 
@@ -274,4 +274,4 @@ QUILL_LUA_BINDINGS(Sockets) {
       .Doc("the task port");
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

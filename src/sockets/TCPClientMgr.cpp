@@ -1,11 +1,11 @@
 #include "sockets/TCPClientMgr.h"
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "sockets/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 TCPClientMgr::WaitOverlayStarter& OverlayStarter() {
@@ -190,4 +190,4 @@ void TCPClientMgr::ReplayDueRecords() {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

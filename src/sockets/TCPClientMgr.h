@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "sockets/PacketRecorder.h"
 #include "sockets/PacketReplayer.h"
 #include "sockets/SocketType.h"
 #include "sockets/WebClientGroup.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
  public:
@@ -78,4 +78,4 @@ class TCPClientMgr : public engine::Singletion<TCPClientMgr> {
   std::unique_ptr<PacketReplayer> replayer_;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

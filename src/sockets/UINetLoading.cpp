@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Singletion.h"
-#include "engine/Task.h"
-#include "engine/Transform.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Transform.h"
 #include "sockets/NetPacketCenter.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 // The overlay shown now, one per client.
@@ -108,4 +108,4 @@ void UINetLoading::OnDestroy() {
 
 QUILL_REGISTER_COMPONENT(UINetLoading);
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::sockets {
 
 class UINetLoading : public UIWindowBehaviour {
   QUILL_COMPONENT(UINetLoading)
@@ -53,4 +53,4 @@ class UINetLoading : public UIWindowBehaviour {
   engine::TaskHandle animationTask_{};
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

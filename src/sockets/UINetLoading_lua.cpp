@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "sockets/UINetLoading.h"
 
-namespace quill {
+namespace quill::sockets {
 
 QUILL_LUA_BINDINGS(UINetLoading) {
   m.Class<UINetLoading, UIWindowBehaviour>("UINetLoading")
@@ -22,4 +22,4 @@ QUILL_LUA_BINDINGS(UINetLoading) {
       .Doc("closes the overlay now shown, if any");
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "sockets/NetPacketCenter.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 void Remove(std::vector<std::shared_ptr<WebClientUnit>>& list,
@@ -238,4 +238,4 @@ void WebClientGroup::CloseAll() {
   m_status = SocketGroupStatus::WaitForAwake;
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -18,7 +18,7 @@
 #include "net/PacketInfo.h"
 #include "sockets/WebClientUnit.h"
 
-namespace quill {
+namespace quill::sockets {
 
 enum class SocketGroupStatus : std::int32_t {
   WaitForAwake = 0,  // idle
@@ -98,4 +98,4 @@ class WebClientGroup : public std::enable_shared_from_this<WebClientGroup> {
   std::optional<bool> replayedConnection_;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "transport/WebSocketClient.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 // The port as a decimal number 0-65535, or -1.
@@ -187,4 +187,4 @@ void WebClientUnit::ReportLoss() {
   if (UnitCallback callback = m_cbOnSocketError) callback(weak_from_this().lock());
 }
 
-}  // namespace quill
+}  // namespace quill::sockets

@@ -21,7 +21,7 @@ class WebSocketClient;
 struct WebSocketError;
 }  // namespace quill::transport
 
-namespace quill {
+namespace quill::sockets {
 
 enum class ConnectState : std::int32_t {
   None = 0,
@@ -88,4 +88,4 @@ class WebClientUnit : public std::enable_shared_from_this<WebClientUnit> {
   SendCallback m_cbOnSendPacket;
 };
 
-}  // namespace quill
+}  // namespace quill::sockets

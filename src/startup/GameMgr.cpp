@@ -1,10 +1,10 @@
 #include "startup/GameMgr.h"
 #include "startup/WebHookSetup.h"
 
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/Task.h"
-#include "engine/World.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/SceneManager.h"
 #include "host/AppConst.h"
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
@@ -15,7 +15,7 @@
 #include "update/UpdateHooks.h"
 #include "util/LuaUtil.h"
 
-namespace quill {
+namespace quill::startup {
 
 namespace {
 const char* kGameModule = "Global/LGameMgr";
@@ -161,4 +161,4 @@ void GameMgr::OnApplicationQuit() {
   if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
 }
 
-}  // namespace quill
+}  // namespace quill::startup

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 #include "lua/Ref.h"
 #include "platform/GameMgrView.h"
 
-namespace quill {
+namespace quill::startup {
 
 class GameMgr : public engine::Behaviour,
                 public engine::ComponentSingletion<GameMgr>,
@@ -57,4 +57,4 @@ class GameMgr : public engine::Behaviour,
   std::string UUID;
 };
 
-}  // namespace quill
+}  // namespace quill::startup

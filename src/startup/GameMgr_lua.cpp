@@ -3,7 +3,7 @@
 #include "lua/Bind.h"
 #include "startup/GameMgr.h"
 
-namespace quill {
+namespace quill::startup {
 
 QUILL_LUA_BINDINGS(GameMgr) {
   m.Class<GameMgr, engine::Behaviour>("GameMgr")
@@ -36,4 +36,4 @@ QUILL_LUA_BINDINGS(GameMgr) {
       .Doc("whether resources are read from the editable folders");
 }
 
-}  // namespace quill
+}  // namespace quill::startup

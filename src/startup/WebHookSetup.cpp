@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "platform/AndroidClass.h"
 #include "sockets/NetPacketCenter.h"
 #include "sockets/UINetLoading.h"
@@ -12,7 +12,7 @@
 #include "util/NetworkProbe.h"
 #include "web/WebHooks.h"
 
-namespace quill {
+namespace quill::startup {
 
 void InstallWebHooks() {
   web::WebHooks& hooks = web::WebHooks::Current();
@@ -51,4 +51,4 @@ void InstallWebHooks() {
   };
 }
 
-}  // namespace quill
+}  // namespace quill::startup

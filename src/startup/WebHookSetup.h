@@ -2,8 +2,8 @@
 // Gives the web service client what it needs of the layers above it: the device's id and
 // network state from the utility library, and the browser of the activity.
 
-namespace quill {
+namespace quill::startup {
 
 void InstallWebHooks();
 
-}  // namespace quill
+}  // namespace quill::startup

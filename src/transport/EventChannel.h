@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/MainThreadQueue.h"
+#include "engine/frame/MainThreadQueue.h"
+#include "engine/runtime/Log.h"
 
 namespace quill::transport {
 

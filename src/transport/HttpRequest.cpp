@@ -1,6 +1,6 @@
 #include "transport/HttpRequest.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/EventChannel.h"
 #include "transport/HttpEngine.h"
 #include "transport/Url.h"

@@ -16,7 +16,7 @@ std::string HttpResponse::Header(std::string_view name) const {
 }
 
 std::string HttpResponse::DataAsText() const {
-  return encoding::SanitizeUtf8(
+  return base::SanitizeUtf8(
       std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "transport/HttpRequest.h"
 
 namespace quill::transport {

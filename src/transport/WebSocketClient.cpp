@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "transport/EventChannel.h"
 #include "transport/IoThread.h"
 #include "transport/TransportSettings.h"

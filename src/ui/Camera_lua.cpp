@@ -1,9 +1,9 @@
 // Cameras as scripts reach them: the settings, the mappings between world, viewport and
 // screen, and Camera.main.
-#include "engine/Camera.h"
+#include "engine/components/Camera.h"
 #include "lua/Bind.h"
 
-namespace quill {
+namespace quill::ui {
 
 QUILL_LUA_BINDINGS(Camera) {
   using engine::Camera;
@@ -49,4 +49,4 @@ QUILL_LUA_BINDINGS(Camera) {
       .Doc("a viewport point in screen pixels");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

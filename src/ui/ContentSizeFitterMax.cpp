@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/ui/UIFields.h"
+#include "engine/scene/FieldValues.h"
 
-namespace quill {
+namespace quill::ui {
 
 void ContentSizeFitterMax::SetMaxWidth(float value) {
   m_maxWidth = value;
@@ -30,8 +30,8 @@ float ContentSizeFitterMax::SizeFor(int axis, FitMode mode) const {
 
 void ContentSizeFitterMax::ReadFields(const nlohmann::json& f) {
   ContentSizeFitter::ReadFields(f);
-  engine::fields::Read(f, "maxWidth", m_maxWidth);
-  engine::fields::Read(f, "maxHeight", m_maxHeight);
+  engine::FieldValues::Read(f, "maxWidth", m_maxWidth);
+  engine::FieldValues::Read(f, "maxHeight", m_maxHeight);
 }
 
 nlohmann::json ContentSizeFitterMax::WriteFields() const {
@@ -41,4 +41,4 @@ nlohmann::json ContentSizeFitterMax::WriteFields() const {
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::ui

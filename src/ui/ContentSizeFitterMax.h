@@ -4,7 +4,7 @@
 
 #include "engine/ui/ContentSizeFitter.h"
 
-namespace quill {
+namespace quill::ui {
 
 class ContentSizeFitterMax : public engine::ContentSizeFitter {
   QUILL_COMPONENT(ContentSizeFitterMax)
@@ -23,4 +23,4 @@ class ContentSizeFitterMax : public engine::ContentSizeFitter {
   float m_maxHeight = 0;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

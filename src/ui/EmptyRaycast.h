@@ -4,7 +4,7 @@
 
 #include "engine/ui/Graphic.h"
 
-namespace quill {
+namespace quill::ui {
 
 class EmptyRaycast : public engine::Graphic {
   QUILL_COMPONENT(EmptyRaycast)
@@ -16,4 +16,4 @@ class EmptyRaycast : public engine::Graphic {
   }
 };
 
-}  // namespace quill
+}  // namespace quill::ui

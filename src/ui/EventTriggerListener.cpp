@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::ui {
 
 EventTriggerListener* EventTriggerListener::Get(engine::GameObject* obj) {
   if (!obj) throw std::invalid_argument("EventTriggerListener.Get: no object");
@@ -12,4 +12,4 @@ EventTriggerListener* EventTriggerListener::Get(engine::GameObject* obj) {
   return obj->AddComponent<EventTriggerListener>();
 }
 
-}  // namespace quill
+}  // namespace quill::ui

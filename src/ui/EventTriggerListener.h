@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/EventHandlers.h"
 #include "lua/Ref.h"
 
-namespace quill {
+namespace quill::ui {
 
 class EventTriggerListener : public engine::Behaviour,
                              public engine::IPointerClickHandler,
@@ -54,4 +54,4 @@ class EventTriggerListener : public engine::Behaviour,
   }
 };
 
-}  // namespace quill
+}  // namespace quill::ui

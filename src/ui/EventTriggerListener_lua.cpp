@@ -8,7 +8,7 @@
 #include "ui/EventTriggerListener.h"
 #include "ui/NetTouchScreenKeyboard.h"
 
-namespace quill {
+namespace quill::ui {
 
 namespace {
 using L = EventTriggerListener;
@@ -127,4 +127,4 @@ QUILL_LUA_BINDINGS(EventTriggerListener) {
       .Doc("the font size in pixels");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

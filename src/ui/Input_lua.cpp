@@ -4,7 +4,7 @@
 #include "engine/input/Input.h"
 #include "lua/Bind.h"
 
-namespace quill {
+namespace quill::ui {
 
 namespace {
 
@@ -71,4 +71,4 @@ QUILL_LUA_BINDINGS(Input) {
   }
 }
 
-}  // namespace quill
+}  // namespace quill::ui

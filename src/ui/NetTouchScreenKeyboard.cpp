@@ -4,7 +4,7 @@
 
 #include "engine/ui/Utf8.h"
 
-namespace quill {
+namespace quill::ui {
 
 std::int32_t CharacterCount(const std::string& text) {
   return static_cast<std::int32_t>(engine::DecodeUtf8(text, text.size()).size());
@@ -36,4 +36,4 @@ void NetTouchScreenKeyboard::Update() {
   if (auto deliver = results) deliver(label->text());
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 
-namespace quill {
+namespace quill::ui {
 
 class NetTouchScreenKeyboard : public engine::Behaviour {
   QUILL_COMPONENT(NetTouchScreenKeyboard)
@@ -32,4 +32,4 @@ class NetTouchScreenKeyboard : public engine::Behaviour {
 std::string FirstCharacters(const std::string& text, std::int32_t count);
 std::int32_t CharacterCount(const std::string& text);
 
-}  // namespace quill
+}  // namespace quill::ui

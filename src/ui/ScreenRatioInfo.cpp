@@ -1,9 +1,9 @@
 #include "ui/ScreenRatioInfo.h"
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::ui {
 
 void ScreenRatioInfo::Set() {
   ScreenRatioInfo& s = Instance();
@@ -35,4 +35,4 @@ void ScreenRatioInfo::GetRectOffset(float screenpxOffset, engine::Vector2& offse
   offsetmax = {-d, 0};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -3,10 +3,10 @@
 // screens narrower than 1.78 : 1 and its height otherwise. The values belong to the
 // client (one set per World); scripts read and write them as static fields.
 
-#include "engine/Singletion.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::ui {
 
 class ScreenRatioInfo : public engine::Singletion<ScreenRatioInfo> {
  public:
@@ -31,4 +31,4 @@ class ScreenRatioInfo : public engine::Singletion<ScreenRatioInfo> {
                             engine::Vector2& offsetmax);
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "ui/ScreenRatioInfo.h"
 
-namespace quill {
+namespace quill::ui {
 
 namespace {
 template <class T>
@@ -54,4 +54,4 @@ QUILL_LUA_BINDINGS(ScreenRatioInfo) {
           "pixels left and right");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill {
+namespace quill::ui {
 
 SortOrderSet::SortOrderSet() {
   RegisterMessageHandler("Set", [this](const std::string&) { Set(); });
@@ -20,11 +20,11 @@ void SortOrderSet::Set() {
 }
 
 void SortOrderSet::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "Order", Order);
+  engine::FieldValues::Read(f, "Order", Order);
 }
 
 nlohmann::json SortOrderSet::WriteFields() const {
   return {{"Order", Order}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class SortOrderSet : public engine::Behaviour {
   QUILL_COMPONENT(SortOrderSet)
@@ -19,4 +19,4 @@ class SortOrderSet : public engine::Behaviour {
   nlohmann::json WriteFields() const override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

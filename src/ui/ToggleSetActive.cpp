@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
-#include "engine/ui/UIFields.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::ui {
 
 ToggleSetActive::ToggleSetActive() {
   RegisterMessageHandler("OnToggleChange",
@@ -17,11 +17,11 @@ void ToggleSetActive::OnToggleChange(bool isOn) {
 }
 
 void ToggleSetActive::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "InvertValue", InvertValue);
+  engine::FieldValues::Read(f, "InvertValue", InvertValue);
 }
 
 nlohmann::json ToggleSetActive::WriteFields() const {
   return {{"InvertValue", InvertValue}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

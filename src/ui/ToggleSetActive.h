@@ -2,9 +2,9 @@
 // Shows its object while a toggle's state differs from InvertValue; a template binds a
 // toggle's value change to OnToggleChange.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class ToggleSetActive : public engine::Behaviour {
   QUILL_COMPONENT(ToggleSetActive)
@@ -17,4 +17,4 @@ class ToggleSetActive : public engine::Behaviour {
   nlohmann::json WriteFields() const override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/World.h"
-#include "engine/ui/UIFields.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/FieldValues.h"
 
-namespace quill {
+namespace quill::ui {
 
 float UButton::Now() const {
   return static_cast<float>(world().time().realtimeSinceStartup);
@@ -66,8 +66,8 @@ void UButton::OnDestroy() {
 
 void UButton::ReadFields(const nlohmann::json& f) {
   Button::ReadFields(f);
-  engine::fields::Read(f, "ClickCD", ClickCD);
-  engine::fields::Read(f, "LongPressCD", m_LongPressCD);
+  engine::FieldValues::Read(f, "ClickCD", ClickCD);
+  engine::FieldValues::Read(f, "LongPressCD", m_LongPressCD);
 }
 
 nlohmann::json UButton::WriteFields() const {
@@ -77,4 +77,4 @@ nlohmann::json UButton::WriteFields() const {
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::ui

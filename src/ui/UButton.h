@@ -8,7 +8,7 @@
 
 #include "engine/ui/Button.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UButton : public engine::Button {
   QUILL_COMPONENT(UButton)
@@ -41,4 +41,4 @@ class UButton : public engine::Button {
   bool clickedBefore_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

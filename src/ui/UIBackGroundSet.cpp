@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 #include "ui/ScreenRatioInfo.h"
 
-namespace quill {
+namespace quill::ui {
 
 void UIBackGroundSet::Awake() {
   engine::Image* image = gameObject()->GetComponent<engine::Image>();
@@ -40,9 +40,9 @@ void UIBackGroundSet::Awake() {
 }
 
 void UIBackGroundSet::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "JustFullScreen", JustFullScreen);
-  engine::fields::Read(f, "UseImageRatio", UseImageRatio);
-  engine::fields::Read(f, "UseRatio", UseRatio);
+  engine::FieldValues::Read(f, "JustFullScreen", JustFullScreen);
+  engine::FieldValues::Read(f, "UseImageRatio", UseImageRatio);
+  engine::FieldValues::Read(f, "UseRatio", UseRatio);
 }
 
 nlohmann::json UIBackGroundSet::WriteFields() const {
@@ -50,4 +50,4 @@ nlohmann::json UIBackGroundSet::WriteFields() const {
       {"JustFullScreen", JustFullScreen}, {"UseImageRatio", UseImageRatio}, {"UseRatio", UseRatio}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -3,9 +3,9 @@
 // distortion (cut at the sides or at top and bottom). Needs the screen metrics measured
 // first (WindowMgr.SetScreenRatio); without an image the component removes itself.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIBackGroundSet : public engine::Behaviour {
   QUILL_COMPONENT(UIBackGroundSet)
@@ -19,4 +19,4 @@ class UIBackGroundSet : public engine::Behaviour {
   nlohmann::json WriteFields() const override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

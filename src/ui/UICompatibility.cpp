@@ -1,10 +1,10 @@
 #include "ui/UICompatibility.h"
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Gestures.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill {
+namespace quill::ui {
 
 UICompatibility::UICompatibility() {
   RegisterMessageHandler("SetCompatibility",
@@ -19,4 +19,4 @@ void SivSafeAreaView::Awake() {
   target = gameObject()->GetComponent<engine::RectTransform>();
 }
 
-}  // namespace quill
+}  // namespace quill::ui

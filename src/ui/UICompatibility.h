@@ -2,9 +2,9 @@
 // Switches whether touch gestures that start over UI are recognised (templates bind
 // SetCompatibility; its value arrives as "true" or "false").
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UICompatibility : public engine::Behaviour {
   QUILL_COMPONENT(UICompatibility)
@@ -19,4 +19,4 @@ class SivSafeAreaView : public engine::Behaviour {
   void Awake() override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

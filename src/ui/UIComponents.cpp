@@ -1,5 +1,5 @@
 // The UI framework's components, by the names templates use.
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "ui/ContentSizeFitterMax.h"
 #include "ui/EmptyRaycast.h"
 #include "ui/EventTriggerListener.h"
@@ -14,7 +14,7 @@
 #include "ui/UIWindowBehaviour.h"
 #include "ui/UIWorldBannerMsg.h"
 
-namespace quill {
+namespace quill::ui {
 
 QUILL_REGISTER_COMPONENT(UIWindowBehaviour);
 QUILL_REGISTER_COMPONENT(UButton);
@@ -31,4 +31,4 @@ QUILL_REGISTER_COMPONENT(UIMessageBox);
 QUILL_REGISTER_COMPONENT(UISimpleMsg);
 QUILL_REGISTER_COMPONENT(UIWorldBannerMsg);
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,13 +4,13 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/tween/Tweens.h"
-#include "engine/ui/UIFields.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::ui {
 
 namespace {
 constexpr float kScaleSeconds = 0.3f;
@@ -56,7 +56,7 @@ UIMessageBox* UIMessageBox::Show(const std::string& message, const std::string& 
   if (engine::Transform* panel = box->transform()->Find("MainPanel")) {
     box->m_MainPanel = panel;
     panel->SetLocalScale({0, 0, 0});
-    engine::tweens::Scale(*panel, {1, 1, 1}, kScaleSeconds).SetEase(engine::Ease::OutBack);
+    engine::tween::Scale(*panel, {1, 1, 1}, kScaleSeconds).SetEase(engine::Ease::OutBack);
   }
   box->Init(message, title, std::move(surecall), std::move(cancelcall), std::move(togglerSetter));
   return box;
@@ -108,7 +108,7 @@ void UIMessageBox::DestroySelf() {
     DoClose();
     return;
   }
-  engine::tweens::Scale(*panel, {0, 0, 0}, kScaleSeconds)
+  engine::tween::Scale(*panel, {0, 0, 0}, kScaleSeconds)
       .SetEase(engine::Ease::InBack)
       .OnComplete([self] {
         if (UIMessageBox* box = self.Get()) box->DoClose();
@@ -117,11 +117,11 @@ void UIMessageBox::DestroySelf() {
 
 void UIMessageBox::ReadFields(const nlohmann::json& f) {
   UIWindowBehaviour::ReadFields(f);
-  engine::fields::Read(f, "SureButton", surePath_);
-  engine::fields::Read(f, "CancelButton", cancelPath_);
-  engine::fields::Read(f, "Context", contextPath_);
-  engine::fields::Read(f, "Title", titlePath_);
-  engine::fields::Read(f, "Toggle_NotShow", togglePath_);
+  engine::FieldValues::Read(f, "SureButton", surePath_);
+  engine::FieldValues::Read(f, "CancelButton", cancelPath_);
+  engine::FieldValues::Read(f, "Context", contextPath_);
+  engine::FieldValues::Read(f, "Title", titlePath_);
+  engine::FieldValues::Read(f, "Toggle_NotShow", togglePath_);
 }
 
 nlohmann::json UIMessageBox::WriteFields() const {
@@ -134,4 +134,4 @@ nlohmann::json UIMessageBox::WriteFields() const {
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::ui

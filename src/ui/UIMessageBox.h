@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/Transform.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIMessageBox : public UIWindowBehaviour {
   QUILL_COMPONENT(UIMessageBox)
@@ -59,4 +59,4 @@ class UIMessageBox : public UIWindowBehaviour {
   std::string surePath_, cancelPath_, contextPath_, titlePath_, togglePath_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "ui/UIMessageBox.h"
 
-namespace quill {
+namespace quill::ui {
 
 QUILL_LUA_BINDINGS(UIMessageBox) {
   using B = UIMessageBox;
@@ -54,4 +54,4 @@ QUILL_LUA_BINDINGS(UIMessageBox) {
       .Doc("scales the box out and closes it");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

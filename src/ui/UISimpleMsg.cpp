@@ -4,12 +4,12 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/tween/Tweens.h"
-#include "engine/ui/UIFields.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::ui {
 
 void UISimpleMsg::Awake() {
   if (engine::Transform* t = textPath_.empty() ? nullptr : transform()->Find(textPath_))
@@ -40,15 +40,15 @@ void UISimpleMsg::Start() {
     DoClose();
     return;
   }
-  engine::tweens::LocalMoveY(*panel, kRiseTo, kRiseSeconds).OnComplete([self] {
+  engine::tween::LocalMoveY(*panel, kRiseTo, kRiseSeconds).OnComplete([self] {
     if (UISimpleMsg* notice = self.Get()) notice->DoClose();
   });
 }
 
 void UISimpleMsg::ReadFields(const nlohmann::json& f) {
   UIWindowBehaviour::ReadFields(f);
-  engine::fields::Read(f, "TextMsgShow", textPath_);
-  engine::fields::Read(f, "MainPanel", panelPath_);
+  engine::FieldValues::Read(f, "TextMsgShow", textPath_);
+  engine::FieldValues::Read(f, "MainPanel", panelPath_);
 }
 
 nlohmann::json UISimpleMsg::WriteFields() const {
@@ -58,4 +58,4 @@ nlohmann::json UISimpleMsg::WriteFields() const {
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/Transform.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UISimpleMsg : public UIWindowBehaviour {
   QUILL_COMPONENT(UISimpleMsg)
@@ -32,4 +32,4 @@ class UISimpleMsg : public UIWindowBehaviour {
   std::string textPath_, panelPath_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

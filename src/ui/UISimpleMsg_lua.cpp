@@ -3,7 +3,7 @@
 #include "ui/UISimpleMsg.h"
 #include "ui/UIWorldBannerMsg.h"
 
-namespace quill {
+namespace quill::ui {
 
 QUILL_LUA_BINDINGS(UISimpleMsg) {
   m.Class<UISimpleMsg, UIWindowBehaviour>("UISimpleMsg")
@@ -26,4 +26,4 @@ QUILL_LUA_BINDINGS(UISimpleMsg) {
       .Doc("drops the queued messages; the one on screen finishes");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quill {
+namespace quill::ui {
 
 enum class UIType : std::int32_t {
   SceneUI = 0,
@@ -23,4 +23,4 @@ inline bool IsLayer(std::int32_t value) {
   return value >= 0 && value < static_cast<std::int32_t>(UIType::TypeCount);
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -4,17 +4,17 @@
 
 #include <stdexcept>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/SpriteLibrary.h"
-#include "engine/ui/UIFields.h"
 #include "host/LuaManager.h"
 #include "lua/Convert.h"
 #include "ui/UButton.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::ui {
 
 using engine::GameObject;
 
@@ -196,8 +196,8 @@ void UIWindowBehaviour::DoClose() {
 }
 
 void UIWindowBehaviour::ReadFields(const nlohmann::json& f) {
-  engine::fields::Read(f, "UIType", UIType);
-  engine::fields::Read(f, "LuaName", LuaName);
+  engine::FieldValues::Read(f, "UIType", UIType);
+  engine::FieldValues::Read(f, "LuaName", LuaName);
   if (auto it = f.find("CacheSprites"); it != f.end()) {
     if (!it->is_array()) throw std::invalid_argument("field \"CacheSprites\" must be a list");
     CacheSprites.clear();
@@ -219,4 +219,4 @@ nlohmann::json UIWindowBehaviour::WriteFields() const {
   return {{"UIType", UIType}, {"LuaName", LuaName}, {"CacheSprites", spriteNames_}};
 }
 
-}  // namespace quill
+}  // namespace quill::ui

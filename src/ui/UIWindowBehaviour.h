@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/scene/Behaviour.h"
 #include "lua/Ref.h"
 #include "ui/UIType.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWindowBehaviour : public engine::Behaviour {
   QUILL_COMPONENT(UIWindowBehaviour)
@@ -81,4 +81,4 @@ class UIWindowBehaviour : public engine::Behaviour {
   std::map<engine::ObjectId, std::vector<Handler>> btnCalls_;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

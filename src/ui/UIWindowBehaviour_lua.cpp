@@ -4,7 +4,7 @@
 #include "ui/UButton.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 QUILL_LUA_BINDINGS(UIWindowBehaviour) {
   using W = UIWindowBehaviour;
@@ -103,4 +103,4 @@ QUILL_LUA_BINDINGS(UIWindowBehaviour) {
       .Doc("the upper-right corner's offset from its anchor");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

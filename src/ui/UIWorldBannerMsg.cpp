@@ -3,13 +3,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::ui {
 
 void UIWorldBannerMsg::AddMsg(const std::string& msg) {
   BannerState& s = BannerState::Instance();
@@ -73,7 +73,7 @@ engine::Task UIWorldBannerMsg::Scrolling() {
       while (n-- > 0) {
         if (!(label = s.m_TxtMsg.Get())) break;
         label->transform()->SetLocalPosition({kBeginX, at.y, at.z});
-        engine::tweens::LocalMoveX(*label->transform(), -distance, duration)
+        engine::tween::LocalMoveX(*label->transform(), -distance, duration)
             .SetEase(engine::Ease::Linear);
         co_await engine::WaitForSeconds(duration);
       }
@@ -88,4 +88,4 @@ void UIWorldBannerMsg::OnDestroy() {
   UIWindowBehaviour::OnDestroy();
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/Singletion.h"
-#include "engine/Task.h"
+#include "engine/frame/Task.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Text.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWorldBannerMsg;
 
@@ -46,4 +46,4 @@ class UIWorldBannerMsg : public UIWindowBehaviour {
   void OnDestroy() override;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -3,16 +3,16 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/Instantiate.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/ui/CanvasScaler.h"
 #include "resources/ResourceMgr.h"
 #include "ui/ScreenRatioInfo.h"
 #include "ui/UIWindowBehaviour.h"
 
-namespace quill {
+namespace quill::ui {
 
 using engine::GameObject;
 using engine::RectTransform;
@@ -206,4 +206,4 @@ void WindowMgr::SetUIParent(RectTransform* uiRect, GameObject* parent, bool matc
   uiRect->SetAnchoredPosition3D({0, 0, 0});
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Singletion.h"
+#include "engine/components/Camera.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/UIType.h"
 
-namespace quill {
+namespace quill::ui {
 
 class UIWindowBehaviour;
 
@@ -74,4 +74,4 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
   bool m_setScreenRatio = false;
 };
 
-}  // namespace quill
+}  // namespace quill::ui

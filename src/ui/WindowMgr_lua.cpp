@@ -7,7 +7,7 @@
 // Lua state the client builds.
 QUILL_LUA_OUTLIVES_STATES(quill::WindowMgr);
 
-namespace quill {
+namespace quill::ui {
 
 QUILL_LUA_BINDINGS(WindowMgr) {
   m.Class<WindowMgr>("WindowMgr")
@@ -74,4 +74,4 @@ QUILL_LUA_BINDINGS(WindowMgr) {
           "4, LoadingUI 5");
 }
 
-}  // namespace quill
+}  // namespace quill::ui

@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-namespace quill {
+namespace quill::update {
 namespace {
 
 bool IsBlank(char c) {
@@ -186,4 +186,4 @@ UpdatePlan PlanUpdate(std::string_view serverText, const FileMd5Map& local,
   return plan;
 }
 
-}  // namespace quill
+}  // namespace quill::update

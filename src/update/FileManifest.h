@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace quill::update {
 
 // The version number of a version text: the text read as a decimal number into a 32-bit
 // float v, then the integer part of (v + 0.00001) * 100 in 32-bit float arithmetic ("1.05"
@@ -79,4 +79,4 @@ struct UpdatePlan {
 UpdatePlan PlanUpdate(std::string_view serverText, const FileMd5Map& local,
                       std::int32_t clientVersion);
 
-}  // namespace quill
+}  // namespace quill::update

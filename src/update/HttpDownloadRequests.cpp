@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill {
+namespace quill::update {
 
 namespace {
 
@@ -160,11 +160,11 @@ void HttpDownloadRequests::ReportText(const RequestData& data, std::vector<std::
   if (data.isTxt) {
     if (auto callback = OnDownLoadTextFinish) {
       const std::string_view raw(reinterpret_cast<const char*>(body.data()), body.size());
-      callback(data.guid, encoding::SanitizeUtf8(raw));
+      callback(data.guid, base::SanitizeUtf8(raw));
     }
   } else if (auto callback = OnDownLoadBytesFinish) {
     callback(data.guid, std::move(body));
   }
 }
 
-}  // namespace quill
+}  // namespace quill::update

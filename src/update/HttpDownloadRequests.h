@@ -17,7 +17,7 @@
 
 #include "transport/HttpRequest.h"
 
-namespace quill {
+namespace quill::update {
 
 using DelegateProgress = std::function<void(std::int64_t requestID, float progress, float size)>;
 using DelegateFileFinish = std::function<void(std::int64_t requestID)>;
@@ -77,4 +77,4 @@ class HttpDownloadRequests {
   std::map<std::int64_t, std::unique_ptr<transport::HttpRequest>> m_requestSave;
 };
 
-}  // namespace quill
+}  // namespace quill::update

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/EventChannel.h"
 #include "transport/Url.h"
 
-namespace quill {
+namespace quill::update {
 
 HttpRequestDownload::HttpRequestDownload()
     : channel_(std::make_shared<transport::EventChannel<PlainTextCompletion>>(
@@ -64,4 +64,4 @@ void HttpRequestDownload::JoinFinishedWorkers() {
   });
 }
 
-}  // namespace quill
+}  // namespace quill::update

@@ -14,7 +14,7 @@
 #include "transport/PlainHttpGet.h"
 #include "update/HttpDownloadRequests.h"
 
-namespace quill {
+namespace quill::update {
 namespace transport {
 template <class Event>
 class EventChannel;
@@ -52,4 +52,4 @@ class HttpRequestDownload : public HttpDownloadRequests {
   std::vector<Worker> workers_;
 };
 
-}  // namespace quill
+}  // namespace quill::update

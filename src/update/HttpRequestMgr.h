@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "update/HttpDownloadRequests.h"
 
-namespace quill {
+namespace quill::update {
 
 class HttpRequestMgr : public HttpDownloadRequests, public engine::Singletion<HttpRequestMgr> {
  public:
@@ -17,4 +17,4 @@ class HttpRequestMgr : public HttpDownloadRequests, public engine::Singletion<Ht
   std::string resServerUrl;
 };
 
-}  // namespace quill
+}  // namespace quill::update

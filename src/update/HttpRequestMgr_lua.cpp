@@ -9,7 +9,7 @@
 // HttpRequestMgr.Instance belongs to the World, which outlives every Lua state in it.
 QUILL_LUA_OUTLIVES_STATES(quill::HttpRequestMgr);
 
-namespace quill {
+namespace quill::update {
 namespace {
 
 // A callback property: assigned a function (or nil), read as whether one is set.
@@ -82,4 +82,4 @@ QUILL_LUA_BINDINGS(HttpRequestMgr) {
   SharedMembers<HttpRequestDownload>(download);
 }
 
-}  // namespace quill
+}  // namespace quill::update

@@ -15,10 +15,10 @@
 #include "base/TextEncoding.h"
 #include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
-#include "engine/ui/UIFields.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/Transform.h"
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "host/Settings.h"
@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quill {
+namespace quill::update {
 namespace {
 
 constexpr const char* kManifestName = "md5files.txt";
@@ -75,12 +75,12 @@ std::string CodeText(const std::string& message, long code) {
 
 // Raw 64 bytes, or 128 hex digits with blanks around them.
 std::optional<std::vector<std::uint8_t>> SignatureBytes(const std::vector<std::uint8_t>& body) {
-  if (body.size() == ed25519::kSignatureSize) return body;
+  if (body.size() == base::Ed25519::kSignatureSize) return body;
   std::string text(body.begin(), body.end());
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.erase(text.begin());
-  std::vector<std::uint8_t> bytes(ed25519::kSignatureSize);
+  std::vector<std::uint8_t> bytes(base::Ed25519::kSignatureSize);
   if (!ParseHex(text, bytes)) return std::nullopt;
   return bytes;
 }
@@ -388,7 +388,7 @@ void UICheckUpdate::OnSignature(const std::vector<std::uint8_t>& manifest,
     refusal = std::string(kSignatureName) + " is no Ed25519 signature";
   } else {
     try {
-      if (!ed25519::Verify(publicKey_, manifest, *signature))
+      if (!base::Ed25519::Verify(publicKey_, manifest, *signature))
         refusal = "the signature of the server manifest does not verify";
     } catch (const std::exception& e) {
       refusal = std::string("the update public key is unusable: ") + e.what();
@@ -401,7 +401,7 @@ void UICheckUpdate::OnSignature(const std::vector<std::uint8_t>& manifest,
     return;
   }
   const std::string text(manifest.begin(), manifest.end());
-  CheckFilesNeedUpdate(WithoutCarriageReturns(encoding::SanitizeUtf8(text)));
+  CheckFilesNeedUpdate(WithoutCarriageReturns(base::SanitizeUtf8(text)));
 }
 
 void UICheckUpdate::CheckFilesNeedUpdate(const std::string& text) {
@@ -584,8 +584,8 @@ void UICheckUpdate::Quit() {
 
 void UICheckUpdate::ReadFields(const nlohmann::json& f) {
   UIWindowBehaviour::ReadFields(f);
-  engine::fields::Read(f, "Text_Info", textPath_);
-  engine::fields::Read(f, "Slider_Progress", sliderPath_);
+  engine::FieldValues::Read(f, "Text_Info", textPath_);
+  engine::FieldValues::Read(f, "Slider_Progress", sliderPath_);
 }
 
 nlohmann::json UICheckUpdate::WriteFields() const {
@@ -595,4 +595,4 @@ nlohmann::json UICheckUpdate::WriteFields() const {
   return f;
 }
 
-}  // namespace quill
+}  // namespace quill::update

@@ -27,14 +27,14 @@
 #include <vector>
 
 #include "base/ZipExtractor.h"
-#include "engine/Task.h"
+#include "engine/frame/Task.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "transport/HttpRequest.h"
 #include "ui/UIWindowBehaviour.h"
 #include "update/FileManifest.h"
 
-namespace quill {
+namespace quill::update {
 
 class UICheckUpdate : public UIWindowBehaviour {
   QUILL_COMPONENT(UICheckUpdate)
@@ -103,4 +103,4 @@ class UICheckUpdate : public UIWindowBehaviour {
   bool bufferFailed_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::update

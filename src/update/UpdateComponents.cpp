@@ -1,9 +1,9 @@
 // The hot update's components, by the names templates use.
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "update/UICheckUpdate.h"
 
-namespace quill {
+namespace quill::update {
 
 QUILL_REGISTER_COMPONENT(UICheckUpdate);
 
-}  // namespace quill
+}  // namespace quill::update

@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill {
+namespace quill::update {
 
 struct UpdateHooks : engine::Singletion<UpdateHooks> {
   std::function<void(bool resetLua)> startGame;
 };
 
-}  // namespace quill
+}  // namespace quill::update

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quill {
+namespace quill::util {
 
 struct CapturedImage {
   int width = 0;
@@ -23,4 +23,4 @@ struct CapturedImage {
   std::uint8_t* MutablePixel(int x, int y) { return pixels.data() + Offset(x, y); }
 };
 
-}  // namespace quill
+}  // namespace quill::util

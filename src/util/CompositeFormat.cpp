@@ -10,7 +10,7 @@
 
 #include "base/Utf16View.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 [[noreturn]] void Fail(const std::string& why) {

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace quill {
+namespace quill::util {
 
 class CompositeFormat {
  public:
@@ -28,4 +28,4 @@ class CompositeFormat {
   static std::string FormatArgument(const nlohmann::json& value, std::string_view specifier);
 };
 
-}  // namespace quill
+}  // namespace quill::util

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 std::string FirstLine(const char* path) {
@@ -91,4 +91,4 @@ std::uint32_t DeviceInfo::LeadingBytesOfLastAddress(
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-}  // namespace quill
+}  // namespace quill::util

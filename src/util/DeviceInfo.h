@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::util {
 
 class DeviceInfo {
  public:
@@ -23,4 +23,4 @@ class DeviceInfo {
   static std::uint32_t LeadingBytesOfLastAddress(const std::vector<sockaddr_storage>& addresses);
 };
 
-}  // namespace quill
+}  // namespace quill::util

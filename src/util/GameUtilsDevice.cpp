@@ -1,7 +1,7 @@
 #include "util/GameUtilsDevice.h"
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "host/AppPaths.h"
 #include "platform/AndroidClass.h"
 #include "platform/HostBridge.h"

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::util {
 
 QUILL_LUA_BINDINGS(GameUtilsDevice) {
   namespace GU = GameUtils;
@@ -59,4 +59,4 @@ QUILL_LUA_BINDINGS(GameUtilsDevice) {
       .Doc("lets the screen rotate between the two landscape orientations");
 }
 
-}  // namespace quill
+}  // namespace quill::util

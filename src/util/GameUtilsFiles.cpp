@@ -20,7 +20,7 @@
 #include "base/TextEncoding.h"
 #include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/AppPaths.h"
 #include "host/Settings.h"
 #include "net/PacketTypeName.h"
@@ -130,7 +130,7 @@ void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> by
   try {
     AtomicFileWriter::WriteAll(filepath, bytes);
   } catch (const std::exception& e) {
-    fileslog::Error(e.what());
+    base::FilesLog::Error(e.what());
   }
 }
 
@@ -145,7 +145,7 @@ void SaveFileBytesModeForAppend(const std::string& filepath,
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
   if (out) out.flush();
-  if (!out) fileslog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
+  if (!out) base::FilesLog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
 }
 
 std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath) {
@@ -157,7 +157,7 @@ std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepa
 std::optional<std::string> LoadFileText(const std::string& filepath) {
   RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
-  return encoding::DecodeTextWithBom(ReadWholeFile(filepath));
+  return base::DecodeTextWithBom(ReadWholeFile(filepath));
 }
 
 bool FileExists(const std::string& filepath) {
@@ -192,7 +192,7 @@ void DeleteDirectory(const std::string& path) {
 std::string GetMD5String(std::string_view strText) {
   std::string ascii;
   ascii.reserve(strText.size());
-  encoding::ForEachCodePoint(
+  base::ForEachCodePoint(
       strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
   Md5Digest md5;
   md5.Update(ascii.data(), ascii.size());
@@ -255,7 +255,7 @@ std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
   g_currZipSize = 0;
-  fileslog::Info("zip length: " + std::to_string(bytes.size()));
+  base::FilesLog::Info("zip length: " + std::to_string(bytes.size()));
   std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
   Extractor().CheckFits(*reader, _outputPat);
   return reader;
@@ -314,7 +314,7 @@ std::string Decompress(std::span<const std::uint8_t> bytes) {
     if (stream.avail_in == 0 && stream.avail_out != 0) break;
   }
   if (!ended) throw std::runtime_error("Decompress: the gzip data ends too early");
-  return encoding::DecodeTextWithBom(out);
+  return base::DecodeTextWithBom(out);
 }
 
 CapturedImage CaptureScreen(float x, float y, float w, float h) {

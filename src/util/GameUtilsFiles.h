@@ -24,7 +24,7 @@
 #include "util/CapturedImage.h"
 #include "util/StringList.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace GameUtils {
 
@@ -108,4 +108,4 @@ CapturedImage RotateTexture(const CapturedImage& texture);
 std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality);
 
 }  // namespace GameUtils
-}  // namespace quill
+}  // namespace quill::util

@@ -4,7 +4,7 @@
 #include "lua/Bind.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) {
@@ -152,4 +152,4 @@ QUILL_LUA_BINDINGS(GameUtilsFiles) {
       .Doc("compressed bytes of the entries extracted stepwise so far (scripts may reset it)");
 }
 
-}  // namespace quill
+}  // namespace quill::util

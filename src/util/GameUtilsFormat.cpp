@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Utf16View.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "util/CompositeFormat.h"
 
 namespace quill::GameUtils {

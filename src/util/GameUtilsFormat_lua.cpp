@@ -5,7 +5,7 @@
 #include "lua/Bind.h"
 #include "util/GameUtilsFormat.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 std::shared_ptr<LocalDateTime> Shared(const LocalDateTime& value) {
@@ -98,4 +98,4 @@ QUILL_LUA_BINDINGS(GameUtilsFormat) {
       .Doc("\"yyyy-MM-dd[ HH:mm[:ss[.fff]]]\" (or with \"/\") as a DateTime");
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -2,7 +2,7 @@
 #include "lua/Bind.h"
 #include "transport/ScriptHttpRequests.h"
 
-namespace quill {
+namespace quill::util {
 
 QUILL_LUA_BINDINGS(GameUtilsHttp) {
   m.StaticClass("GameUtils")
@@ -15,4 +15,4 @@ QUILL_LUA_BINDINGS(GameUtilsHttp) {
           "called once when it ends (status 0 and the error text without a response)");
 }
 
-}  // namespace quill
+}  // namespace quill::util

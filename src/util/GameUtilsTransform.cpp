@@ -4,11 +4,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/BoxCollider.h"
-#include "engine/Camera.h"
-#include "engine/Instantiate.h"
-#include "engine/LayerNames.h"
-#include "engine/Log.h"
+#include "engine/components/BoxCollider.h"
+#include "engine/components/Camera.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/LayerNames.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
@@ -17,7 +17,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "ui/WindowMgr.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace {
 engine::GameObject* ObjectOf(engine::Object* target) {
@@ -182,11 +182,11 @@ std::shared_ptr<engine::Tween> DoNumber(engine::Text* target, std::int64_t from,
 std::shared_ptr<engine::Tween> DoTxtColor(engine::Text* target, float r, float g, float b,
                                           float duration) {
   if (!target) throw std::invalid_argument("DoTxtColor: no text label");
-  return engine::tweens::Color(*target, {r, g, b, 1}, duration).shared_from_this();
+  return engine::tween::Color(*target, {r, g, b, 1}, duration).shared_from_this();
 }
 
 void DelayedCall(float time, std::function<void()> func) {
-  engine::tweens::DelayedCall(time, std::move(func), true);
+  engine::tween::DelayedCall(time, std::move(func), true);
 }
 
 engine::Vector2 World2UILocalPosition(engine::Camera* c, engine::RectTransform* rect,
@@ -290,4 +290,4 @@ bool IsActive(engine::Object* com) {
 
 }  // namespace LuaExtensions
 
-}  // namespace quill
+}  // namespace quill::util

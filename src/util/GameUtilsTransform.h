@@ -10,16 +10,16 @@
 #include <string>
 #include <tuple>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/components/Camera.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace GameUtils {
 
@@ -99,4 +99,4 @@ bool IsActive(engine::Object* com);
 
 }  // namespace LuaExtensions
 
-}  // namespace quill
+}  // namespace quill::util

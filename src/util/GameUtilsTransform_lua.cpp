@@ -3,7 +3,7 @@
 #include "lua/Bind.h"
 #include "util/GameUtilsTransform.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace {
 // Scripts pass a scene object or any of its components where an operation takes "an
@@ -167,4 +167,4 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Doc("the object's own active flag (false when gone)");
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -5,7 +5,7 @@
 
 #include "util/LocalDateTime.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 // Province-level codes, "x" between two-digit codes, so that a two-digit search can only
@@ -72,4 +72,4 @@ bool IdentityNumber::Is15Plausible(std::string_view id) {
                         Number(id.substr(10, 2)));
 }
 
-}  // namespace quill
+}  // namespace quill::util

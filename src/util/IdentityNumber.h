@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace quill {
+namespace quill::util {
 
 class IdentityNumber {
  public:
@@ -22,4 +22,4 @@ class IdentityNumber {
   static bool HasKnownRegion(std::string_view id);
 };
 
-}  // namespace quill
+}  // namespace quill::util

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace quill {
+namespace quill::util {
 
 std::string LocalDateTime::ToString() const {
   char text[64];
@@ -48,4 +48,4 @@ bool IsCalendarDate(int year, int month, int day) {
   return day <= last;
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quill {
+namespace quill::util {
 
 struct LocalDateTime {
   int Year = 1;
@@ -31,4 +31,4 @@ struct LocalDateTime {
 // True when year/month/day name a real day of the proleptic Gregorian calendar, year 1..9999.
 bool IsCalendarDate(int year, int month, int day);
 
-}  // namespace quill
+}  // namespace quill::util

@@ -12,13 +12,13 @@
 #include <stdexcept>
 
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "util/NetworkProbe.h"
 
-namespace quill {
+namespace quill::util {
 
 namespace {
 
@@ -174,7 +174,7 @@ std::string LuaUtil::GetFileText(const std::string& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   std::string bytes = buffer.str();
-  return encoding::DecodeTextWithBom(
+  return base::DecodeTextWithBom(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
@@ -231,4 +231,4 @@ std::string LuaUtil::md5fileByHashAlgorithm(const std::string& path) {
   return DigestFile(in, 16384, true);
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "engine/Singletion.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "lua/Convert.h"
 #include "lua/Ref.h"
 
-namespace quill {
+namespace quill::util {
 
 class LuaUtil {
  public:
@@ -101,4 +101,4 @@ struct LuaUtilRandom : engine::Singletion<LuaUtilRandom> {
   std::mt19937 engine{std::random_device{}()};
 };
 
-}  // namespace quill
+}  // namespace quill::util

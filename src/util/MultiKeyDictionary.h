@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace quill {
+namespace quill::util {
 
 template <class K1, class K2, class V>
 class MultiKeyDictionary {
@@ -31,4 +31,4 @@ class MultiKeyDictionary {
   std::map<K1, Inner> outer_;
 };
 
-}  // namespace quill
+}  // namespace quill::util

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 constexpr unsigned kRouteUp = 0x1;  // RTF_UP
@@ -154,4 +154,4 @@ NetworkProbe::Reach NetworkProbe::Reachability() const {
   return best;
 }
 
-}  // namespace quill
+}  // namespace quill::util

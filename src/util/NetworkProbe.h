@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill {
+namespace quill::util {
 
 class NetworkProbe {
  public:
@@ -53,4 +53,4 @@ class NetworkProbe {
   bool interfacesGiven_ = false;
 };
 
-}  // namespace quill
+}  // namespace quill::util

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/ScreenPainter.h"
-#include "engine/World.h"
+#include "engine/runtime/ScreenPainter.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 constexpr int kMaxCaptureSide = 16384;
@@ -60,4 +60,4 @@ CapturedImage CaptureCurrentScreen(float x, float y, float w, float h) {
   return CaptureFrameBuffer(blank, x, y, w, h);
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quill {
+namespace quill::util {
 
 std::size_t StringList::Checked(int index, std::size_t limit) const {
   if (index < 0 || static_cast<std::size_t>(index) >= limit)
@@ -45,4 +45,4 @@ void StringList::Set(int index, std::string item) {
   items_[Checked(index, items_.size())] = std::move(item);
 }
 
-}  // namespace quill
+}  // namespace quill::util

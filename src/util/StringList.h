@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quill {
+namespace quill::util {
 
 class StringList {
  public:
@@ -28,4 +28,4 @@ class StringList {
   std::vector<std::string> items_;
 };
 
-}  // namespace quill
+}  // namespace quill::util

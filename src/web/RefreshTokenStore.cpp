@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/PlayerPrefs.h"
+#include "engine/runtime/World.h"
 #include "web/SecretServiceStore.h"
 
 namespace quill::web {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "net/WebChannelCodec.h"
 
 namespace quill::web {

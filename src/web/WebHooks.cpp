@@ -1,7 +1,7 @@
 #include "web/WebHooks.h"
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 
 namespace quill::web {
 namespace {

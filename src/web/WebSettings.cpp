@@ -1,6 +1,6 @@
 #include "web/WebSettings.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 
 namespace quill::web {

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "base/TextEncoding.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/World.h"
-#include "web/WebAnswer.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/SceneManager.h"
 #include "net/WebChannelCodec.h"
+#include "web/WebAnswer.h"
 #include "web/WebHooks.h"
 #include "web/WebSettings.h"
 
@@ -128,7 +128,7 @@ void WebSocketComponent::SendFeedback(int cmdId, const std::string& playerid,
                        (answer.arrived ? "status " + std::to_string(answer.status) : answer.error));
       return;
     }
-    WebHooks::Current().dispatchWeb(cmdId, encoding::SanitizeUtf8(answer.body));
+    WebHooks::Current().dispatchWeb(cmdId, base::SanitizeUtf8(answer.body));
   });
 }
 
@@ -195,7 +195,7 @@ void WebSocketComponent::OnGetAnswer(int cmdId, const std::string& requestUrl,
                      std::to_string(answer.status));
     return;
   }
-  std::string text = encoding::SanitizeUtf8(answer.body);
+  std::string text = base::SanitizeUtf8(answer.body);
   if (text.size() != answer.body.size() || text != answer.body)
     engine::LogWarning("web answer of " + requestUrl + " was not valid UTF-8; bad bytes replaced");
   if (!ServerPbKey && !LearnServerKey(text, requestUrl)) return;

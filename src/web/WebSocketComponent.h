@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/ComponentSingletion.h"
 #include "base/CryptoHelper.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/ComponentSingletion.h"
 #include "web/RefreshTokenStore.h"
 #include "web/WebApiRequests.h"
 #include "web/WebChannel.h"

@@ -389,10 +389,10 @@ TEST_F(HotUpdateTest, SignedManifestsAreRefusedUnlessTheyVerify) {
   const fs::path otherKey = work_.path() / "other.key";
   std::string publicKey;
   {
-    const std::string pem = quill::ed25519::GeneratePrivateKeyPem();
+    const std::string pem = base::Ed25519::GeneratePrivateKeyPem();
     Put(key, pem);
-    Put(otherKey, quill::ed25519::GeneratePrivateKeyPem());
-    publicKey = quill::ed25519::PublicKeyHexOf(pem);
+    Put(otherKey, base::Ed25519::GeneratePrivateKeyPem());
+    publicKey = base::Ed25519::PublicKeyHexOf(pem);
   }
   NginxServer nginx(ServerRoot().string());
   Install(nginx.port());

@@ -7,7 +7,7 @@
 
 #include "base/Md5Digest.h"
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 TEST(HexText, WritesTwoDigitsPerByteInEitherCase) {
@@ -47,4 +47,4 @@ TEST(Md5Digest, KnownAnswersAndStartsOverAfterFinishing) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::base

@@ -15,7 +15,7 @@
 #include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST_F(UnpackJournalTest, AHugeRecordIsDiscardedUnread) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::base

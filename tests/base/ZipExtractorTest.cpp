@@ -14,7 +14,7 @@
 #include "base/Md5Digest.h"
 #include "base/ZipExtractor.h"
 
-namespace quill {
+namespace quill::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,7 +73,7 @@ class ZipExtractorTest : public ::testing::Test {
 };
 
 TEST_F(ZipExtractorTest, NamesDecodeFromGbkUnlessFlaggedUtf8) {
-  const ZipExtractResult result = Extract({{gbk::FromUtf8("脚本/中文.lua"), "gbk", false},
+  const ZipExtractResult result = Extract({{base::Utf8ToGbk("脚本/中文.lua"), "gbk", false},
                                            {"数据/名字.txt", "utf8", true},
                                            {"plain/dir/", "", true}});
   EXPECT_TRUE(result.ok());
@@ -166,4 +166,4 @@ TEST_F(ZipExtractorTest, ADirectoryInTheWayFailsOnlyThatEntry) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::base

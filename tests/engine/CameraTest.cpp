@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/LayerNames.h"
-#include "engine/Transform.h"
+#include "engine/components/Camera.h"
+#include "engine/scene/LayerNames.h"
+#include "engine/scene/Transform.h"
 
 namespace quill::engine {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/Application.h"
-#include "engine/ManualClock.h"
-#include "engine/World.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/World.h"
 
 namespace quill::testing {
 

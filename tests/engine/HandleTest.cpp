@@ -4,7 +4,7 @@
 
 #include "Recorder.h"
 #include "engine/Engine.h"
-#include "engine/Instantiate.h"
+#include "engine/templates/Instantiate.h"
 
 namespace quill::engine {
 namespace {

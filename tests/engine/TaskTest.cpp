@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
-#include "engine/ManualClock.h"
+#include "engine/frame/ManualClock.h"
 
 namespace quill::engine {
 namespace {

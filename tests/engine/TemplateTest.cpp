@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
-#include "engine/Instantiate.h"
-#include "engine/Transform.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Transform.h"
+#include "engine/templates/Instantiate.h"
 
 namespace quill::engine {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/ManualClock.h"
+#include "engine/frame/ManualClock.h"
 
 namespace quill::engine {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Recorder.h"
 #include "engine/Engine.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 namespace quill::engine {
 namespace {

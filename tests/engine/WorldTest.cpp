@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/ComponentSingletion.h"
 #include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Singletion.h"
+#include "engine/runtime/PlayerPrefs.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/ComponentSingletion.h"
 
 namespace quill::engine {
 namespace {

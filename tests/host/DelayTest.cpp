@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "HostFixture.h"
-#include "engine/GameObject.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "host/Delay.h"
 #include "startup/GameMgr.h"
 #include "transport/HttpCache.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
 namespace quill::testing {
 

@@ -1,7 +1,7 @@
 // The script host: native modules across rebuilds, the lookup order, CallFunction, and
 // engine objects as scripts see them.
 #include "HostFixture.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "host/AppPaths.h"
 #include "host/LuaConst.h"
 #include "host/LuaManager.h"

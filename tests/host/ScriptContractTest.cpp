@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "HostFixture.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/LuaManager.h"
 #include "host/Settings.h"
 #include "lua/CallGuard.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::host {
 namespace {
 
 TEST(Settings, OverridesReadJsonWhenItParsesAndTextOtherwise) {
@@ -22,4 +22,4 @@ TEST(Settings, OverridesReadJsonWhenItParsesAndTextOtherwise) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::host

@@ -1,6 +1,6 @@
 // The client comes up: Main.lua, the reset into the game scripts, the notifications.
 #include "HostFixture.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/SceneManager.h"
 #include "host/LuaManager.h"
 #include "resources/GameTimerTask.h"
 #include "startup/GameMgr.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <regex>
 
-#include "engine/Vector3.h"
-#include "engine/World.h"
+#include "engine/math/Vector3.h"
+#include "engine/runtime/World.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 

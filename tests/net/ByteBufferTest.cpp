@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -298,4 +298,4 @@ TEST_F(ByteBufferTest, MalformedUtf8ComesBackReplaced) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

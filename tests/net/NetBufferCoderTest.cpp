@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -182,4 +182,4 @@ TEST_F(NetBufferCoderTest, KeyChainStepMatchesTheKnownAnswers) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

@@ -4,14 +4,14 @@
 
 #include <numeric>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "net/NetMessageHead.h"
 #include "net/TCP_Command.h"
 #include "net/TCP_Head.h"
 #include "net/TCP_Info.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -166,4 +166,4 @@ TEST_F(NetPacketTest, ShortInputReadsAsZeros) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

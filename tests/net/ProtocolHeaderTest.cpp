@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 std::array<std::uint8_t, 14> Unmasked(std::array<std::uint8_t, 14> bytes, const HeaderKeys& keys) {
@@ -97,12 +97,12 @@ TEST(ProtocolHeaderTest, HeadersMadeWithOtherKeysDoNotPassTheCheck) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 
-namespace quill {
+namespace quill::net {
 namespace {
 
 TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
@@ -121,4 +121,4 @@ TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::net

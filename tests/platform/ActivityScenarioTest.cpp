@@ -7,13 +7,13 @@
 
 #include "MessageRecorder.h"
 #include "TempFolder.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "platform/ActivityScenario.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr const char* kLoginPaths = R"({
@@ -129,4 +129,4 @@ TEST(ActivityScenario, AVendorCallWithoutAnAnswerIsLogged) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

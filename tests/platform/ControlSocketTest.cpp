@@ -14,12 +14,12 @@
 
 #include "MessageRecorder.h"
 #include "TempFolder.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 // A blocking client with a receive time-out, so a missing reply fails instead of hanging.
@@ -198,4 +198,4 @@ TEST_F(ControlSocketTest, PolledByTheFrameLoop) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

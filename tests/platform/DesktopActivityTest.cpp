@@ -8,14 +8,14 @@
 
 #include "MessageRecorder.h"
 #include "TempFolder.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "host/Settings.h"
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 using K = ActivityResultKind;
@@ -154,4 +154,4 @@ TEST_F(DesktopActivityTest, ScenarioStartMessagesArriveNextFrame) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "platform/DesktopActivity.h"
 #include "platform/LinkOpener.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 TEST(LinkOpener, OnlyWebLinksWithAHost) {
@@ -100,4 +100,4 @@ TEST_F(LinkOpenerSpawn, AMissingOpenerIsLoggedNotFatal) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

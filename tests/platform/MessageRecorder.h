@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "platform/ActivityScenario.h"
 
 namespace quill::test {

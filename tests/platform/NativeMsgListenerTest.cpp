@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "host/LuaManager.h"
 #include "platform/NativeMsgListener.h"
 #include "startup/GameMgr.h"
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,4 +119,4 @@ TEST_F(NativeMsgListenerTest, TheMachineIdFollowsTheDeviceIdentifier) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,4 +70,4 @@ TEST(QrCodeImage, TextsThatCannotBeEncodedAreRefused) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -1,13 +1,13 @@
 // The analytics SDK starts once per client, with the first channel.
 #include <gtest/gtest.h>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 #include "platform/AnalyticsStandIn.h"
 #include "platform/SDKMgr.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 constexpr const char* kKey = "0123456789ABCDEF0123456789ABCDEF";
@@ -55,4 +55,4 @@ TEST(SDKMgr, AMalformedKeyIsReportedWithoutItsValue) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "WebFixture.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 #include "platform/HWHelper.h"
 #include "platform/WXHelper.h"
 #include "startup/WebHookSetup.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 class VendorLoginTest : public test::WebFixture {
@@ -173,4 +173,4 @@ TEST(HWHelperLogin, SevenFieldsBecomeTheJsonInOrder) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "WebFixture.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill {
+namespace quill::platform {
 namespace {
 
 class ShownImage : public engine::Behaviour {
@@ -127,4 +127,4 @@ TEST(HeadPicture, DecodesJpegAndRefusesOtherBytes) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::platform

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "RenderFixture.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Text.h"
 #include "render/DesktopWindow.h"

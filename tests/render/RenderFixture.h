@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/ManualClock.h"
-#include "engine/ScreenPainter.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/runtime/ScreenPainter.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"

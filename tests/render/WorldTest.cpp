@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/Camera.h"
-#include "engine/MeshRenderer.h"
-#include "engine/world/MeshFilter.h"
+#include "engine/components/Camera.h"
+#include "engine/components/MeshRenderer.h"
 #include "engine/ui/SpriteRenderer.h"
+#include "engine/world/MeshFilter.h"
 
 namespace quill::render {
 namespace {

@@ -1,10 +1,10 @@
 #include <cstdlib>
 
 #include "ResourceFixture.h"
-#include "engine/AudioOutput.h"
-#include "engine/GameObject.h"
-#include "engine/PointerClickHandler.h"
-#include "engine/SceneManager.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/components/PointerClickHandler.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "resources/AudioManager.h"
 #include "resources/ResourceMgr.h"
 #include "resources/UIButtonSound.h"

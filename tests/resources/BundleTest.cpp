@@ -3,14 +3,14 @@
 #include <fstream>
 
 #include "ResourceFixture.h"
-#include "engine/AssetBundle.h"
-#include "engine/AssetStore.h"
-#include "engine/AudioClip.h"
-#include "engine/BundleIndex.h"
-#include "engine/BundleZipWriter.h"
-#include "engine/SpriteAsset.h"
-#include "engine/TextAsset.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/BundleIndex.h"
+#include "engine/assets/BundleZipWriter.h"
+#include "engine/assets/SpriteAsset.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/audio/AudioClip.h"
 
 namespace quill::testing {
 namespace {

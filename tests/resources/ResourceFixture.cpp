@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "../engine/FixtureWorld.h"
-#include "engine/BundlePacker.h"
+#include "engine/assets/BundlePacker.h"
 #include "host/AppPaths.h"
 
 namespace quill::testing {

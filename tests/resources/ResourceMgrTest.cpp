@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "ResourceFixture.h"
-#include "engine/AssetBundle.h"
-#include "engine/SpriteAtlasManager.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/SpriteAtlasManager.h"
 #include "resources/AtlasLoader.h"
 #include "resources/ResourceMgr.h"
 

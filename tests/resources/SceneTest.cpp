@@ -1,6 +1,6 @@
 #include "ResourceFixture.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "resources/GameUtilsScene.h"
 #include "resources/ResourceMgr.h"
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/ManualClock.h"
-#include "engine/World.h"
+#include "engine/frame/ManualClock.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
 #include "resources/GameTimerTask.h"
 
 namespace quill::testing {

@@ -10,8 +10,8 @@
 
 #include "Pump.h"
 #include "ServerProcess.h"
-#include "engine/Clock.h"
-#include "engine/World.h"
+#include "engine/frame/Clock.h"
+#include "engine/runtime/World.h"
 
 namespace quill::test {
 

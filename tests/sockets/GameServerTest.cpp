@@ -8,7 +8,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -80,4 +80,4 @@ TEST(GameServer, LogsInAndPushesTheRoomToEveryConnectionInOrder) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 std::shared_ptr<PacketInfo> Packet(int cmd, std::vector<std::uint8_t> body = {}, int type = 1) {
@@ -115,4 +115,4 @@ TEST(NetPacketCenter, EachWorldHasItsOwnRegistry) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -8,7 +8,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -122,4 +122,4 @@ TEST_F(PacketLogTest, ABrokenLogIsRefusedWithItsLine) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

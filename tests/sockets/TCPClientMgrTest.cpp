@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "GameServer.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "lua/Bind.h"
 #include "lua/State.h"
 #include "sockets/NetPacketCenter.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -115,4 +115,4 @@ TEST_F(TCPClientMgrTest, ScriptsConnectSendAndReceiveBodiesWithZeros) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -5,7 +5,7 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 class UINetLoadingTest : public testing::UiHost {
@@ -90,4 +90,4 @@ TEST_F(UINetLoadingTest, EndLoadingAndTheSocketManagersReplyIds) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "GameServer.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "sockets/NetPacketCenter.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -185,4 +185,4 @@ TEST_F(WebClientGroupTest, CloneCopiesOnlyThePool) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "GameServer.h"
-#include "engine/LogCapture.h"
+#include "engine/runtime/LogCapture.h"
 #include "sockets/SocketType.h"
 
-namespace quill {
+namespace quill::sockets {
 namespace {
 
 using test::PumpUntil;
@@ -166,4 +166,4 @@ TEST_F(WebClientUnitTest, SendingWhileClosedSendsNothingAndCloseForgetsAll) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::sockets

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Pump.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill::transport {
 namespace {

@@ -14,7 +14,7 @@
 #include "Pump.h"
 #include "ScopedTransportDefaults.h"
 #include "TestCa.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "transport/HttpCache.h"
 #include "transport/TransportSettings.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill::test {
 

@@ -14,8 +14,8 @@
 #include "Pump.h"
 #include "ServerProcess.h"
 #include "TestCa.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 
 namespace quill::transport {
 namespace {

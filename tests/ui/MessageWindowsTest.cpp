@@ -1,6 +1,6 @@
 // The host's message windows through their real templates and real clicks.
 #include "UiHost.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"

@@ -1,6 +1,6 @@
 // The scene object pool: limits counted before a return, delayed returns on game time.
 #include "UiHost.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "resources/PooledObject.h"
 #include "resources/SceneObjectPool.h"
 

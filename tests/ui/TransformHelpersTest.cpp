@@ -1,8 +1,8 @@
 // GameUtils' transform and tween helpers and LuaExtensions, called as scripts call them.
 #include "UiHost.h"
-#include "engine/BoxCollider.h"
-#include "engine/Camera.h"
-#include "engine/Transform.h"
+#include "engine/components/BoxCollider.h"
+#include "engine/components/Camera.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"

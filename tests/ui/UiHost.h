@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../host/HostFixture.h"
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/EventSystem.h"
 
 namespace quill::testing {

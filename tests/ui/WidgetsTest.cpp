@@ -1,6 +1,6 @@
 // The small widgets and adaptation pieces.
 #include "UiHost.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Gestures.h"
 #include "engine/ui/Image.h"

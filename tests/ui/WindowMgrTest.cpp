@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "UiHost.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/CanvasScaler.h"
 #include "ui/ScreenRatioInfo.h"
 #include "ui/UIWindowBehaviour.h"

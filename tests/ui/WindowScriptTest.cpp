@@ -1,6 +1,6 @@
 // Windows bound to scripts: binding, lifecycle calls, click handlers through real clicks.
 #include "UiHost.h"
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "host/LuaManager.h"
 #include "lua/Convert.h"
 #include "ui/UButton.h"

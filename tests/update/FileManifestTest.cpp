@@ -3,7 +3,7 @@
 
 #include "update/FileManifest.h"
 
-namespace quill {
+namespace quill::update {
 namespace {
 
 TEST(FileManifestTest, VersionsFollowTheFloatRule) {
@@ -97,4 +97,4 @@ TEST(FileManifestTest, SafePathsStayBelowTheDataFolder) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::update

@@ -11,14 +11,14 @@
 #include "LocalServers.h"
 #include "Pump.h"
 #include "ScopedTransportDefaults.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
 #include "transport/TransportSettings.h"
 #include "update/HttpRequestDownload.h"
 #include "update/HttpRequestMgr.h"
 
-namespace quill {
+namespace quill::update {
 namespace {
 
 using test::PumpUntil;
@@ -295,4 +295,4 @@ TEST_F(HttpRequestMgrTest, ScriptsReachTheManagers) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::update

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/LogCapture.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/PlayerPrefs.h"
+#include "engine/runtime/World.h"
 #include "web/RefreshTokenStore.h"
 #include "web/SecretServiceStore.h"
 

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "engine/LogCapture.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/PlayerPrefs.h"
+#include "engine/runtime/World.h"
 
 namespace quill::web {
 namespace {

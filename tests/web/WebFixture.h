@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "OperatorService.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 #include "web/WebHooks.h"
 #include "web/WebSocketComponent.h"

@@ -1,6 +1,6 @@
 #include "engine/input/Input.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill::engine {
 

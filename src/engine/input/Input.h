@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "engine/input/KeyCode.h"
 
 namespace quill::engine {

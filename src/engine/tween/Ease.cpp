@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 namespace {
 constexpr float kBack = 1.70158f;
@@ -98,4 +98,4 @@ std::string_view EaseName(Ease ease) {
   return "Linear";
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

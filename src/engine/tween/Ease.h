@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 enum class Ease {
   Linear,
@@ -42,4 +42,4 @@ inline float EvaluateInline(Ease ease, float t) {
 std::optional<Ease> EaseByName(std::string_view name);
 std::string_view EaseName(Ease ease);
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -5,7 +5,7 @@
 
 #include "engine/tween/TweenManager.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 namespace {
 float PartLength(const Tween& tween) {
@@ -93,4 +93,4 @@ void Sequence::GotoOn(float time, Object* target) {
   }
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -8,7 +8,7 @@
 
 #include "engine/tween/Tween.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 class Sequence : public Tween {
  public:
@@ -43,4 +43,4 @@ class Sequence : public Tween {
   float placed_ = -1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -5,7 +5,7 @@
 
 #include "engine/tween/TweenStep.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 namespace {
 // Callbacks run from a copy: one may replace or clear the slot it was called from.
@@ -169,4 +169,4 @@ void Tween::Kill(bool complete) {
   if (extras_ && extras_->onKill) Run(extras_->onKill);
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenValue.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 enum class LoopType { Restart, Yoyo };
 
@@ -132,4 +132,4 @@ class Tween : public std::enable_shared_from_this<Tween> {
   std::string id_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
 #include "engine/tween/TweenStep.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 TweenManager::TweenManager() {
   hook_ = World::Current().loop().AddHook(FramePhase::BeforeLateUpdate, "Tweens", [this] {
@@ -133,4 +133,4 @@ void TweenManager::Step(float deltaTime, float unscaledDeltaTime) {
     std::erase_if(tweens_, [](const auto& t) { return !t || !t->active(); });
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/FrameLoop.h"
-#include "engine/Object.h"
-#include "engine/Singletion.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/Object.h"
 #include "engine/tween/Tween.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 class TweenManager : public Singletion<TweenManager> {
  public:
@@ -48,4 +48,4 @@ class TweenManager : public Singletion<TweenManager> {
   FrameLoop::HookId hook_ = 0;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

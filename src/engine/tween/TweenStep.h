@@ -8,7 +8,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenValueOps.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 [[gnu::always_inline]] inline bool Tween::Step(float dt, Object* target) {
   const float time = elapsed_ + dt;
@@ -29,4 +29,4 @@ namespace quill::engine {
   return active();
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

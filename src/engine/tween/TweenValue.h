@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 enum class TweenValue : std::uint8_t {
   None,  // the tween's own callbacks do the work
@@ -28,4 +28,4 @@ using TweenChannels = std::array<float, 4>;
 // Transform for the transform values, a RectTransform for the anchored position, a
 // Graphic for colour and alpha.
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

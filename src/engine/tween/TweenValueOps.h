@@ -4,11 +4,11 @@
 
 #include "engine/tween/TweenValue.h"
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 namespace tween_values {
 
@@ -105,4 +105,4 @@ inline TweenChannels ReadTweenValue(TweenValue kind, Object& object) {
   }
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine::tweens {
+namespace quill::engine::tween {
 
 namespace {
 
@@ -94,4 +94,4 @@ Sequence& NewSequence() {
   return *sequence;
 }
 
-}  // namespace quill::engine::tweens
+}  // namespace quill::engine::tween

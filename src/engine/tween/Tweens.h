@@ -6,19 +6,18 @@
 #include <functional>
 #include <memory>
 
-#include "engine/Color.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tween.h"
 
-namespace quill::engine {
+namespace quill::engine::tween {
 
 class Graphic;
 class RectTransform;
 class Transform;
 
-namespace tweens {
 
 Tween& Move(Transform& target, Vector3 end, float duration);
 Tween& LocalMove(Transform& target, Vector3 end, float duration);
@@ -37,5 +36,4 @@ Tween& Int(std::function<int()> get, std::function<void(int)> set, int end, floa
 Tween& DelayedCall(float delay, std::function<void()> call, bool ignoreTimeScale = true);
 Sequence& NewSequence();
 
-}  // namespace tweens
-}  // namespace quill::engine
+}  // namespace quill::engine::tween

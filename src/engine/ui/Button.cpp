@@ -2,9 +2,9 @@
 
 #include "engine//ui/Button.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void Button::Press() {
   if (!IsInteractable()) return;
@@ -37,4 +37,4 @@ nlohmann::json Button::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,7 +5,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
   QUILL_COMPONENT(Button)
@@ -25,4 +25,4 @@ class Button : public Selectable, public IPointerClickHandler, public ISubmitHan
   UIEvent<> onClick_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,14 +1,14 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIComponents.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 Canvas::Canvas() {
   LinkUIComponents();
@@ -68,12 +68,12 @@ void Canvas::Awake() {
 }
 
 void Canvas::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "sortingOrder", sortingOrder_);
-  fields::Read(f, "overrideSorting", overrideSorting_);
+  engine::FieldValues::Read(f, "sortingOrder", sortingOrder_);
+  engine::FieldValues::Read(f, "overrideSorting", overrideSorting_);
 }
 
 nlohmann::json Canvas::WriteFields() const {
   return {{"sortingOrder", sortingOrder_}, {"overrideSorting", overrideSorting_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

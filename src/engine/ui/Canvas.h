@@ -4,9 +4,9 @@
 // lower-left corner of the screen at the world origin. A nested canvas that overrides
 // sorting is drawn with its own sorting order instead of in its parent's order.
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RectTransform;
 
@@ -39,4 +39,4 @@ class Canvas : public Component {
   bool overrideSorting_ = false;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

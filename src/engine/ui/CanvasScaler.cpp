@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
   if (!(screenWidth > 0 && screenHeight > 0 && referenceResolution_.x > 0 &&
@@ -46,13 +46,13 @@ void CanvasScaler::Update() {
 }
 
 void CanvasScaler::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "referenceResolution", referenceResolution_);
-  fields::Read(f, "matchWidthOrHeight", match_);
+  engine::FieldValues::Read(f, "referenceResolution", referenceResolution_);
+  engine::FieldValues::Read(f, "matchWidthOrHeight", match_);
 }
 
 nlohmann::json CanvasScaler::WriteFields() const {
-  return {{"referenceResolution", fields::Write(referenceResolution_)},
+  return {{"referenceResolution", engine::FieldValues::Write(referenceResolution_)},
           {"matchWidthOrHeight", match_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -4,10 +4,10 @@
 // weighted by matchWidthOrHeight (0 keeps the width, 1 the height). Applied when created,
 // whenever a value changes, and each frame if the screen's size changed.
 
-#include "engine/Behaviour.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class CanvasScaler : public Behaviour {
   QUILL_COMPONENT(CanvasScaler)
@@ -33,4 +33,4 @@ class CanvasScaler : public Behaviour {
   int appliedHeight_ = -1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -2,14 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 ContentSizeFitter::FitMode ModeByName(const std::string& name) {
@@ -72,8 +72,8 @@ void ContentSizeFitter::LateUpdate() {
 
 void ContentSizeFitter::ReadFields(const nlohmann::json& f) {
   std::string h = ModeName(horizontalFit), v = ModeName(verticalFit);
-  fields::Read(f, "horizontalFit", h);
-  fields::Read(f, "verticalFit", v);
+  engine::FieldValues::Read(f, "horizontalFit", h);
+  engine::FieldValues::Read(f, "verticalFit", v);
   horizontalFit = ModeByName(h);
   verticalFit = ModeByName(v);
 }
@@ -82,4 +82,4 @@ nlohmann::json ContentSizeFitter::WriteFields() const {
   return {{"horizontalFit", ModeName(horizontalFit)}, {"verticalFit", ModeName(verticalFit)}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -4,9 +4,9 @@
 // image's sprite size). Applied when enabled, when asked, and each frame while the
 // content's size differs from the rectangle's.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class ContentSizeFitter : public Behaviour {
   QUILL_COMPONENT(ContentSizeFitter)
@@ -33,4 +33,4 @@ class ContentSizeFitter : public Behaviour {
   bool dirty_ = true;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,7 +6,7 @@
 
 #include "engine/ui/PointerEventData.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct IPointerDownHandler {
   virtual ~IPointerDownHandler() = default;
@@ -57,4 +57,4 @@ struct ISubmitHandler {
   virtual void OnSubmit(BaseEventData& event) = 0;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

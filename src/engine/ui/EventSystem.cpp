@@ -7,11 +7,11 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/Component.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/EventHandlers.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 
@@ -373,4 +373,4 @@ void EventSystem::Notify(PointerPhase phase, int pointerId, Vector2 screen) {
   for (const auto& [id, observer] : snapshot) observer(phase, pointerId, screen);
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -16,13 +16,13 @@
 #include <map>
 #include <vector>
 
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
-#include "engine/Singletion.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/runtime/Singletion.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/UIDrawList.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -92,4 +92,4 @@ class EventSystem : public Singletion<EventSystem> {
   int nextObserver_ = 1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 // Sizes beyond this are refused by clamping: a script asking for a font size of a
@@ -104,4 +104,4 @@ LineMetrics Font::Lines(int pixelSize) {
   return lines;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct GlyphMetrics {
   float advance = 0;  // pen movement in pixels
@@ -65,4 +65,4 @@ class Font {
   std::map<std::pair<int, char32_t>, GlyphMetrics> glyphs_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,8 +1,8 @@
 #include "engine/ui/FontLibrary.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 FontLibrary::FontLibrary() = default;
 
@@ -49,4 +49,4 @@ std::shared_ptr<Font> FontLibrary::Find(const std::string& name) {
   return Default();
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

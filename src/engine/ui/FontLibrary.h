@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 #include "engine/ui/Font.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class FontLibrary : public Singletion<FontLibrary> {
  public:
@@ -35,4 +35,4 @@ class FontLibrary : public Singletion<FontLibrary> {
   bool defaultTried_ = false;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,9 +1,9 @@
 #include "engine/ui/Gestures.h"
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "engine/ui/EventSystem.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 Gestures::Gestures() {
   observer_ = EventSystem::Instance().AddObserver([this](PointerPhase phase, int, Vector2 at) {
@@ -23,4 +23,4 @@ Gestures::~Gestures() {
     if (EventSystem* events = EventSystem::InstanceIfMade()) events->RemoveObserver(observer_);
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Singletion.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct Gesture {
   enum class Kind { Tap, Swipe };
@@ -39,4 +39,4 @@ class Gestures : public Singletion<Gestures> {
   std::vector<Gesture> recognised_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

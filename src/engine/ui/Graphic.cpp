@@ -1,15 +1,15 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/MeshModifier.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 RectTransform& Graphic::rectTransform() const {
   RectTransform* rect = gameObject()->GetComponent<RectTransform>();
@@ -88,13 +88,13 @@ void Graphic::OnPopulateMesh(MeshBuilder& builder, const Rect& r) {
 }
 
 void Graphic::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "color", color_);
-  fields::Read(f, "raycastTarget", raycastTarget_);
+  engine::FieldValues::Read(f, "color", color_);
+  engine::FieldValues::Read(f, "raycastTarget", raycastTarget_);
   dirty_ = true;
 }
 
 nlohmann::json Graphic::WriteFields() const {
-  return {{"color", fields::Write(color_)}, {"raycastTarget", raycastTarget_}};
+  return {{"color", engine::FieldValues::Write(color_)}, {"raycastTarget", raycastTarget_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,12 +5,12 @@
 // MeshModifier on its object, in component order. Renderers and hit tests read graphics
 // through the canvas's draw list; graphics never draw themselves.
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/Rect.h"
+#include "engine/math/Color.h"
+#include "engine/math/Rect.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Canvas;
 class RectTransform;
@@ -68,4 +68,4 @@ class Graphic : public Behaviour {
   MeshBuilder mesh_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

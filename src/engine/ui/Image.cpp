@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteLibrary.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void AddRectQuad(MeshBuilder& builder, const Rect& p, const Rect& uv, const Color& c) {
   builder.AddQuad({{p.xMin(), p.yMin(), 0}, c, {uv.xMin(), uv.yMin()}},
@@ -146,15 +146,15 @@ const char* ImageTypeName(Image::Type type) {
 void Image::ReadFields(const nlohmann::json& f) {
   Graphic::ReadFields(f);
   std::string typeName = ImageTypeName(type_);
-  fields::Read(f, "type", typeName);
+  engine::FieldValues::Read(f, "type", typeName);
   type_ = TypeByName(typeName);
-  fields::Read(f, "fillAmount", fillAmount_);
+  engine::FieldValues::Read(f, "fillAmount", fillAmount_);
   fillAmount_ = std::isnan(fillAmount_) ? 0.0f : std::clamp(fillAmount_, 0.0f, 1.0f);
   std::string method = fillMethod_ == FillMethod::Vertical ? "Vertical" : "Horizontal";
-  fields::Read(f, "fillMethod", method);
+  engine::FieldValues::Read(f, "fillMethod", method);
   fillMethod_ = method == "Vertical" ? FillMethod::Vertical : FillMethod::Horizontal;
-  fields::Read(f, "fillOrigin", fillOrigin_);
-  fields::Read(f, "sprite", spriteName_);
+  engine::FieldValues::Read(f, "fillOrigin", fillOrigin_);
+  engine::FieldValues::Read(f, "sprite", spriteName_);
   if (!spriteName_.empty()) {
     sprite_ = SpriteLibrary::Instance().FindSprite(spriteName_);
     if (!sprite_) LogWarning("Image: no sprite named \"" + spriteName_ + "\"; drawn without one");
@@ -171,4 +171,4 @@ nlohmann::json Image::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/Sprite.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Sprite.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Image : public Graphic {
   QUILL_COMPONENT(Image)
@@ -56,4 +56,4 @@ class Image : public Graphic {
 // A quad with the given corners and texture rectangle.
 void AddRectQuad(MeshBuilder& builder, const Rect& position, const Rect& uv, const Color& color);
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIFields.h"
 #include "engine/ui/Utf8.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 std::string InputField::Limited(const std::string& text) const {
   if (characterLimit <= 0) return text;
@@ -50,9 +50,9 @@ void InputField::Awake() {
 
 void InputField::ReadFields(const nlohmann::json& f) {
   Selectable::ReadFields(f);
-  fields::Read(f, "text", text_);
-  fields::Read(f, "textComponent", textPath_);
-  fields::Read(f, "characterLimit", characterLimit);
+  engine::FieldValues::Read(f, "text", text_);
+  engine::FieldValues::Read(f, "textComponent", textPath_);
+  engine::FieldValues::Read(f, "characterLimit", characterLimit);
   if (auto it = f.find("onValueChanged"); it != f.end())
     onValueChanged_.ReadBindings(*it, "onValueChanged");
   if (auto it = f.find("onEndEdit"); it != f.end()) onEndEdit_.ReadBindings(*it, "onEndEdit");
@@ -68,4 +68,4 @@ nlohmann::json InputField::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Text;
 
@@ -43,4 +43,4 @@ class InputField : public Selectable, public IPointerClickHandler {
   UIEvent<std::string> onEndEdit_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

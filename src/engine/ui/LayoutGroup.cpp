@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/GameObject.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 std::vector<RectTransform*> LaidOutChildren(const GameObject& parent) {
@@ -96,7 +96,7 @@ void LayoutGroup::ReadFields(const nlohmann::json& f) {
   std::string k = kind == Kind::Horizontal ? "Horizontal"
                   : kind == Kind::Grid     ? "Grid"
                                            : "Vertical";
-  fields::Read(f, "kind", k);
+  engine::FieldValues::Read(f, "kind", k);
   if (k == "Horizontal")
     kind = Kind::Horizontal;
   else if (k == "Vertical")
@@ -106,13 +106,13 @@ void LayoutGroup::ReadFields(const nlohmann::json& f) {
   else
     throw std::invalid_argument("field \"kind\" is Horizontal, Vertical or Grid, not \"" + k +
                                 "\"");
-  fields::Read(f, "paddingLeft", paddingLeft);
-  fields::Read(f, "paddingRight", paddingRight);
-  fields::Read(f, "paddingTop", paddingTop);
-  fields::Read(f, "paddingBottom", paddingBottom);
-  fields::Read(f, "spacing", spacing);
-  fields::Read(f, "cellSize", cellSize);
-  fields::Read(f, "columns", columns);
+  engine::FieldValues::Read(f, "paddingLeft", paddingLeft);
+  engine::FieldValues::Read(f, "paddingRight", paddingRight);
+  engine::FieldValues::Read(f, "paddingTop", paddingTop);
+  engine::FieldValues::Read(f, "paddingBottom", paddingBottom);
+  engine::FieldValues::Read(f, "spacing", spacing);
+  engine::FieldValues::Read(f, "cellSize", cellSize);
+  engine::FieldValues::Read(f, "columns", columns);
 }
 
 nlohmann::json LayoutGroup::WriteFields() const {
@@ -123,9 +123,9 @@ nlohmann::json LayoutGroup::WriteFields() const {
           {"paddingRight", paddingRight},
           {"paddingTop", paddingTop},
           {"paddingBottom", paddingBottom},
-          {"spacing", fields::Write(spacing)},
-          {"cellSize", fields::Write(cellSize)},
+          {"spacing", engine::FieldValues::Write(spacing)},
+          {"cellSize", engine::FieldValues::Write(cellSize)},
           {"columns", columns}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

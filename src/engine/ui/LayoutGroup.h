@@ -5,10 +5,10 @@
 // group's preferred size is what its children take, for a content-size fitter above it.
 // Laid out when enabled, when asked, and in every late update.
 
-#include "engine/Behaviour.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class LayoutGroup : public Behaviour {
   QUILL_COMPONENT(LayoutGroup)
@@ -34,4 +34,4 @@ class LayoutGroup : public Behaviour {
   int GridColumns() const;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

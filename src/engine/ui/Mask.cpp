@@ -1,10 +1,10 @@
 #include "engine/ui/Mask.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Scene.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void Mask::OnEnable() {
   world().scene().NoteChange();
@@ -13,4 +13,4 @@ void Mask::OnDisable() {
   world().scene().NoteChange();
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -2,9 +2,9 @@
 // Clips the graphics below its object (not its own) to its rectangle, for drawing and
 // for pointer hits alike. Nested masks clip to the intersection.
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Mask : public Behaviour {
   QUILL_COMPONENT(Mask)
@@ -12,4 +12,4 @@ class Mask : public Behaviour {
   void OnDisable() override;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void MeshBuilder::AddTriangle(int a, int b, int c) {
   const auto n = static_cast<long long>(vertices_.size());
@@ -41,4 +41,4 @@ void MeshBuilder::SetTriangleStream(const std::vector<UIVertex>& stream) {
   for (std::size_t i = 0; i < usable; ++i) indices_[i] = static_cast<int>(i);
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct UIVertex {
   Vector3 position;
@@ -54,4 +54,4 @@ class MeshBuilder {
   std::vector<int> indices_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -3,12 +3,12 @@
 // them (letter spacing, gradients, outlines are such modifiers). A modifier that changes
 // its settings calls SetGraphicDirty so that the mesh is built again.
 
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/MeshBuilder.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class MeshModifier : public Behaviour {
  public:
@@ -23,4 +23,4 @@ class MeshModifier : public Behaviour {
   }
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

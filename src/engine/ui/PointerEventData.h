@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Object.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct BaseEventData {
   Handle<GameObject> selectedObject;
@@ -32,4 +32,4 @@ struct PointerEventData : BaseEventData {
   double clickTime = 0;  // unscaled time of the last click
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

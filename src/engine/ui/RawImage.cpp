@@ -2,7 +2,7 @@
 
 #include "engine/ui/Image.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void RawImage::SetTexture(std::shared_ptr<const Texture> texture) {
   texture_ = std::move(texture);
@@ -18,4 +18,4 @@ void RawImage::OnPopulateMesh(MeshBuilder& builder, const Rect& rect) {
   AddRectQuad(builder, rect, uvRect_, vertexColor());
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "engine/Rect.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Rect.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Sprite.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RawImage : public Graphic {
   QUILL_COMPONENT(RawImage)
@@ -28,4 +28,4 @@ class RawImage : public Graphic {
   Rect uvRect_{0, 0, 1, 1};
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Scene.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/UIComponents.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 Vector2 Mul(Vector2 a, Vector2 b) {
@@ -179,23 +179,23 @@ void RectTransform::Awake() {
 }
 
 void RectTransform::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "anchorMin", anchorMin_);
-  fields::Read(f, "anchorMax", anchorMax_);
-  fields::Read(f, "pivot", pivot_);
-  fields::Read(f, "sizeDelta", sizeDelta_);
+  engine::FieldValues::Read(f, "anchorMin", anchorMin_);
+  engine::FieldValues::Read(f, "anchorMax", anchorMax_);
+  engine::FieldValues::Read(f, "pivot", pivot_);
+  engine::FieldValues::Read(f, "sizeDelta", sizeDelta_);
   // A template that gives no position places the rectangle at its anchors (an anchored
   // position of zero), wherever the parent's pivot puts the parent's origin.
   pendingPosition_ = {0, 0};
-  fields::Read(f, "anchoredPosition", pendingPosition_);
+  engine::FieldValues::Read(f, "anchoredPosition", pendingPosition_);
   hasPendingPosition_ = true;
 }
 
 nlohmann::json RectTransform::WriteFields() const {
-  return {{"anchorMin", fields::Write(anchorMin_)},
-          {"anchorMax", fields::Write(anchorMax_)},
-          {"pivot", fields::Write(pivot_)},
-          {"sizeDelta", fields::Write(sizeDelta_)},
-          {"anchoredPosition", fields::Write(anchoredPosition())}};
+  return {{"anchorMin", engine::FieldValues::Write(anchorMin_)},
+          {"anchorMax", engine::FieldValues::Write(anchorMax_)},
+          {"pivot", engine::FieldValues::Write(pivot_)},
+          {"sizeDelta", engine::FieldValues::Write(sizeDelta_)},
+          {"anchoredPosition", engine::FieldValues::Write(anchoredPosition())}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

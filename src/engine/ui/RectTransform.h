@@ -9,12 +9,12 @@
 
 #include <array>
 
-#include "engine/Component.h"
-#include "engine/Rect.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/Component.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RectTransform : public Component {
   QUILL_COMPONENT(RectTransform)
@@ -83,4 +83,4 @@ class RectTransform : public Component {
   mutable Vector2 pendingPosition_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,8 +1,8 @@
 #include "engine/ui/RectTransformUtility.h"
 
-#include "engine/Camera.h"
-#include "engine/Ray.h"
-#include "engine/Transform.h"
+#include "engine/components/Camera.h"
+#include "engine/math/Ray.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 
 namespace quill::engine::RectTransformUtility {

@@ -3,9 +3,9 @@
 // world units of screen pixels, so a screen point falls straight onto it; a rectangle
 // seen through a camera is met by the camera's ray through the point.
 
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Camera;
 class RectTransform;
@@ -20,4 +20,4 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 scree
                                         const Camera* camera, Vector2& local);
 
 }  // namespace RectTransformUtility
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 RectTransform* ScrollRect::content() const {
   return static_cast<RectTransform*>(content_.Get());
@@ -122,10 +122,10 @@ void ScrollRect::Awake() {
 }
 
 void ScrollRect::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "horizontal", horizontal);
-  fields::Read(f, "vertical", vertical);
-  fields::Read(f, "content", contentPath_);
-  fields::Read(f, "viewport", viewportPath_);
+  engine::FieldValues::Read(f, "horizontal", horizontal);
+  engine::FieldValues::Read(f, "vertical", vertical);
+  engine::FieldValues::Read(f, "content", contentPath_);
+  engine::FieldValues::Read(f, "viewport", viewportPath_);
 }
 
 nlohmann::json ScrollRect::WriteFields() const {
@@ -135,4 +135,4 @@ nlohmann::json ScrollRect::WriteFields() const {
           {"viewport", viewportPath_}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RectTransform;
 
@@ -53,4 +53,4 @@ class ScrollRect : public Behaviour,
   UIEvent<Vector2> onValueChanged_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

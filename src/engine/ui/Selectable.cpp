@@ -1,12 +1,12 @@
 #include "engine/ui/Selectable.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void Selectable::SetInteractable(bool value) {
   interactable_ = value;
@@ -104,21 +104,21 @@ void Selectable::Awake() {
 }
 
 void Selectable::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "interactable", interactable_);
-  fields::Read(f, "targetGraphic", targetPath_);
-  fields::Read(f, "normalColor", colors_.normal);
-  fields::Read(f, "highlightedColor", colors_.highlighted);
-  fields::Read(f, "pressedColor", colors_.pressed);
-  fields::Read(f, "disabledColor", colors_.disabled);
+  engine::FieldValues::Read(f, "interactable", interactable_);
+  engine::FieldValues::Read(f, "targetGraphic", targetPath_);
+  engine::FieldValues::Read(f, "normalColor", colors_.normal);
+  engine::FieldValues::Read(f, "highlightedColor", colors_.highlighted);
+  engine::FieldValues::Read(f, "pressedColor", colors_.pressed);
+  engine::FieldValues::Read(f, "disabledColor", colors_.disabled);
 }
 
 nlohmann::json Selectable::WriteFields() const {
   return {{"interactable", interactable_},
           {"targetGraphic", targetPath_},
-          {"normalColor", fields::Write(colors_.normal)},
-          {"highlightedColor", fields::Write(colors_.highlighted)},
-          {"pressedColor", fields::Write(colors_.pressed)},
-          {"disabledColor", fields::Write(colors_.disabled)}};
+          {"normalColor", engine::FieldValues::Write(colors_.normal)},
+          {"highlightedColor", engine::FieldValues::Write(colors_.highlighted)},
+          {"pressedColor", engine::FieldValues::Write(colors_.pressed)},
+          {"disabledColor", engine::FieldValues::Write(colors_.disabled)}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
+#include "engine/math/Color.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/EventHandlers.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Graphic;
 
@@ -66,4 +66,4 @@ class Selectable : public Behaviour,
   Handle<Component> target_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 float Slider::normalizedValue() const {
   return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0.0f;
@@ -71,12 +71,12 @@ void Slider::Awake() {
 
 void Slider::ReadFields(const nlohmann::json& f) {
   Selectable::ReadFields(f);
-  fields::Read(f, "minValue", minValue);
-  fields::Read(f, "maxValue", maxValue);
-  fields::Read(f, "wholeNumbers", wholeNumbers);
-  fields::Read(f, "value", value_);
-  fields::Read(f, "fillRect", fillPath_);
-  fields::Read(f, "handleRect", handlePath_);
+  engine::FieldValues::Read(f, "minValue", minValue);
+  engine::FieldValues::Read(f, "maxValue", maxValue);
+  engine::FieldValues::Read(f, "wholeNumbers", wholeNumbers);
+  engine::FieldValues::Read(f, "value", value_);
+  engine::FieldValues::Read(f, "fillRect", fillPath_);
+  engine::FieldValues::Read(f, "handleRect", handlePath_);
   if (auto it = f.find("onValueChanged"); it != f.end())
     onValueChanged_.ReadBindings(*it, "onValueChanged");
 }
@@ -93,4 +93,4 @@ nlohmann::json Slider::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class RectTransform;
 
@@ -43,4 +43,4 @@ class Slider : public Selectable, public IDragHandler {
   UIEvent<float> onValueChanged_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

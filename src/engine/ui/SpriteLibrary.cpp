@@ -1,10 +1,10 @@
 #include "engine/ui/SpriteLibrary.h"
 
-#include "engine/Resources.h"
-#include "engine/SpriteAsset.h"
-#include "engine/World.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SpriteAsset.h"
+#include "engine/runtime/World.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void SpriteLibrary::AddSprite(std::shared_ptr<const Sprite> sprite) {
   if (sprite) sprites_[sprite->name] = std::move(sprite);
@@ -39,4 +39,4 @@ std::shared_ptr<const Texture> SpriteLibrary::FindTexture(std::string_view name)
   return it == textures_.end() ? nullptr : it->second;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Singletion.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class SpriteLibrary : public Singletion<SpriteLibrary> {
  public:
@@ -27,4 +27,4 @@ class SpriteLibrary : public Singletion<SpriteLibrary> {
   std::map<std::string, std::shared_ptr<const Texture>, std::less<>> textures_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,11 +1,11 @@
 #include "engine/ui/SpriteRenderer.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
 #include "engine/ui/SpriteLibrary.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 QUILL_REGISTER_COMPONENT(SpriteRenderer);
 
@@ -29,9 +29,9 @@ void SpriteRenderer::BuildMesh(MeshBuilder& out) const {
 }
 
 void SpriteRenderer::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "color", color_);
-  fields::Read(f, "sortingOrder", sortingOrder_);
-  fields::Read(f, "sprite", spriteName_);
+  engine::FieldValues::Read(f, "color", color_);
+  engine::FieldValues::Read(f, "sortingOrder", sortingOrder_);
+  engine::FieldValues::Read(f, "sprite", spriteName_);
   if (!spriteName_.empty()) {
     sprite_ = SpriteLibrary::Instance().FindSprite(spriteName_);
     if (!sprite_)
@@ -40,9 +40,9 @@ void SpriteRenderer::ReadFields(const nlohmann::json& f) {
 }
 
 nlohmann::json SpriteRenderer::WriteFields() const {
-  nlohmann::json f = {{"color", fields::Write(color_)}, {"sortingOrder", sortingOrder_}};
+  nlohmann::json f = {{"color", engine::FieldValues::Write(color_)}, {"sortingOrder", sortingOrder_}};
   if (!spriteName_.empty()) f["sprite"] = spriteName_;
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Color.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/ui/MeshBuilder.h"
-#include "engine/ui/Sprite.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class SpriteRenderer : public Behaviour {
   QUILL_COMPONENT(SpriteRenderer)
@@ -37,4 +37,4 @@ class SpriteRenderer : public Behaviour {
   int sortingOrder_ = 0;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

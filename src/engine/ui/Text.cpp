@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFields.h"
 #include "engine/ui/Utf8.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 bool IsSpace(char32_t c) {
@@ -263,22 +263,22 @@ const char* const kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
 
 void Text::ReadFields(const nlohmann::json& f) {
   Graphic::ReadFields(f);
-  fields::Read(f, "text", text_);
-  fields::Read(f, "font", fontName_);
-  fields::Read(f, "fontSize", fontSize_);
-  fields::Read(f, "lineSpacing", lineSpacing_);
-  fields::Read(f, "supportRichText", richText_);
+  engine::FieldValues::Read(f, "text", text_);
+  engine::FieldValues::Read(f, "font", fontName_);
+  engine::FieldValues::Read(f, "fontSize", fontSize_);
+  engine::FieldValues::Read(f, "lineSpacing", lineSpacing_);
+  engine::FieldValues::Read(f, "supportRichText", richText_);
   std::string anchor = kAnchorNames[static_cast<int>(alignment_)];
-  fields::Read(f, "alignment", anchor);
+  engine::FieldValues::Read(f, "alignment", anchor);
   auto found = std::find(std::begin(kAnchorNames), std::end(kAnchorNames), anchor);
   if (found == std::end(kAnchorNames))
     throw std::invalid_argument("field \"alignment\" names no alignment: \"" + anchor + "\"");
   alignment_ = static_cast<TextAnchor>(found - std::begin(kAnchorNames));
   std::string h = horizontalOverflow_ == HorizontalOverflow::Wrap ? "Wrap" : "Overflow";
-  fields::Read(f, "horizontalOverflow", h);
+  engine::FieldValues::Read(f, "horizontalOverflow", h);
   horizontalOverflow_ = h == "Overflow" ? HorizontalOverflow::Overflow : HorizontalOverflow::Wrap;
   std::string v = verticalOverflow_ == VerticalOverflow::Truncate ? "Truncate" : "Overflow";
-  fields::Read(f, "verticalOverflow", v);
+  engine::FieldValues::Read(f, "verticalOverflow", v);
   verticalOverflow_ = v == "Overflow" ? VerticalOverflow::Overflow : VerticalOverflow::Truncate;
   prepared_ = false;
   fontLooked_ = false;
@@ -297,4 +297,4 @@ nlohmann::json Text::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -12,7 +12,7 @@
 
 #include "engine/ui/Graphic.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Font;
 
@@ -110,4 +110,4 @@ class Text : public Graphic {
   std::vector<CharInfo> info_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,14 +1,14 @@
 #include "engine/ui/Toggle.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ToggleGroup.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 ToggleGroup* Toggle::group() const {
   return static_cast<ToggleGroup*>(group_.Get());
@@ -97,9 +97,9 @@ void Toggle::OnDestroy() {
 
 void Toggle::ReadFields(const nlohmann::json& f) {
   Selectable::ReadFields(f);
-  fields::Read(f, "isOn", isOn_);
-  fields::Read(f, "graphic", graphicPath_);
-  fields::Read(f, "group", groupPath_);
+  engine::FieldValues::Read(f, "isOn", isOn_);
+  engine::FieldValues::Read(f, "graphic", graphicPath_);
+  engine::FieldValues::Read(f, "group", groupPath_);
   if (auto it = f.find("onValueChanged"); it != f.end())
     onValueChanged_.ReadBindings(*it, "onValueChanged");
 }
@@ -113,4 +113,4 @@ nlohmann::json Toggle::WriteFields() const {
   return f;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -8,7 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class ToggleGroup;
 
@@ -45,4 +45,4 @@ class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHan
   UIEvent<bool> onValueChanged_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

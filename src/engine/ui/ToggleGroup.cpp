@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldValues.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/UIFields.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 void ToggleGroup::Register(Toggle* toggle) {
   Handle<Toggle> h(toggle);
@@ -38,11 +38,11 @@ std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
 }
 
 void ToggleGroup::ReadFields(const nlohmann::json& f) {
-  fields::Read(f, "allowSwitchOff", allowSwitchOff);
+  engine::FieldValues::Read(f, "allowSwitchOff", allowSwitchOff);
 }
 
 nlohmann::json ToggleGroup::WriteFields() const {
   return {{"allowSwitchOff", allowSwitchOff}};
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

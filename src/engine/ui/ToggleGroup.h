@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Toggle;
 
@@ -29,4 +29,4 @@ class ToggleGroup : public Behaviour {
   std::vector<Handle<Toggle>> toggles_;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,6 +1,6 @@
 #include "engine/ui/TouchScreenKeyboard.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 std::shared_ptr<TouchScreenKeyboard> TouchScreenKeyboard::Open(const std::string& text) {
   KeyboardFocus& focus = KeyboardFocus::Instance();
@@ -26,4 +26,4 @@ void TouchScreenKeyboard::End(Status status) {
   if (active()) status_ = status;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class TouchScreenKeyboard {
  public:
@@ -46,4 +46,4 @@ class KeyboardFocus : public Singletion<KeyboardFocus> {
   std::shared_ptr<TouchScreenKeyboard> open;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -1,6 +1,6 @@
 #include "engine/ui/UIComponents.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -17,7 +17,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 QUILL_REGISTER_COMPONENT(RectTransform);
 QUILL_REGISTER_COMPONENT(Canvas);
@@ -37,4 +37,4 @@ QUILL_REGISTER_COMPONENT(RawImage);
 
 void LinkUIComponents() {}
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

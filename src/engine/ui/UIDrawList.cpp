@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/GameObject.h"
-#include "engine/Scene.h"
-#include "engine/Transform.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::vector<const UIDrawEntry*> UIDrawList::HitTestAll(Vector2 point) const {
   return hits;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Matrix4x4.h"
-#include "engine/Object.h"
-#include "engine/Rect.h"
-#include "engine/Vector2.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/scene/Object.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 class Canvas;
 class Graphic;
@@ -62,4 +62,4 @@ class UIDrawList {
   std::uint64_t builtVersion_ = ~std::uint64_t{0};
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 std::vector<Component*> Receivers(const GameObject& owner, const std::string& method) {
@@ -63,4 +63,4 @@ void UIEventBindings::InvokeBound(const GameObject& owner, const std::string& te
   }
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/scene/GameObject.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 struct BoundCall {
   std::string method;
@@ -86,4 +86,4 @@ class UIEvent : public UIEventBindings {
   ListenerId nextId_ = 1;
 };
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

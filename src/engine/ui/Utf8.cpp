@@ -1,6 +1,6 @@
 #include "engine/ui/Utf8.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -63,4 +63,4 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace quill::engine {
+namespace quill::engine::ui {
 
 std::u32string DecodeUtf8(std::string_view text, std::size_t maxCharacters);
 std::string EncodeUtf8(std::u32string_view text);
 
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Object.h"
-#include "engine/Transform.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 #include "engine/world/AnimationClip.h"
 
 namespace quill::engine {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 
 namespace quill::engine {
 

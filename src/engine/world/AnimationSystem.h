@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/FrameLoop.h"
-#include "engine/Singletion.h"
+#include "engine/frame/FrameLoop.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill::engine {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/world/AnimationClip.h"
 #include "engine/world/AnimationPose.h"
 #include "engine/world/AnimationSystem.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Matrix4x4.h"
-#include "engine/Vector3.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector3.h"
 
 namespace quill::engine {
 

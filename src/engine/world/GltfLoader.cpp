@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "engine/PngDecoder.h"
+#include "engine/assets/PngDecoder.h"
 #include "engine/world/Shaders.h"
 #include "engine/world/SkinnedMeshRenderer.h"
 #include "engine/world/TinyGltf.h"

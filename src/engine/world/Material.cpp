@@ -1,6 +1,6 @@
 #include "engine/world/Material.h"
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "engine/world/Shaders.h"
 
 namespace quill::engine {

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Color.h"
-#include "engine/Vector2.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
 #include "engine/world/Vector4.h"
 
 namespace quill::engine {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Color.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Color.h"
 #include "engine/world/Vector4.h"
 
 namespace quill::engine {

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/Matrix4x4.h"
-#include "engine/Vector2.h"
-#include "engine/Vector3.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/world/Bounds.h"
 
 namespace quill::engine {

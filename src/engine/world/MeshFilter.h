@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "engine/world/Mesh.h"
 
 namespace quill::engine {

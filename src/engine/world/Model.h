@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Quaternion.h"
-#include "engine/Vector3.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
 #include "engine/world/AnimationClip.h"
 #include "engine/world/Material.h"
 #include "engine/world/Mesh.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Asset.h"
+#include "engine/assets/Asset.h"
 #include "engine/world/AnimatorController.h"
 #include "engine/world/Model.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 namespace quill::engine {
 

@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/world/Bounds.h"
 #include "engine/world/Material.h"
 #include "engine/world/MaterialPropertyBlock.h"

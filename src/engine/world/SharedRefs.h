@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Singletion.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill::engine {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Object.h"
-#include "engine/Transform.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 #include "engine/world/Mesh.h"
 #include "engine/world/Renderer.h"
 

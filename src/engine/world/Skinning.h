@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/Matrix4x4.h"
-#include "engine/Vector3.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector3.h"
 #include "engine/world/Mesh.h"
 
 namespace quill::engine {

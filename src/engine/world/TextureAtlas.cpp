@@ -5,7 +5,7 @@
 
 #include <stb_rect_pack.h>
 
-#include "engine/Log.h"
+#include "engine/runtime/Log.h"
 #include "engine/world/TexturePixels.h"
 
 namespace quill::engine {

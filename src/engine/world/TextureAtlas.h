@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Rect.h"
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
+#include "engine/math/Rect.h"
 
 namespace quill::engine {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/Sprite.h"
+#include "engine/assets/Sprite.h"
 
 namespace quill::engine {
 

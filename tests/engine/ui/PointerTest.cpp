@@ -7,7 +7,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 namespace {
 
 using testing::UiWorld;
@@ -225,4 +225,4 @@ TEST(Pointer, AReleaseSeesWhatThePressChanged) {
 }
 
 }  // namespace
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -2,7 +2,7 @@
 
 #include "UiFixture.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 namespace {
 
 using testing::UiWorld;
@@ -162,4 +162,4 @@ TEST(CanvasScaler, FollowsAScreenThatChangesSize) {
 }
 
 }  // namespace
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

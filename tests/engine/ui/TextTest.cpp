@@ -8,7 +8,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 namespace {
 
 using testing::UiWorld;
@@ -114,4 +114,4 @@ TEST(Utf8, MalformedBytesAreOneReplacementEach) {
 }
 
 }  // namespace
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

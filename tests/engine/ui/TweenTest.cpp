@@ -8,7 +8,7 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 namespace {
 
 using testing::UiWorld;
@@ -37,7 +37,7 @@ TEST(Tween, ReachesItsEndValueExactlyAndCallsBackOnce) {
   ui.world.loop().Step();
   Transform* t = GameObject::Create("T")->transform();
   int completed = 0;
-  tweens::Scale(*t, {2, 2, 2}, 0.5f).SetEase(Ease::OutBack).OnComplete([&] { ++completed; });
+  engine::tween::Scale(*t, {2, 2, 2}, 0.5f).SetEase(Ease::OutBack).OnComplete([&] { ++completed; });
   ui.Frames(15);  // a quarter second: overshooting already
   EXPECT_GT(t->localScale().x, 1.5f);
   ui.Frames(30);
@@ -49,7 +49,7 @@ TEST(Tween, ReachesItsEndValueExactlyAndCallsBackOnce) {
 TEST(Tween, LinearMidpointDelayAndYoyoLoops) {
   UiWorld ui;
   Transform* t = GameObject::Create("T")->transform();
-  tweens::LocalMoveX(*t, 60, 1).SetEase(Ease::Linear).SetDelay(0.5f).SetLoops(2, LoopType::Yoyo);
+  engine::tween::LocalMoveX(*t, 60, 1).SetEase(Ease::Linear).SetDelay(0.5f).SetLoops(2, LoopType::Yoyo);
   ui.Frames(29);  // the delay
   EXPECT_FLOAT_EQ(t->localPosition().x, 0);
   ui.Frames(1);
@@ -68,10 +68,10 @@ TEST(Tween, UnscaledTweensAndDelayedCallsIgnoreTheTimeScale) {
   ui.world.time().timeScale = 0;
   Transform* scaled = GameObject::Create("S")->transform();
   Transform* real = GameObject::Create("R")->transform();
-  tweens::LocalMoveY(*scaled, 10, 0.5f);
-  tweens::LocalMoveY(*real, 10, 0.5f).SetUpdate(true);
+  engine::tween::LocalMoveY(*scaled, 10, 0.5f);
+  engine::tween::LocalMoveY(*real, 10, 0.5f).SetUpdate(true);
   bool called = false;
-  tweens::DelayedCall(0.5f, [&] { called = true; });
+  engine::tween::DelayedCall(0.5f, [&] { called = true; });
   ui.Frames(40);
   EXPECT_FLOAT_EQ(scaled->localPosition().y, 0);
   EXPECT_FLOAT_EQ(real->localPosition().y, 10);
@@ -84,9 +84,9 @@ TEST(Tween, KillPauseByTargetAndIdAndDestroyedTargets) {
   Transform* b = GameObject::Create("B")->transform();
   GameObject* gone = GameObject::Create("Gone");
   bool aDone = false;
-  tweens::LocalMoveX(*a, 10, 1).OnComplete([&] { aDone = true; });
-  tweens::LocalMoveX(*b, 10, 1).SetId("b");
-  tweens::Scale(*gone->transform(), {3, 3, 3}, 1);
+  engine::tween::LocalMoveX(*a, 10, 1).OnComplete([&] { aDone = true; });
+  engine::tween::LocalMoveX(*b, 10, 1).SetId("b");
+  engine::tween::Scale(*gone->transform(), {3, 3, 3}, 1);
   auto& manager = TweenManager::Instance();
   EXPECT_EQ(manager.Pause(a->Id()), 1);
   ui.Frames(10);
@@ -107,11 +107,11 @@ TEST(Tween, IntegerTweensEndExactlyAndSequencesRunInOrder) {
   UiWorld ui;
   int value = 0;
   std::vector<int> seen;
-  tweens::Int([&] { return value; }, [&](int v) { value = v, seen.push_back(v); }, 100, 1);
+  engine::tween::Int([&] { return value; }, [&](int v) { value = v, seen.push_back(v); }, 100, 1);
   std::vector<std::string> order;
   Transform* t = GameObject::Create("T")->transform();
-  Sequence& s = tweens::NewSequence();
-  s.Append(tweens::LocalMoveX(*t, 5, 0.25f));
+  Sequence& s = engine::tween::NewSequence();
+  s.Append(engine::tween::LocalMoveX(*t, 5, 0.25f));
   s.AppendCallback([&] { order.push_back("middle"); });
   s.AppendInterval(0.25f);
   s.OnComplete([&] { order.push_back("end"); });
@@ -123,9 +123,9 @@ TEST(Tween, IntegerTweensEndExactlyAndSequencesRunInOrder) {
 }
 
 }  // namespace
-}  // namespace quill::engine
+}  // namespace quill::engine::ui
 
-namespace quill::engine {
+namespace quill::engine::ui {
 namespace {
 
 // Tweens of the usual values step without callbacks when they have none; these pin that
@@ -141,26 +141,26 @@ TEST(Tween, EveryUsualValueMatchesWithAndWithoutCallbacks) {
   const Kind kinds[] = {
       {"Move",
        [](GameObject& o) -> Tween& {
-         return tweens::Move(*o.transform(), {4, 8, 12}, 1);
+         return engine::tween::Move(*o.transform(), {4, 8, 12}, 1);
        },
        [&](GameObject& o) { return vec(o.transform()->position()); }},
       {"LocalMoveY",
-       [](GameObject& o) -> Tween& { return tweens::LocalMoveY(*o.transform(), 10, 1); },
+       [](GameObject& o) -> Tween& { return engine::tween::LocalMoveY(*o.transform(), 10, 1); },
        [&](GameObject& o) { return vec(o.transform()->localPosition()); }},
       {"Scale",
        [](GameObject& o) -> Tween& {
-         return tweens::Scale(*o.transform(), {3, 3, 3}, 1);
+         return engine::tween::Scale(*o.transform(), {3, 3, 3}, 1);
        },
        [&](GameObject& o) { return vec(o.transform()->localScale()); }},
       {"Fade",
-       [](GameObject& o) -> Tween& { return tweens::Fade(*o.GetComponent<Image>(), 0.2f, 1); },
+       [](GameObject& o) -> Tween& { return engine::tween::Fade(*o.GetComponent<Image>(), 0.2f, 1); },
        [](GameObject& o) {
          Color c = o.GetComponent<Image>()->color();
          return std::vector<float>{c.r, c.g, c.b, c.a};
        }},
       {"Color",
        [](GameObject& o) -> Tween& {
-         return tweens::Color(*o.GetComponent<Image>(), {0, 0.5f, 1, 0.5f}, 1);
+         return engine::tween::Color(*o.GetComponent<Image>(), {0, 0.5f, 1, 0.5f}, 1);
        },
        [](GameObject& o) {
          Color c = o.GetComponent<Image>()->color();
@@ -187,7 +187,7 @@ TEST(Tween, AnotherTargetStillMovesItsOwnObject) {
   UiWorld ui;
   Transform* moved = GameObject::Create("moved")->transform();
   GameObject* owner = GameObject::Create("owner");
-  tweens::LocalMoveX(*moved, 10, 1).SetTarget(owner->Id());
+  engine::tween::LocalMoveX(*moved, 10, 1).SetTarget(owner->Id());
   ui.Frames(30);
   EXPECT_GT(moved->localPosition().x, 0);
   Destroy(owner);  // at the end of the next frame
@@ -199,4 +199,4 @@ TEST(Tween, AnotherTargetStillMovesItsOwnObject) {
 }
 
 }  // namespace
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 
-namespace quill::engine {
+namespace quill::engine::ui {
 namespace {
 
 using testing::UiWorld;
@@ -124,4 +124,4 @@ TEST(InputField, ClickOpensTheKeyboardAndTheEditEndsOnce) {
 }
 
 }  // namespace
-}  // namespace quill::engine
+}  // namespace quill::engine::ui

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "engine/Instantiate.h"
-#include "engine/Template.h"
+#include "engine/templates/Instantiate.h"
+#include "engine/templates/Template.h"
 #include "engine/world/Animation.h"
 #include "engine/world/Animator.h"
 #include "engine/world/AnimatorController.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "engine/Camera.h"
+#include "engine/components/Camera.h"
 #include "engine/input/Input.h"
 
 namespace quill::engine {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "engine/Instantiate.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Template.h"
+#include "engine/components/MeshRenderer.h"
+#include "engine/templates/Instantiate.h"
+#include "engine/templates/Template.h"
 #include "engine/world/MeshFilter.h"
 #include "engine/world/Shaders.h"
 #include "engine/world/TextureAtlas.h"

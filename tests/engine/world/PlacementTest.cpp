@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "engine/AssetBundle.h"
-#include "engine/BundlePacker.h"
-#include "engine/Instantiate.h"
-#include "engine/TemplateAsset.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundlePacker.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/templates/Instantiate.h"
 #include "engine/world/Animation.h"
 #include "engine/world/Animator.h"
 #include "engine/world/SkinnedMeshRenderer.h"

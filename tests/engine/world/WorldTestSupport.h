@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "GlbBuilder.h"
-#include "engine/AssetStore.h"
-#include "engine/GameObject.h"
-#include "engine/LogCapture.h"
-#include "engine/Transform.h"
-#include "engine/World.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/world/GltfLoader.h"
 #include "engine/world/ModelAsset.h"
 #include "engine/world/ModelPlacement.h"

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/Bind.h"
 #include "lua/ScriptError.h"
 #include "lua/State.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 class FilesBindingTest : public ::testing::Test {
@@ -90,4 +90,4 @@ TEST_F(FilesBindingTest, SavedDataAndStepwiseUnzipFromScripts) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

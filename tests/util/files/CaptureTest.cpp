@@ -2,11 +2,11 @@
 #include <turbojpeg.h>
 
 #include "TestFolder.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 #include "util/ScreenPixels.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::ReadAll;
@@ -82,4 +82,4 @@ TEST(CaptureTest, SavedCaptureIsAJpegOfTheRightSize) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

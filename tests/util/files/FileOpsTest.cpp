@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "TestFolder.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::Quote;
@@ -160,4 +160,4 @@ TEST_F(FileOpsTest, FactoriesGiveFreshObjects) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

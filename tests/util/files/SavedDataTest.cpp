@@ -8,11 +8,11 @@
 
 #include "TestFolder.h"
 #include "base/AtomicFileWriter.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::ReadAll;
@@ -173,4 +173,4 @@ TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "TestFolder.h"
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "host/Settings.h"
 #include "util/GameUtilsFiles.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 using testing_files::MakeZipScript;
@@ -261,4 +261,4 @@ TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefused) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -6,12 +6,12 @@
 
 #include "LocalServers.h"
 #include "Pump.h"
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
 #include "transport/ScriptHttpRequests.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 class NewHttpRequestTest : public ::testing::Test {
@@ -87,9 +87,9 @@ TEST_F(NewHttpRequestTest, RefusedCallsSayWhatWouldBeAccepted) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 TEST(ScriptHttpRequestLifetimeTest, ARequestThatOutlivesItsWorldReportsNothing) {
@@ -109,4 +109,4 @@ TEST(ScriptHttpRequestLifetimeTest, ARequestThatOutlivesItsWorldReportsNothing) 
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -6,7 +6,7 @@
 
 #include "util/GameUtilsFormat.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 TEST(Format, FillsPlaceholdersFromAJsonArray) {
@@ -76,4 +76,4 @@ TEST(Format, ResultSizeIsBounded) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -8,13 +8,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "platform/AndroidClass.h"
 #include "platform/DesktopActivity.h"
 #include "util/DeviceInfo.h"
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 sockaddr_storage V4(const char* text) {
@@ -103,4 +103,4 @@ TEST(DeviceHelpersAcrossWorlds, ChannelIsForgottenWithTheClient) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

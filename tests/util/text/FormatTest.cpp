@@ -8,7 +8,7 @@
 
 #include "util/GameUtilsFormat.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 namespace GU = GameUtils;
@@ -197,4 +197,4 @@ TEST(Random, StaysInsideItsBounds) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -6,7 +6,7 @@
 
 #include "util/GameUtilsDevice.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 TEST(IdentityCard, PlausibleNumbersPass) {
@@ -68,4 +68,4 @@ TEST(FixedValues, LogonUrlAndValidation) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

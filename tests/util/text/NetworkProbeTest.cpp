@@ -8,7 +8,7 @@
 
 #include "util/NetworkProbe.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,4 +165,4 @@ TEST(NetworkProbe, MissingTablesMeanNoInternet) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

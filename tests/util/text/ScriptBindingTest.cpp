@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/World.h"
+#include "engine/runtime/World.h"
 #include "lua/ScriptLoader.h"
 #include "lua/State.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 class GameUtilsScripts : public ::testing::Test {
@@ -80,4 +80,4 @@ TEST_F(GameUtilsScripts, IdentityAndDeviceHelpers) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/LogCapture.h"
-#include "engine/World.h"
+#include "engine/runtime/LogCapture.h"
+#include "engine/runtime/World.h"
 #include "util/GameUtilsFormat.h"
 
-namespace quill {
+namespace quill::util {
 namespace {
 
 class ZoneGuard {
@@ -101,4 +101,4 @@ TEST(DateText, UnparsableTextLogsAndGivesNow) {
 }
 
 }  // namespace
-}  // namespace quill
+}  // namespace quill::util

@@ -1,0 +1,71 @@
+#pragma once
+// A template: a data file describing an object tree, its components and their field
+// values (the format is described in README.md beside this file). Parsing checks the
+// whole structure, so a template that loaded can always be instantiated; faults are
+// reported with the file's name and the place in the tree, and never thrown.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/math/Vector3.h"
+#include "engine/scene/JsonFields.h"
+
+namespace quill::engine {
+
+struct TemplateComponent {
+  std::string type;
+  bool enabled = true;
+  JsonFields fields;  // an object
+};
+
+struct TemplateNode {
+  std::string name;
+  bool active = true;
+  Vector3 localPosition;
+  Vector3 localEulerAngles;
+  Vector3 localScale = Vector3::one();
+  std::vector<TemplateComponent> components;
+  std::vector<TemplateNode> children;
+};
+
+class Template;
+
+struct TemplateLoadResult {
+  std::shared_ptr<const Template> value;  // null on failure
+  std::string error;                      // names the file and the fault
+
+  explicit operator bool() const noexcept { return value != nullptr; }
+  const Template* operator->() const noexcept { return value.get(); }
+  const Template& operator*() const noexcept { return *value; }
+};
+
+class Template {
+ public:
+  // Deeper trees are refused: nothing a UI needs, and it bounds the recursion.
+  static constexpr int kMaxDepth = 64;
+  static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
+
+  // Both log the error (naming the file) as well as returning it.
+  static TemplateLoadResult LoadFile(const std::filesystem::path& path);
+  static TemplateLoadResult Parse(std::string_view text, std::string_view nameForErrors);
+
+  Template(std::string source, TemplateNode root)
+      : source_(std::move(source)), root_(std::move(root)) {}
+
+  // The file (or name) it was read from, for messages.
+  const std::string& source() const noexcept { return source_; }
+  const TemplateNode& root() const noexcept { return root_; }
+
+  nlohmann::json ToJson() const;
+
+ private:
+  std::string source_;
+  TemplateNode root_;
+};
+
+}  // namespace quill::engine
