@@ -16,9 +16,49 @@ function(quill_add_subfolders)
   endforeach()
 endfunction()
 
+# quill_library_sources(<var> <folder>): the *.cpp and *.c files of a library's folder and
+# of its sub-folders, however deep, except those of a sub-folder with a CMakeLists.txt of
+# its own (a library nested in this one's folder, such as engine/ui). So a new folder of
+# the engine core (src/engine/world/) is part of quill_engine without a CMake edit.
+function(quill_library_sources out folder)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  foreach(list_file ${nested})
+    get_filename_component(nested_folder ${list_file} DIRECTORY)
+    list(FILTER found EXCLUDE REGEX "^${nested_folder}/")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# quill_link_tree(<source folder> <link>): one library's folder in an include root. A
+# folder with no library nested in it is one link; a folder holding a nested library
+# (a sub-folder with a CMakeLists.txt of its own, such as engine/ui) becomes a real folder
+# of links to everything else in it, so that the parent does not see the nested library
+# and the nested library, given the parent's folder, does not see its siblings.
+function(quill_link_tree source link)
+  file(GLOB_RECURSE nested ${source}/*/CMakeLists.txt)
+  if(NOT nested)
+    file(CREATE_LINK ${source} ${link} SYMBOLIC)
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${link})
+  # A new file or folder beside the nested library reconfigures, so that it is linked.
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${source} ${source}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${source}/${child} AND EXISTS ${source}/${child}/CMakeLists.txt)
+      continue()
+    elseif(IS_DIRECTORY ${source}/${child})
+      quill_link_tree(${source}/${child} ${link}/${child})
+    else()
+      file(CREATE_LINK ${source}/${child} ${link}/${child} SYMBOLIC)
+    endif()
+  endforeach()
+endfunction()
+
 # quill_add_library(NAME quill_<folder> [DEPS quill_...] [LIBS third-party...]
 #                   [PRIVATE_LIBS ...] [PRIVATE_INCLUDES ...])
-# One subsystem folder as one library: every *.cpp and *.c directly in the calling folder.
+# One subsystem folder as one library: every *.cpp and *.c in the calling folder and its
+# sub-folders that are no library of their own (quill_library_sources).
 #
 # DEPS names the quill libraries this one may use. They must already exist, so the order
 # of add_subdirectory() in src/CMakeLists.txt is the layer order and no dependency can run
@@ -28,6 +68,9 @@ endfunction()
 # holding symbolic links to its own source folder and to the folders of its DEPS (and of
 # theirs), instead of the shared src/ folder. "#include "host/Settings.h"" from a library
 # that may not use host therefore fails to compile, even when only inline code is used.
+# A library nested in another's folder (engine/ui, engine/tween, lua/pb) is cut out of the
+# parent's folder in every root that may not use it (quill_link_tree): the engine core
+# does not see engine/ui, and engine/ui sees the core but not engine/tween.
 # Code outside src/ (tests, benches, fuzzers, apps) sees the roots of what it links.
 #
 # The archive is linked whole wherever quill_<folder> is linked, so that the binding files'
@@ -56,29 +99,22 @@ function(quill_add_library)
   list(SORT folders)
   set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_FOLDERS ${folders})
   set_property(GLOBAL APPEND PROPERTY QUILL_LIBRARIES ${L_NAME})
+  set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_FOLDER ${folder})
+  set_property(GLOBAL PROPERTY QUILL_LIBRARY_${L_NAME}_DEPS ${L_DEPS})
 
   # The include root: links made afresh at every configure, so a dropped dependency
   # disappears from it.
   set(root ${PROJECT_BINARY_DIR}/include-roots/${L_NAME})
   file(REMOVE_RECURSE ${root})
   foreach(f ${folders})
-    # lua/pb comes with lua when both are allowed.
-    set(inside_another FALSE)
-    foreach(other ${folders})
-      string(FIND "${f}" "${other}/" at)
-      if(at EQUAL 0)
-        set(inside_another TRUE)
-      endif()
-    endforeach()
-    if(inside_another)
-      continue()
-    endif()
+    # A library nested in another's folder (engine/ui in engine) is linked into the
+    # parent's folder when it is allowed, after the parent (the list is sorted).
     get_filename_component(parent ${root}/${f} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${f} ${root}/${f} SYMBOLIC)
+    quill_link_tree(${PROJECT_SOURCE_DIR}/src/${f} ${root}/${f})
   endforeach()
 
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  quill_library_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT sources)
     # A folder waiting for its first source file (or with headers only) is still a
     # library in the graph; an empty unit keeps it an ordinary archive.

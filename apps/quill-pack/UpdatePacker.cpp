@@ -35,12 +35,12 @@ std::string ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  AtomicFileWriter::WriteAll(path.string(),
-                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  base::AtomicFileWriter::WriteAll(
+      path.string(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 std::string Md5Of(const std::string& bytes) {
-  Md5Digest md5;
+  base::Md5Digest md5;
   md5.Update(bytes.data(), bytes.size());
   return md5.FinishHex();
 }
@@ -138,9 +138,9 @@ PackResult BuildUpdateTree(const std::string& source, const std::string& out,
     ++result.files;
   }
   if (!options.signKeyFile.empty()) {
-    const std::vector<std::uint8_t> signature =
-        base::Ed25519::Sign(ReadAll(options.signKeyFile),
-                      {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
+    const std::vector<std::uint8_t> signature = base::Ed25519::Sign(
+        ReadAll(options.signKeyFile),
+        {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
     WriteAll(fs::path(out) / "md5files.txt.sig", std::string(signature.begin(), signature.end()));
   }
   // Last, so that a server tree being rebuilt never names archives that are not there yet.

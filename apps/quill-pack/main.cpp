@@ -79,23 +79,23 @@ int Pack(const std::string& command, const std::vector<std::string>& args) {
 // The default journal is "<folder>/.unpack-journal": a run after a power cut first removes
 // what an earlier run left damaged (and says so), then unpacks without waiting for the disk.
 int Unzip(const std::vector<std::string>& args) {
-  quill::ZipExtractOptions options;
-  options.replace = quill::ZipReplace::UnlinkFirst;  // as the utility library unpacks
+  quill::base::ZipExtractOptions options;
+  options.replace = quill::base::ZipReplace::UnlinkFirst;  // as the utility library unpacks
   std::vector<std::string> places;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--durability" && hasValue) {
       const std::string& how = args[++i];
       if (how == "journal") {
-        options.durability = quill::ZipDurability::Journal;
+        options.durability = quill::base::ZipDurability::Journal;
       } else if (how == "batch") {
-        options.durability = quill::ZipDurability::SyncBatch;
+        options.durability = quill::base::ZipDurability::SyncBatch;
       } else if (how == "file") {
-        options.durability = quill::ZipDurability::SyncEachFile;
+        options.durability = quill::base::ZipDurability::SyncEachFile;
       } else if (how == "none") {
-        options.durability = quill::ZipDurability::None;
+        options.durability = quill::base::ZipDurability::None;
       } else if (how == "fs") {
-        options.durability = quill::ZipDurability::SyncFileSystem;
+        options.durability = quill::base::ZipDurability::SyncFileSystem;
       } else {
         std::cerr << "quill-pack: --durability takes journal, batch, fs, file or none\n";
         return 2;
@@ -108,8 +108,8 @@ int Unzip(const std::vector<std::string>& args) {
         std::cerr << "quill-pack: --replace takes unlink or exchange\n";
         return 2;
       }
-      options.replace =
-          how == "unlink" ? quill::ZipReplace::UnlinkFirst : quill::ZipReplace::Exchange;
+      options.replace = how == "unlink" ? quill::base::ZipReplace::UnlinkFirst
+                                        : quill::base::ZipReplace::Exchange;
     } else if (args[i].starts_with("--")) {
       std::cerr << "quill-pack: unknown option " << args[i] << "\n" << kUsage;
       return 2;
@@ -125,14 +125,15 @@ int Unzip(const std::vector<std::string>& args) {
   std::filesystem::create_directories(folder);
   if (options.journalFolder.empty()) options.journalFolder = folder + "/.unpack-journal";
   options.journalRoot = folder;
-  quill::UnpackJournal journal(options.journalFolder, folder);
+  quill::base::UnpackJournal journal(options.journalFolder, folder);
   const auto recovered = journal.Recover();
   for (const auto& record : recovered)
     for (const std::string& path : record.removed)
       std::cerr << "quill-pack: " << path << " was not whole after a power cut; removed\n";
   journal.Discard(recovered);
-  auto reader = quill::ZipReader::FromFile(places[0]);
-  const quill::ZipExtractResult result = quill::ZipExtractor(options).ExtractAll(*reader, folder);
+  auto reader = quill::base::ZipReader::FromFile(places[0]);
+  const quill::base::ZipExtractResult result =
+      quill::base::ZipExtractor(options).ExtractAll(*reader, folder);
   for (const std::string& e : result.errors) std::cerr << "quill-pack: " << e << "\n";
   return result.ok() ? 0 : 1;
 }

@@ -125,13 +125,13 @@ std::size_t InputScript::pending() const {
 }
 
 void InputScript::RunDue(std::int64_t frame) {
-  WindowMgr* windows = WindowMgr::InstanceIfMade();
+  ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade();
   for (InputStep& step : steps_) {
     if (step.done) continue;
     if (step.frame) {
       if (*step.frame > frame) continue;
     } else {
-      UIWindowBehaviour* w = windows ? windows->GetUIByName(step.afterWindow) : nullptr;
+      ui::UIWindowBehaviour* w = windows ? windows->GetUIByName(step.afterWindow) : nullptr;
       auto seen = std::find_if(seenOpen_.begin(), seenOpen_.end(),
                                [&](const auto& s) { return s.first == step.afterWindow; });
       if (!w) continue;
@@ -149,7 +149,7 @@ void InputScript::RunDue(std::int64_t frame) {
 }
 
 void InputScript::Perform(InputStep& step, std::int64_t frame) {
-  engine::EventSystem& events = engine::EventSystem::Instance();
+  engine::ui::EventSystem& events = engine::ui::EventSystem::Instance();
   switch (step.action) {
     case InputStep::Action::Click: {
       engine::GameObject* hit = events.RaycastObject(step.point);
@@ -164,7 +164,7 @@ void InputScript::Perform(InputStep& step, std::int64_t frame) {
       events.Drag(step.point, step.to);
       break;
     case InputStep::Action::Type:
-      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+      if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) {
         keyboard->Type(step.text);
         engine::LogInfo("Input: typed \"" + step.text + "\"");
       } else {
@@ -172,7 +172,7 @@ void InputScript::Perform(InputStep& step, std::int64_t frame) {
       }
       break;
     case InputStep::Action::Finish:
-      if (auto keyboard = engine::TouchScreenKeyboard::Current()) keyboard->Finish();
+      if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) keyboard->Finish();
       break;
     case InputStep::Action::Key:
     case InputStep::Action::Hold: {

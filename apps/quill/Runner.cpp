@@ -42,7 +42,7 @@ extern "C" void OnSignal(int signal) {
 }
 
 int ExitStatus(const RunOptions& options) {
-  LuaManager* manager = LuaManager::InstanceIfExists();
+  host::LuaManager* manager = host::LuaManager::InstanceIfExists();
   if (!manager) return 0;
   if (std::optional<int> status = manager->RequestedExitStatus()) return *status;
   const bool bounded = options.frames >= 0 || options.stopOnScriptError;
@@ -65,10 +65,10 @@ void Prepare(engine::World& world, const RunOptions& options, const fs::path& ap
   world.log().SetStderrLevel(options.logLevel);
   // The value is not logged: settings hold keys.
   for (const auto& [key, value] : options.settings) {
-    Settings::Instance().Override(key, value);
+    host::Settings::Instance().Override(key, value);
     world.log().Info("Setting " + key + " given on the command line");
   }
-  app.version = Settings::Instance().GetString("app.version", "1.0.0");
+  app.version = host::Settings::Instance().GetString("app.version", "1.0.0");
 }
 // The app's first scene holds what must exist before any script runs (the UI root with
 // its layers); an app without one starts with an empty scene.
@@ -108,7 +108,7 @@ int Run(const RunOptions& options) {
 
   std::unique_ptr<engine::Clock> clock;
   if (options.fixedClock)
-    clock = std::make_unique<engine::ManualClock>(1.0 / AppConst::GameFrameRate);
+    clock = std::make_unique<engine::ManualClock>(1.0 / host::AppConst::GameFrameRate);
   else
     clock = std::make_unique<engine::RealClock>();
   engine::World world(std::move(clock));
@@ -123,8 +123,9 @@ int Run(const RunOptions& options) {
   InputScript input;
   try {
     if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
-    if (!options.packetLog.empty()) TCPClientMgr::Instance().RecordTo(options.packetLog);
-    if (!options.packetReplay.empty()) TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
+    if (!options.packetLog.empty()) sockets::TCPClientMgr::Instance().RecordTo(options.packetLog);
+    if (!options.packetReplay.empty())
+      sockets::TCPClientMgr::Instance().ReplayFrom(options.packetReplay);
   } catch (const std::exception& e) {
     std::cerr << "quill: " << e.what() << "\n";
     return 2;
@@ -148,12 +149,13 @@ int Run(const RunOptions& options) {
   // receiver and the start-up object stay when scripts open other scenes.
   OpenFirstScene(options.firstScene);
   engine::GameObject* listener =
-      engine::GameObject::Create(std::string(NativeMsgListener::kObjectName));
-  listener->AddComponent<NativeMsgListener>();
+      engine::GameObject::Create(std::string(platform::NativeMsgListener::kObjectName));
+  listener->AddComponent<platform::NativeMsgListener>();
   engine::SceneManager::DontDestroyOnLoad(listener);
-  AndroidClass::ActivityJavaObject();
-  GameMgr::Instance();  // and the script host, whose state and scripts start in the first frame
-  LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
+  platform::AndroidClass::ActivityJavaObject();
+  startup::GameMgr::Instance();  // and the script host, whose state and scripts start in the first
+                                 // frame
+  host::LuaManager::Instance()->SetStopOnScriptError(options.stopOnScriptError);
   const std::int64_t frames = world.loop().Run(options.frames);
   escape.LoopEnded();
   // The quit order may call scripts again.

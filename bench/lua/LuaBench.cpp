@@ -201,7 +201,7 @@ Fixture& Shared() {
 void HostToScript_CallLuaFunction(benchmark::State& st) {
   Fixture& f = Shared();
   lua::Table game = f.state.DoString("return game")[0].As<lua::Table>();
-  for (auto _ : st) LuaUtil::CallLuaFunction(game, "OnTick", 1);
+  for (auto _ : st) quill::util::LuaUtil::CallLuaFunction(game, "OnTick", 1);
 }
 
 void HostToScript_RawApi(benchmark::State& st) {

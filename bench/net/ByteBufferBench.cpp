@@ -49,7 +49,7 @@ std::size_t RecordBytes(const Mixed& m) {
   return 4 + 2 + 1 + 8 + 4 + 8 + 1 + 4 + m.name.size() + 2;
 }
 
-void WriteRecord(quill::ByteBuffer& b, const Mixed& m) {
+void WriteRecord(quill::net::ByteBuffer& b, const Mixed& m) {
   b.WriteInt(m.id);
   b.WriteShort(m.level);
   b.WriteByte(m.kind);
@@ -64,7 +64,7 @@ void WriteRecord(quill::ByteBuffer& b, const Mixed& m) {
 void BM_ByteBufferWrite(benchmark::State& state) {
   const Mixed m;
   for (auto _ : state) {
-    quill::ByteBuffer b;
+    quill::net::ByteBuffer b;
     for (int i = 0; i < kRecords; ++i) WriteRecord(b, m);
     benchmark::DoNotOptimize(b.View().data());
   }
@@ -100,7 +100,7 @@ void BM_MemcpyWrite(benchmark::State& state) {
 BENCHMARK(BM_MemcpyWrite);
 
 std::vector<std::uint8_t> Encoded() {
-  quill::ByteBuffer b;
+  quill::net::ByteBuffer b;
   for (int i = 0; i < kRecords; ++i) WriteRecord(b, Mixed{});
   return b.ToBytes();
 }
@@ -108,7 +108,7 @@ std::vector<std::uint8_t> Encoded() {
 void BM_ByteBufferRead(benchmark::State& state) {
   const auto bytes = Encoded();
   for (auto _ : state) {
-    quill::ByteBuffer b{std::span<const std::uint8_t>(bytes)};
+    quill::net::ByteBuffer b{std::span<const std::uint8_t>(bytes)};
     for (int i = 0; i < kRecords; ++i) {
       Mixed m;
       m.id = b.ReadInt();

@@ -48,13 +48,13 @@ struct Scene {
   Scene() : world(std::make_unique<engine::ManualClock>(1.0 / 30)) {
     world.SetScreenSize(1280, 720);
     canvas = engine::GameObject::Create("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
     renderer.AttachFrameBuffer();
   }
-  engine::RectTransform* Place(engine::GameObject* parent, float x, float y, float w, float h) {
+  engine::ui::RectTransform* Place(engine::GameObject* parent, float x, float y, float w, float h) {
     auto* o = engine::GameObject::Create("G", parent);
-    auto* r = o->AddComponent<engine::RectTransform>();
+    auto* r = o->AddComponent<engine::ui::RectTransform>();
     r->SetAnchorMin({0, 0});
     r->SetAnchorMax({0, 0});
     r->SetPivot({0, 0});
@@ -62,9 +62,9 @@ struct Scene {
     r->SetAnchoredPosition({x, y});
     return r;
   }
-  engine::Text* AddText(engine::GameObject* parent, float x, float y, float w, float h,
-                        const std::string& text, int size) {
-    auto* t = Place(parent, x, y, w, h)->gameObject()->AddComponent<engine::Text>();
+  engine::ui::Text* AddText(engine::GameObject* parent, float x, float y, float w, float h,
+                            const std::string& text, int size) {
+    auto* t = Place(parent, x, y, w, h)->gameObject()->AddComponent<engine::ui::Text>();
     t->SetText(text);
     t->SetFontSize(size);
     return t;
@@ -80,23 +80,23 @@ void BuildLobby(Scene& s) {
   const auto frame = SolidSprite("frame", {0.3f, 0.5f, 0.8f});
   const auto icon = SolidSprite("icon", {0.9f, 0.7f, 0.2f});
   const auto button = SolidSprite("button", {0.2f, 0.7f, 0.4f});
-  auto* back = s.Place(s.canvas, 0, 0, 1280, 720)->gameObject()->AddComponent<engine::Image>();
+  auto* back = s.Place(s.canvas, 0, 0, 1280, 720)->gameObject()->AddComponent<engine::ui::Image>();
   back->SetColor({0.1f, 0.12f, 0.16f, 1});
   int images = 1, texts = 0;
   for (int p = 0; p < 3; ++p) {
-    engine::RectTransform* panel = s.Place(s.canvas, 40.0f + p * 410, 120, 380, 520);
-    panel->gameObject()->AddComponent<engine::Mask>();
-    auto* bg = panel->gameObject()->AddComponent<engine::Image>();
+    engine::ui::RectTransform* panel = s.Place(s.canvas, 40.0f + p * 410, 120, 380, 520);
+    panel->gameObject()->AddComponent<engine::ui::Mask>();
+    auto* bg = panel->gameObject()->AddComponent<engine::ui::Image>();
     bg->SetSprite(frame);
-    bg->SetType(engine::Image::Type::Sliced);
+    bg->SetType(engine::ui::Image::Type::Sliced);
     ++images;
     for (int i = 0; i < 40; ++i) {
       const float x = 10.0f + (i % 4) * 92, y = 10.0f + (i / 4) * 60;
       auto* cell = s.Place(panel->gameObject(), x, y, 84, 52)->gameObject();
-      auto* im = cell->AddComponent<engine::Image>();
+      auto* im = cell->AddComponent<engine::ui::Image>();
       im->SetSprite(frame);
-      im->SetType(engine::Image::Type::Sliced);
-      auto* ic = s.Place(cell, 4, 4, 44, 44)->gameObject()->AddComponent<engine::Image>();
+      im->SetType(engine::ui::Image::Type::Sliced);
+      auto* ic = s.Place(cell, 4, 4, 44, 44)->gameObject()->AddComponent<engine::ui::Image>();
       ic->SetSprite(icon);
       images += 2;
       if (i % 3 == 0 && texts < 40) {
@@ -109,7 +109,7 @@ void BuildLobby(Scene& s) {
     const int k = images;
     auto* im = s.Place(s.canvas, static_cast<float>((k * 37) % 1200), 20.0f + (k % 3) * 30, 60, 24)
                    ->gameObject()
-                   ->AddComponent<engine::Image>();
+                   ->AddComponent<engine::ui::Image>();
     im->SetSprite(button);
   }
   for (; texts < 50; ++texts)
@@ -133,17 +133,17 @@ std::string FirstCharacters(const std::string& line, int count) {
 }
 
 // 10,000 characters: 100 labels of 100 characters, Chinese and Latin mixed.
-void BuildText(Scene& s, std::vector<engine::Text*>& labels) {
+void BuildText(Scene& s, std::vector<engine::ui::Text*>& labels) {
   const std::string text =
       FirstCharacters("欢迎来到游戏大厅 Welcome to the lobby 金币 +100 钻石 x25 ", 100);
   for (int i = 0; i < 100; ++i) {
     labels.push_back(
         s.AddText(s.canvas, 10.0f + (i % 2) * 640, 10.0f + (i / 2) * 14, 630, 14, text, 12));
-    labels.back()->SetHorizontalOverflow(engine::Text::HorizontalOverflow::Overflow);
+    labels.back()->SetHorizontalOverflow(engine::ui::Text::HorizontalOverflow::Overflow);
   }
 }
 
-void CountChars(std::vector<engine::Text*>& labels, benchmark::State& state) {
+void CountChars(std::vector<engine::ui::Text*>& labels, benchmark::State& state) {
   std::size_t n = 0;
   for (auto* t : labels) n += t->characters().size();
   state.counters["characters"] = static_cast<double>(n);
@@ -185,7 +185,7 @@ void LobbyStraight(benchmark::State& state) {
 
 void TextWithLayout(benchmark::State& state) {
   Scene s;
-  std::vector<engine::Text*> labels;
+  std::vector<engine::ui::Text*> labels;
   BuildText(s, labels);
   s.renderer.DrawFrame();
   for (auto _ : state) {
@@ -197,7 +197,7 @@ void TextWithLayout(benchmark::State& state) {
 
 void TextMeshKept(benchmark::State& state) {
   Scene s;
-  std::vector<engine::Text*> labels;
+  std::vector<engine::ui::Text*> labels;
   BuildText(s, labels);
   s.renderer.DrawFrame();
   for (auto _ : state) s.renderer.DrawFrame();
@@ -206,7 +206,7 @@ void TextMeshKept(benchmark::State& state) {
 
 void TextStraight(benchmark::State& state) {
   Scene s;
-  std::vector<engine::Text*> labels;
+  std::vector<engine::ui::Text*> labels;
   BuildText(s, labels);
   s.renderer.DrawFrame();
   std::vector<render::RecordedBatch> batches;

@@ -75,7 +75,7 @@ struct Client {
     world.log().SetStderrLevel(engine::LogLevel::Off);
     world.application().persistentDataPath = (root / "data").string();
     world.application().dataPath = (root / "app").string();
-    engine::BundlePacker::Pack(src, AppPaths::DataPath());
+    engine::BundlePacker::Pack(src, quill::host::AppPaths::DataPath());
   }
   ~Client() { fs::remove_all(root); }
   fs::path root;
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> ReadAll(const fs::path& file) {
 
 void CachedAssetLoad(benchmark::State& state) {
   Client client;
-  ResourceMgr& mgr = ResourceMgr::Instance();
+  quill::resources::ResourceMgr& mgr = quill::resources::ResourceMgr::Instance();
   mgr.LoadSprite("images", "pic7");
   for (auto _ : state) benchmark::DoNotOptimize(mgr.LoadSprite("images", "pic7"));
 }
@@ -101,7 +101,7 @@ void CachedAssetLoad(benchmark::State& state) {
 void PlainMapLookup(benchmark::State& state) {
   Client client;
   std::map<std::string, engine::SpriteAsset*> sprites;
-  for (engine::SpriteAsset* s : ResourceMgr::Instance().LoadAllSprites("images"))
+  for (engine::SpriteAsset* s : quill::resources::ResourceMgr::Instance().LoadAllSprites("images"))
     sprites[s->name()] = s;
   std::string name = "pic7";
   for (auto _ : state) benchmark::DoNotOptimize(sprites.find(name)->second);
@@ -109,7 +109,7 @@ void PlainMapLookup(benchmark::State& state) {
 
 void BundleLoad(benchmark::State& state, const char* bundle) {
   Client client;
-  ResourceMgr& mgr = ResourceMgr::Instance();
+  quill::resources::ResourceMgr& mgr = quill::resources::ResourceMgr::Instance();
   for (auto _ : state) {
     engine::AssetBundle* b = mgr.LoadResourceBundle(bundle);
     benchmark::DoNotOptimize(b->LoadAllAssets().size());
@@ -119,7 +119,7 @@ void BundleLoad(benchmark::State& state, const char* bundle) {
 
 void RawUnpack(benchmark::State& state, const char* bundle) {
   Client client;
-  fs::path file = fs::path(AppPaths::DataPath()) / bundle;
+  fs::path file = fs::path(quill::host::AppPaths::DataPath()) / bundle;
   for (auto _ : state) {
     std::vector<std::uint8_t> bytes = ReadAll(file);
     zip_error_t error;
@@ -157,7 +157,8 @@ void RawUnpack(benchmark::State& state, const char* bundle) {
 void TimerService(benchmark::State& state) {
   engine::World world;
   world.log().SetStderrLevel(engine::LogLevel::Off);
-  auto* timers = engine::GameObject::Create("GameMgr")->AddComponent<GameTimerTask>();
+  auto* timers =
+      engine::GameObject::Create("GameMgr")->AddComponent<quill::resources::GameTimerTask>();
   std::int64_t counter = 0;
   for (int i = 0; i < kTimers; ++i) timers->AddTimer([&counter] { return ++counter > 0; }, 0, 0, 0);
   for (auto _ : state) timers->Update();

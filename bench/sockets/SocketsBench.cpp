@@ -57,7 +57,7 @@ std::vector<std::uint8_t> FloodRequest() {
 struct Client {
   quill::engine::World world{std::make_unique<quill::engine::ManualClock>(0.001)};
   quill::lua::State lua{std::make_shared<quill::lua::ScriptLoader>()};
-  quill::TCPClientMgr& manager = quill::TCPClientMgr::Instance();
+  quill::sockets::TCPClientMgr& manager = quill::sockets::TCPClientMgr::Instance();
 
   Client() {
     lua.BindAll({"Sockets"});
@@ -66,9 +66,10 @@ struct Client {
       received = 0
       NetPacketCenter.RegistLuaReceiveFunc(function(cmd, socket, body) received = received + 1 end)
     )");
-    manager.AddIpToPool(quill::SocketType_Room, "127.0.0.1", std::to_string(Server().port()));
-    manager.ConnectSocket(quill::SocketType_Room, 1);
-    while (!manager.SocketConnected(quill::SocketType_Room)) {
+    manager.AddIpToPool(quill::sockets::SocketType_Room, "127.0.0.1",
+                        std::to_string(Server().port()));
+    manager.ConnectSocket(quill::sockets::SocketType_Room, 1);
+    while (!manager.SocketConnected(quill::sockets::SocketType_Room)) {
       Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -111,7 +112,7 @@ void BM_Flood_IntoLua(benchmark::State& state) {
   Client client;
   int target = 0;
   for (auto _ : state) {
-    client.manager.SendPacket(9003, FloodRequest(), quill::SocketType_Room, std::nullopt);
+    client.manager.SendPacket(9003, FloodRequest(), quill::sockets::SocketType_Room, std::nullopt);
     target += kFloodCount;
     client.FramesUntil(target);
   }
@@ -131,8 +132,8 @@ void BM_RoundTrip_SendPacketToLua(benchmark::State& state) {
   Client client;
   int target = 0;
   for (auto _ : state) {
-    client.manager.SendPacket(1003, std::vector<std::uint8_t>{1, 2, 3}, quill::SocketType_Room,
-                              std::nullopt);
+    client.manager.SendPacket(1003, std::vector<std::uint8_t>{1, 2, 3},
+                              quill::sockets::SocketType_Room, std::nullopt);
     client.FramesUntil(++target);
   }
 }

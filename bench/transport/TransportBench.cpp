@@ -71,7 +71,7 @@ void BM_HttpRequestMgrFiles(benchmark::State& state) {
   engine::World world;
   test::TempFolder out;
   for (auto _ : state) {
-    HttpRequestMgr mgr;
+    quill::update::HttpRequestMgr mgr;
     int finished = 0;
     int failed = 0;
     mgr.OnDownLoadFileFinish = [&](std::int64_t) { ++finished; };

@@ -28,8 +28,8 @@ namespace {
 
 using namespace quill;
 using engine::GameObject;
-using engine::RectTransform;
 using engine::Vector2;
+using quill::engine::ui::RectTransform;
 
 constexpr int kGraphics = 1000;
 constexpr int kClicks = 10000;
@@ -41,11 +41,11 @@ struct Screen {
   Screen() {
     world.log().SetStderrLevel(engine::LogLevel::Off);
     canvas = GameObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<quill::engine::ui::RectTransform>();
+    canvas->AddComponent<quill::engine::ui::Canvas>();
   }
-  RectTransform* Place(GameObject* parent, const std::string& name, float x, float y, float w,
-                       float h) {
+  quill::engine::ui::RectTransform* Place(GameObject* parent, const std::string& name, float x,
+                                          float y, float w, float h) {
     auto* r = GameObject::Create(name, parent)->AddComponent<RectTransform>();
     r->SetAnchorMin({0, 0});
     r->SetAnchorMax({0, 0});
@@ -61,9 +61,9 @@ std::vector<engine::Rect> FillGrid(Screen& s) {
   std::vector<engine::Rect> rects;
   for (int i = 0; i < kGraphics; ++i) {
     float x = static_cast<float>(i % 40) * 32, y = static_cast<float>(i / 40) * 28.8f;
-    RectTransform* r = s.Place(s.canvas, "B", x, y, 30, 26);
-    r->gameObject()->AddComponent<engine::Image>();
-    r->gameObject()->AddComponent<engine::Button>();
+    quill::engine::ui::RectTransform* r = s.Place(s.canvas, "B", x, y, 30, 26);
+    r->gameObject()->AddComponent<quill::engine::ui::Image>();
+    r->gameObject()->AddComponent<quill::engine::ui::Button>();
     rects.push_back({x, y, 30, 26});
   }
   return rects;
@@ -81,7 +81,7 @@ void RouteClicks(benchmark::State& state) {
   Screen s;
   FillGrid(s);
   auto points = Points();
-  engine::EventSystem& events = engine::EventSystem::Instance();
+  quill::engine::ui::EventSystem& events = quill::engine::ui::EventSystem::Instance();
   for (auto _ : state) {
     for (Vector2 p : points) events.Click(p);
   }
@@ -92,7 +92,7 @@ void HitTest(benchmark::State& state) {
   Screen s;
   FillGrid(s);
   auto points = Points();
-  engine::UIDrawList& list = engine::EventSystem::Instance().drawList();
+  quill::engine::ui::UIDrawList& list = quill::engine::ui::EventSystem::Instance().drawList();
   for (auto _ : state) {
     std::size_t hits = 0;
     for (Vector2 p : points) hits += list.HitTest(p) != nullptr;
@@ -122,7 +122,7 @@ void Tweens(benchmark::State& state) {
   Screen s;
   for (int i = 0; i < kTweens; ++i)
     engine::tween::LocalMoveX(*GameObject::Create("T")->transform(), 100, 1e6f);
-  auto& manager = engine::TweenManager::Instance();
+  auto& manager = quill::engine::tween::TweenManager::Instance();
   for (auto _ : state) manager.Step(1.0f / 60, 1.0f / 60);
 }
 
@@ -170,7 +170,7 @@ struct WindowScene : Screen {
 
 void OpenCloseWindow(benchmark::State& state) {
   WindowScene s;
-  WindowMgr& windows = WindowMgr::Instance();
+  quill::ui::WindowMgr& windows = quill::ui::WindowMgr::Instance();
   windows.Close(windows.CreateUIByName("Panel", false)->GUID);  // loads and caches the template
   s.world.loop().Step();
   for (auto _ : state) {
@@ -181,7 +181,8 @@ void OpenCloseWindow(benchmark::State& state) {
 
 void InstantiateBare(benchmark::State& state) {
   WindowScene s;
-  auto* asset = ResourceMgr::Instance().LoadAsset<engine::TemplateAsset>("UI/Panel", "Panel");
+  auto* asset = quill::resources::ResourceMgr::Instance().LoadAsset<engine::TemplateAsset>(
+      "UI/Panel", "Panel");
   if (!asset) {
     state.SkipWithError("template not loaded");
     return;

@@ -83,7 +83,7 @@ struct Rig {
     const std::string manifest = (Root() / "server/Android/md5files.txt").string();
     const std::string dataPath = (data / "Downloads/StreamingAssets").string();
     for (int i = 0; i < kFiles; ++i) {
-      const std::string archive = quill::ArchivePathOf(Relative(i));
+      const std::string archive = quill::update::ArchivePathOf(Relative(i));
       curl += "url = \"" + url + "Android/" + archive + "\"\noutput = \"dl/" + std::to_string(i) +
               ".zip\"\n";
       const std::string folder = dataPath + "/" + Relative(i).substr(0, Relative(i).rfind('/'));

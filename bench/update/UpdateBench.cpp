@@ -77,9 +77,9 @@ void BM_ManifestCompare(benchmark::State& state) {
   for (auto _ : state) {
     const std::string local = ReadAll(localFile);
     const std::string server = ReadAll(serverFile);
-    quill::FileMd5Map files;
-    quill::AddLocalManifestLines(quill::SplitManifestLines(local), files);
-    const quill::UpdatePlan plan = quill::PlanUpdate(server, files, 105);
+    quill::update::FileMd5Map files;
+    quill::update::AddLocalManifestLines(quill::update::SplitManifestLines(local), files);
+    const quill::update::UpdatePlan plan = quill::update::PlanUpdate(server, files, 105);
     benchmark::DoNotOptimize(plan.queue.size());
   }
 }
@@ -92,7 +92,7 @@ void BM_ManifestReadAndSplit(benchmark::State& state) {
     const std::string server = ReadAll(serverFile);
     std::size_t lines = 0;
     for (const std::string* text : {&local, &server})
-      lines += quill::SplitManifestLines(*text).size();
+      lines += quill::update::SplitManifestLines(*text).size();
     benchmark::DoNotOptimize(lines);
   }
 }
@@ -131,10 +131,10 @@ void RawLibzip(const fs::path& archive, const fs::path& out) {
 // As the client unpacks: journaled in its output folder, exchanging old files.
 void Ours(const fs::path& archive, const fs::path& out) {
   fs::create_directories(out);
-  auto reader = quill::ZipReader::FromFile(archive.string());
-  quill::ZipExtractOptions options;
-  options.journalFolder = (out / quill::UnpackJournal::kFolderName).string();
-  quill::ZipExtractor(options).ExtractAll(*reader, out.string());
+  auto reader = quill::base::ZipReader::FromFile(archive.string());
+  quill::base::ZipExtractOptions options;
+  options.journalFolder = (out / quill::base::UnpackJournal::kFolderName).string();
+  quill::base::ZipExtractor(options).ExtractAll(*reader, out.string());
 }
 
 void CommitFolder(const fs::path& folder) {

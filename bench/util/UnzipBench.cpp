@@ -76,8 +76,8 @@ void BM_Stepwise(benchmark::State& state) {
   const std::string out = (Scratch() / "step").string();
   quill::engine::World world;
   for (auto _ : state) {
-    auto reader = quill::GameUtils::GetZipInputStream(bytes, out);
-    while (reader) reader = quill::GameUtils::UnzipOneFiles(reader, out);
+    auto reader = quill::util::GameUtilsFiles::GetZipInputStream(bytes, out);
+    while (reader) reader = quill::util::GameUtilsFiles::UnzipOneFiles(reader, out);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }

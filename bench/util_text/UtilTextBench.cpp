@@ -66,7 +66,7 @@ void BM_ToMoneyString(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t total = 0;
     for (std::int64_t value : values) {
-      std::string text = quill::GameUtils::ToMoneyString(value);
+      std::string text = quill::util::GameUtilsFormat::ToMoneyString(value);
       total += text.size();
       benchmark::DoNotOptimize(text);
     }
@@ -80,7 +80,7 @@ void BM_SwitchScoreString(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t total = 0;
     for (const std::string& digits : texts) {
-      std::string text = quill::GameUtils::SwitchScoreString(digits);
+      std::string text = quill::util::GameUtilsFormat::SwitchScoreString(digits);
       total += text.size();
       benchmark::DoNotOptimize(text);
     }

@@ -36,7 +36,7 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
   int received = 0;
   bool open = false;
   auto& hooks = web::WebHooks::Current();
-  hooks.dispatchPacket = [&](PacketInfo&) { ++received; };
+  hooks.dispatchPacket = [&](quill::net::PacketInfo&) { ++received; };
   hooks.dispatchWeb = [&](int cmdId, const std::string&) { open = open || cmdId == 101003; };
   auto* channel = web::WebSocketComponent::Instance();
   channel->InitWebSocket("127.0.0.1", Service().port(), 0);

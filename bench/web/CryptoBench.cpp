@@ -13,11 +13,11 @@
 
 namespace {
 
-using quill::web::Bytes;
-using quill::web::CryptoHelper;
+using quill::base::Bytes;
+using quill::base::CryptoHelper;
 
-const CryptoHelper kCrypto("0123456789abcdef", "fedcba9876543210", "signsalt123");
-const Bytes kMessage(1024, 0x5A);
+const quill::base::CryptoHelper kCrypto("0123456789abcdef", "fedcba9876543210", "signsalt123");
+const quill::base::Bytes kMessage(1024, 0x5A);
 
 void BM_HelperAesEncrypt(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kCrypto.AesEncrypt(kMessage, kCrypto.AesKey()));
@@ -28,7 +28,7 @@ BENCHMARK(BM_HelperAesEncrypt);
 void BM_EvpAesCfb128(benchmark::State& state) {
   const auto* key = reinterpret_cast<const unsigned char*>("0123456789abcdef");
   const auto* iv = reinterpret_cast<const unsigned char*>("fedcba9876543210");
-  Bytes out(kMessage.size() + 16);
+  quill::base::Bytes out(kMessage.size() + 16);
   for (auto _ : state) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n = 0;
@@ -44,7 +44,7 @@ void BM_EvpAesCfb128(benchmark::State& state) {
 BENCHMARK(BM_EvpAesCfb128);
 
 void BM_HelperMd5(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(CryptoHelper::Md5Encrypt(kMessage));
+  for (auto _ : state) benchmark::DoNotOptimize(quill::base::CryptoHelper::Md5Encrypt(kMessage));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kMessage.size()));
 }
 BENCHMARK(BM_HelperMd5);

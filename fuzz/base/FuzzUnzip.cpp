@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FilesLog.h"
 #include "base/ZipExtractor.h"
-#include "engine/runtime/Log.h"
-#include "engine/runtime/World.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +45,8 @@ std::uintmax_t BytesUnder(const fs::path& p) {
 
 std::uint64_t DeclaredSize(const std::vector<std::uint8_t>& bytes) {
   try {
-    return quill::ZipReader::FromBytes(bytes)->DeclaredTotalSize();
-  } catch (const quill::ZipError&) {
+    return quill::base::ZipReader::FromBytes(bytes)->DeclaredTotalSize();
+  } catch (const quill::base::ZipError&) {
     return 0;
   }
 }
@@ -55,33 +54,34 @@ std::uint64_t DeclaredSize(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static quill::engine::World world;  // the log the extraction writes to
-  static bool quiet = (world.log().SetStderrLevel(quill::engine::LogLevel::Off), true);
+  // The extraction's log lines go nowhere.
+  static bool quiet =
+      (quill::base::FilesLog::SetSink([](quill::base::FilesLog::Level, std::string_view) {}), true);
   (void)quiet;
   const fs::path out = Root() / "a" / "out";
   fs::remove_all(Root());
   fs::create_directories(out);
   const std::vector<std::uint8_t> bytes(data, data + size);
   // No sync: a scratch folder, and the fuzzer runs thousands of archives a second.
-  quill::ZipExtractOptions options;
-  options.durability = quill::ZipDurability::None;
-  quill::ZipExtractor extractor(options);
+  quill::base::ZipExtractOptions options;
+  options.durability = quill::base::ZipDurability::None;
+  quill::base::ZipExtractor extractor(options);
   try {
-    extractor.ExtractAll(*quill::ZipReader::FromBytes(bytes), out.string());
-  } catch (const quill::ZipError&) {
+    extractor.ExtractAll(*quill::base::ZipReader::FromBytes(bytes), out.string());
+  } catch (const quill::base::ZipError&) {
   }
   if (BytesUnder(out) > DeclaredSize(bytes)) __builtin_trap();
   const fs::path step = out / "step";
   fs::create_directories(step);
   try {
-    auto reader = quill::ZipReader::FromBytes(bytes);
+    auto reader = quill::base::ZipReader::FromBytes(bytes);
     extractor.CheckFits(*reader, step.string());
     for (int i = 0; i < 10000; ++i) {
       const auto entry = reader->Next();
       if (!entry || entry->name.empty()) break;
       extractor.ExtractOne(*reader, *entry, step.string());
     }
-  } catch (const quill::ZipError&) {
+  } catch (const quill::base::ZipError&) {
   }
   // Only "a" and its "out" may exist outside what the archive put inside "out".
   if (EntriesUnder(Root()) != EntriesUnder(out) + 2) __builtin_trap();

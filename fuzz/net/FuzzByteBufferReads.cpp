@@ -15,7 +15,7 @@ namespace {
 
 // Traps unless `bytes` of a counted read's result fit in what was left plus the allowance.
 void CheckBounded(std::size_t bytes, std::size_t left) {
-  if (bytes > left + quill::ByteBuffer::kOverrunAllowance) __builtin_trap();
+  if (bytes > left + quill::net::ByteBuffer::kOverrunAllowance) __builtin_trap();
 }
 
 }  // namespace
@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t opCount = data[0] % 32;
   if (size < 1 + opCount) return 0;
   const std::uint8_t* ops = data + 1;
-  quill::ByteBuffer buffer(std::span<const std::uint8_t>(data + 1 + opCount, size - 1 - opCount));
+  quill::net::ByteBuffer buffer(
+      std::span<const std::uint8_t>(data + 1 + opCount, size - 1 - opCount));
   for (std::size_t i = 0; i < opCount; ++i) {
     const int small = ops[i] >> 4;
     try {
@@ -79,12 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           buffer.ReadChar();
           break;
         case 15: {
-          quill::TCP_Head head;
+          quill::net::TCP_Head head;
           head.Deserialize(buffer);
           break;
         }
       }
-    } catch (const quill::ByteBufferError&) {
+    } catch (const quill::net::ByteBufferError&) {
     }
     if (buffer.Position() > buffer.Length()) __builtin_trap();
   }

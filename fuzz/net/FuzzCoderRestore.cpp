@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  quill::NetBufferCoder::C_6602 coder;
+  quill::net::NetBufferCoder::C_6602 coder;
   coder.m_cbRecvRound = data[0];
   coder.m_dwRecvXorKey = data[1] * 0x01010101u;
   std::vector<std::uint8_t> packet(data + 2, data + size);
@@ -20,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<std::uint8_t> body(data + 2, data + size);
-  quill::TCP_Info head;
+  quill::net::TCP_Info head;
   head.cbDataKind = data[0];
   head.cbCheckCode = data[1];
-  quill::NetBufferCoder::C_6603::UnmapperBuffer(body, head);
+  quill::net::NetBufferCoder::C_6603::UnmapperBuffer(body, head);
 
   // Encode then restore on a fresh pair of streams.
   if (size >= 6 && size <= 0xFFF0) {
-    quill::NetBufferCoder::C_6602 stream;
+    quill::net::NetBufferCoder::C_6602 stream;
     std::vector<std::uint8_t> opening(8, 0);
     stream.EncryptBuffer(opening, 0);
     stream.m_cbRecvRound = stream.m_cbSendRound;

@@ -9,13 +9,12 @@
 #include "net/WebChannelCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace quill;
-  using namespace quill::web;
-  static const CryptoHelper crypt("0123456789abcdef", "fedcba9876543210", "signsalt123");
-  const auto& keys = HeaderKeys::Defaults();
+  static const quill::base::CryptoHelper crypt("0123456789abcdef", "fedcba9876543210",
+                                               "signsalt123");
+  const auto& keys = quill::net::HeaderKeys::Defaults();
   const std::vector<std::uint8_t> message(data, data + size);
   std::string error;
-  const auto packet = WebChannelCodec::ConvertPackage(message, error, keys);
+  const auto packet = quill::net::WebChannelCodec::ConvertPackage(message, error, keys);
   if (!packet) {
     if (error != "ProtocolHeader Error" && error != "ConvertPackage Error") __builtin_trap();
     return 0;
@@ -25,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& body = *packet->PacketBytes;
   if (body.size() + 14 > size) __builtin_trap();
   if (!std::equal(body.begin(), body.end(), data + 14)) __builtin_trap();
-  const auto again =
-      WebChannelCodec::Encode(static_cast<std::uint16_t>(packet->CmdID), body, false, crypt, keys);
+  const auto again = quill::net::WebChannelCodec::Encode(static_cast<std::uint16_t>(packet->CmdID),
+                                                         body, false, crypt, keys);
   if (!again) __builtin_trap();
-  const auto back = WebChannelCodec::ConvertPackage(*again, error, keys);
+  const auto back = quill::net::WebChannelCodec::ConvertPackage(*again, error, keys);
   if (!back || back->CmdID != packet->CmdID || back->PacketBytes != packet->PacketBytes)
     __builtin_trap();
   return 0;

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> block(data, data + size);
-  quill::ProtocolHeader header;
-  const auto& keys = quill::HeaderKeys::Defaults();
+  quill::net::ProtocolHeader header;
+  const auto& keys = quill::net::HeaderKeys::Defaults();
   if (header.Bytes2Info(block, keys)) {
     auto again = header.Info2Bytes(keys);
     for (int i = 0; i < 14; ++i) again[i] ^= keys.key[i];

@@ -9,13 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   try {
-    const auto values = quill::SavedDataFormat::ParseGameData(bytes);
+    const auto values = quill::net::SavedDataFormat::ParseGameData(bytes);
     if (values.empty()) __builtin_trap();
-  } catch (const quill::SavedDataError&) {
+  } catch (const quill::net::SavedDataError&) {
   }
   try {
-    quill::SavedDataFormat::ParseUserData(bytes);
-  } catch (const quill::SavedDataError&) {
+    quill::net::SavedDataFormat::ParseUserData(bytes);
+  } catch (const quill::net::SavedDataError&) {
   }
   return 0;
 }

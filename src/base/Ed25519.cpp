@@ -8,7 +8,7 @@
 
 #include "base/HexText.h"
 
-namespace quill::ed25519 {
+namespace quill::base {
 namespace {
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -26,8 +26,8 @@ KeyPtr ReadPrivateKey(const std::string& pem) {
 
 }  // namespace
 
-bool Verify(const std::string& publicKeyHex, std::span<const std::uint8_t> message,
-            std::span<const std::uint8_t> signature) {
+bool Ed25519::Verify(const std::string& publicKeyHex, std::span<const std::uint8_t> message,
+                     std::span<const std::uint8_t> signature) {
   std::uint8_t raw[kPublicKeySize];
   if (!ParseHex(publicKeyHex, raw))
     throw std::invalid_argument("an Ed25519 public key is 64 hex digits");
@@ -42,7 +42,7 @@ bool Verify(const std::string& publicKeyHex, std::span<const std::uint8_t> messa
                           message.size()) == 1;
 }
 
-std::string GeneratePrivateKeyPem() {
+std::string Ed25519::GeneratePrivateKeyPem() {
   KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
   if (!key) throw std::runtime_error("cannot generate an Ed25519 key");
   BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
@@ -54,7 +54,7 @@ std::string GeneratePrivateKeyPem() {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::string PublicKeyHexOf(const std::string& privateKeyPem) {
+std::string Ed25519::PublicKeyHexOf(const std::string& privateKeyPem) {
   KeyPtr key = ReadPrivateKey(privateKeyPem);
   std::uint8_t raw[kPublicKeySize];
   std::size_t size = sizeof raw;
@@ -63,8 +63,8 @@ std::string PublicKeyHexOf(const std::string& privateKeyPem) {
   return ToHex(raw);
 }
 
-std::vector<std::uint8_t> Sign(const std::string& privateKeyPem,
-                               std::span<const std::uint8_t> message) {
+std::vector<std::uint8_t> Ed25519::Sign(const std::string& privateKeyPem,
+                                        std::span<const std::uint8_t> message) {
   KeyPtr key = ReadPrivateKey(privateKeyPem);
   ContextPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::vector<std::uint8_t> signature(kSignatureSize);
@@ -76,4 +76,4 @@ std::vector<std::uint8_t> Sign(const std::string& privateKeyPem,
   return signature;
 }
 
-}  // namespace quill::ed25519
+}  // namespace quill::base

@@ -8,22 +8,27 @@
 #include <string>
 #include <vector>
 
-namespace quill::ed25519 {
+namespace quill::base {
 
-inline constexpr std::size_t kPublicKeySize = 32;
-inline constexpr std::size_t kSignatureSize = 64;
+class Ed25519 {
+ public:
+  Ed25519() = delete;
 
-// True when `signature` is a valid signature of `message` by the key. A public key that is
-// not 64 hex digits throws std::invalid_argument.
-bool Verify(const std::string& publicKeyHex, std::span<const std::uint8_t> message,
-            std::span<const std::uint8_t> signature);
+  static constexpr std::size_t kPublicKeySize = 32;
+  static constexpr std::size_t kSignatureSize = 64;
 
-// A new key pair: the private key as PEM (PKCS#8) text.
-std::string GeneratePrivateKeyPem();
-// The public key (hex) of a PEM private key. Throws std::runtime_error.
-std::string PublicKeyHexOf(const std::string& privateKeyPem);
-// Signs `message`. Throws std::runtime_error for a key that is no Ed25519 private key.
-std::vector<std::uint8_t> Sign(const std::string& privateKeyPem,
-                               std::span<const std::uint8_t> message);
+  // True when `signature` is a valid signature of `message` by the key. A public key that is
+  // not 64 hex digits throws std::invalid_argument.
+  static bool Verify(const std::string& publicKeyHex, std::span<const std::uint8_t> message,
+                     std::span<const std::uint8_t> signature);
 
-}  // namespace quill::ed25519
+  // A new key pair: the private key as PEM (PKCS#8) text.
+  static std::string GeneratePrivateKeyPem();
+  // The public key (hex) of a PEM private key. Throws std::runtime_error.
+  static std::string PublicKeyHexOf(const std::string& privateKeyPem);
+  // Signs `message`. Throws std::runtime_error for a key that is no Ed25519 private key.
+  static std::vector<std::uint8_t> Sign(const std::string& privateKeyPem,
+                                        std::span<const std::uint8_t> message);
+};
+
+}  // namespace quill::base

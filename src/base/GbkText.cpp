@@ -53,12 +53,12 @@ class Converter {
 
 }  // namespace
 
-std::string ToUtf8(std::string_view gbkBytes) {
+std::string GbkToUtf8(std::string_view gbkBytes) {
   Converter converter("UTF-8", "GBK");
   return converter.Run(gbkBytes, "\xEF\xBF\xBD", false);
 }
 
-std::string FromUtf8(std::string_view utf8) {
+std::string Utf8ToGbk(std::string_view utf8) {
   Converter converter("GBK", "UTF-8");
   return converter.Run(utf8, "?", true);
 }

@@ -8,8 +8,8 @@
 namespace quill::base {
 
 // GBK bytes to UTF-8; a byte sequence that is not GBK becomes U+FFFD and decoding goes on.
-std::string ToUtf8(std::string_view gbkBytes);
+std::string GbkToUtf8(std::string_view gbkBytes);
 // UTF-8 to GBK; a character GBK cannot hold becomes "?".
-std::string FromUtf8(std::string_view utf8);
+std::string Utf8ToGbk(std::string_view utf8);
 
 }  // namespace quill::base

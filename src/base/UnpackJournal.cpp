@@ -405,7 +405,7 @@ std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
     std::optional<Record> record = text ? Record::Parse(*text) : std::nullopt;
     if (!record) {
       // Written only in part (nothing was unpacked after it), or not ours: it names nothing.
-      base::FilesLog::Warning("解压记录不完整, 已丢弃: " + path);
+      FilesLog::Warning("解压记录不完整, 已丢弃: " + path);
       ::unlink(path.c_str());
       continue;
     }
@@ -438,7 +438,7 @@ std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
       if (!checked.insert(key).second) continue;
       std::string target;
       if (!SafeTarget(file.relative, target, &verdicts)) {
-        base::FilesLog::Warning("解压记录中越出目录的路径被忽略: " + file.relative);
+        FilesLog::Warning("解压记录中越出目录的路径被忽略: " + file.relative);
         continue;
       }
       targets.insert(target);
@@ -447,11 +447,11 @@ std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
       if (::lstat(target.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) continue;
         if (::unlink(target.c_str()) != 0) {
-          base::FilesLog::Error("解压错误: cannot remove the damaged file " + target);
+          FilesLog::Error("解压错误: cannot remove the damaged file " + target);
           continue;
         }
       }
-      base::FilesLog::Warning("解压未完成的文件已移除: " + target);
+      FilesLog::Warning("解压未完成的文件已移除: " + target);
       const auto owner = slotOf.find(latest[key]);
       recovered[owner != slotOf.end() ? owner->second : slot].removed.push_back(key);
     }

@@ -20,7 +20,7 @@ Utf16View::Character Utf16View::At(std::size_t byteOffset) const {
 
   // Overlong forms, encoded surrogates and values past U+10FFFF are not characters.
   char32_t cp = 0;
-  const std::size_t length = base::ValidSequenceLength(text_.substr(byteOffset), cp);
+  const std::size_t length = ValidSequenceLength(text_.substr(byteOffset), cp);
   if (length == 0) return c;
 
   c.byteLength = length;
@@ -37,7 +37,7 @@ Utf16View::Character Utf16View::At(std::size_t byteOffset) const {
 
 std::string Utf16UnitsToUtf8(const std::vector<std::uint16_t>& units, std::size_t count) {
   const std::u16string text(units.begin(), units.begin() + std::min(count, units.size()));
-  return base::Utf16ToUtf8(text);
+  return Utf16ToUtf8(text);
 }
 
 }  // namespace quill::base

@@ -172,7 +172,7 @@ void ZipExtractor::CheckFits(const ZipReader& reader, const std::string& outputF
 }
 
 void ZipExtractor::Fail(ZipExtractResult& result, const std::string& text) {
-  base::FilesLog::Error("解压错误: " + text);
+  FilesLog::Error("解压错误: " + text);
   result.errors.push_back(text);
 }
 
@@ -185,7 +185,7 @@ std::optional<ZipExtractor::Staged> ZipExtractor::Stage(
     return std::nullopt;
   }
   if (!target) {
-    base::FilesLog::Warning("解压跳过越出目标目录的条目: " + entry.name);
+    FilesLog::Warning("解压跳过越出目标目录的条目: " + entry.name);
     ++result.entriesSkipped;
     return std::nullopt;
   }
@@ -375,7 +375,7 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
     if (entry.name.empty() || entry.isDirectory || !target || IsLast(entry.name)) continue;
     UnpackJournal::PlannedFile file{target->string(), entry.size, entry.crc32};
     if (!journal.Covers(file.target)) {
-      base::FilesLog::Warning("解压目标不在记录目录之下, 改为逐一落盘: " + file.target);
+      FilesLog::Warning("解压目标不在记录目录之下, 改为逐一落盘: " + file.target);
       return {};
     }
     auto [it, fresh] = indexOf.emplace(file.target, files.size());
@@ -388,7 +388,7 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
   try {
     return journal.Begin(options_.journalLabel, files);
   } catch (const std::exception& e) {
-    base::FilesLog::Warning(std::string("解压记录无法写入, 改为逐一落盘: ") + e.what());
+    FilesLog::Warning(std::string("解压记录无法写入, 改为逐一落盘: ") + e.what());
     return {};
   }
 }

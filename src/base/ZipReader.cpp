@@ -93,7 +93,7 @@ std::string ZipReader::DecodeName(std::uint64_t index) const {
     // In strict mode libzip leaves a UTF-8-flagged name as it is and reads any other as
     // code page 437; a difference therefore means "not flagged", and such names are GBK.
     const char* strict = zip_get_name(archive_, index, ZIP_FL_ENC_STRICT);
-    if (!strict || name != strict) name = base::GbkToUtf8(name);
+    if (!strict || name != strict) name = GbkToUtf8(name);
   }
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;

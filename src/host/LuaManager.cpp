@@ -35,7 +35,7 @@ void LuaManager::NewLuaState() {
   lua->BindAll();
   // Delegate converters need no registration: a Lua function becomes a callback wherever
   // a bound function takes a std::function.
-  waits = std::make_unique<lua::ScriptWaits>(*lua, *this);
+  waits_ = std::make_unique<lua::ScriptWaits>(*lua, *this);
 }
 
 void LuaManager::OpenLibs() {
@@ -61,7 +61,7 @@ void LuaManager::OpenCJson() {
 // found again after a script clears package.loaded[name].
 void LuaManager::OpenNative(const char* name, lua_CFunction open) {
   lua_State* L = lua->L();
-  lua::StackGuard guard(L);
+  lua::pb::StackGuard guard(L);
   lua->OpenModule(open, name);
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
   lua_insert(L, -2);
@@ -89,7 +89,7 @@ int ExitThroughQuit(lua_State* L) {
 
 void LuaManager::Guard() {
   lua_State* L = lua->L();
-  lua::StackGuard guard(L);
+  lua::pb::StackGuard guard(L);
   const Settings& settings = Settings::Instance();
   if (!settings.GetBool(kUnsafeSetting, false)) lua::TurnOffUnsafeLibraries(L, kUnsafeSetting);
   lua_getglobal(L, "os");
@@ -179,7 +179,7 @@ void LuaManager::Close() {
     engine::DestroyImmediate(looper);
   }
   loop.Reset();
-  waits.reset();
+  waits_.reset();
   if (lua) {
     if (lua->IsOpen()) lua::ReleaseInterruptTarget(lua->L());
     lua->Close();

@@ -71,7 +71,7 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::unique_ptr<lua::State> lua;
   std::shared_ptr<LuaLoader> loader;
   engine::Handle<lua::LuaLooper> loop;
-  std::unique_ptr<lua::ScriptWaits> waits;
+  std::unique_ptr<lua::ScriptWaits> waits_;
   int scriptErrors_ = 0;
   bool stopOnScriptError_ = false;
   std::optional<int> exitStatus_;

@@ -108,7 +108,7 @@ int NewTable(lua_State* L) {
 }
 
 void CopyMissing(lua_State* L, int fromRef, int toRef) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, toRef);
   lua_rawgeti(L, LUA_REGISTRYINDEX, fromRef);
   lua_pushnil(L);
@@ -131,7 +131,7 @@ void CopyMissing(lua_State* L, int fromRef, int toRef) {
 }  // namespace
 
 ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -154,7 +154,7 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
 ClassRegistry::~ClassRegistry() = default;  // the tables die with the state
 
 ClassRegistry* ClassRegistry::From(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
   auto* registry = static_cast<ClassRegistry*>(lua_touserdata(L, -1));
@@ -210,7 +210,7 @@ ClassInfo& ClassRegistry::Declare(const void* key, const std::type_index& type,
 
 void ClassRegistry::CreateTables(ClassInfo& cls) {
   lua_State* L = L_;
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   int top = lua_gettop(L);
   cls.table = NewTable(L);
   cls.getters = NewTable(L);
@@ -303,11 +303,14 @@ std::string ClassRegistry::ScriptNameOf(const char* typeName) const {
   for (const auto& [type, cls] : byType_)
     if (std::string_view(typeName) == type.name()) return cls->name;
   // An engine base that is not exposed itself (Destroy takes any Object): scripts know it
-  // by its plain name, as they know the exposed classes.
+  // by its plain name, as they know the exposed classes (the UI model's and the tweens'
+  // namespaces inside the engine's included).
   std::string name = DemangledName(typeName);
-  constexpr std::string_view kEngine = "quill::engine::";
-  if (name.starts_with(kEngine) && name.find_first_of("<:", kEngine.size()) == std::string::npos)
-    return name.substr(kEngine.size());
+  for (std::string_view space :
+       {"quill::engine::ui::", "quill::engine::tween::", "quill::engine::"}) {
+    if (name.starts_with(space) && name.find_first_of("<:", space.size()) == std::string::npos)
+      return name.substr(space.size());
+  }
   return name;
 }
 
@@ -319,7 +322,7 @@ std::string DemangledName(const char* typeName) {
 }
 
 void ClassRegistry::PushBox(lua_State* L, Box&& box) {
-  StackGuard guard(L, 1);
+  pb::StackGuard guard(L, 1);
   const ClassInfo* cls = box.cls;
   void* memory = lua_newuserdata(L, sizeof(Box));
   new (memory) Box(std::move(box));
@@ -328,7 +331,7 @@ void ClassRegistry::PushBox(lua_State* L, Box&& box) {
 }
 
 void ClassRegistry::PushEngineObject(lua_State* L, engine::ObjectId id, const ClassInfo& cls) {
-  StackGuard guard(L, 1);
+  pb::StackGuard guard(L, 1);
   auto slot = static_cast<lua_Number>(id & 0xffffffffu);
   lua_rawgeti(L, LUA_REGISTRYINDEX, objectCache_);
   lua_pushnumber(L, slot);

@@ -59,4 +59,9 @@ void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   throw ArgumentError(where + " (" + ReadableForm(L, expected) + " expected, got " + got + ")");
 }
 
+template bool Value::As<bool>() const;
+template int Value::As<int>() const;
+template double Value::As<double>() const;
+template std::string Value::As<std::string>() const;
+
 }  // namespace quill::lua

@@ -258,7 +258,7 @@ void Guard(lua_State* L, int table, int hidden, const char* name, lua_CFunction 
 }
 
 void InstallGuards(lua_State* L, int hidden) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_getglobal(L, "debug");
   if (lua_istable(L, -1)) {
     const int debug = lua_gettop(L);
@@ -303,7 +303,7 @@ bool RequireFfi(lua_State* L) {
 }  // namespace
 
 void OpenFastPath(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_newtable(L);  // the binding layer's own functions, by identity
   lua_newtable(L);
   lua_pushliteral(L, "k");
@@ -345,7 +345,7 @@ void OpenFastPath(lua_State* L) {
 }
 
 void CloseFastPath(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kFactoryKey));
   lua_pushnil(L);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -353,7 +353,7 @@ void CloseFastPath(lua_State* L) {
 
 void WrapFast(lua_State* L, const ClassInfo& cls, const std::string& shape,
               const std::string& ctype, void* entry, const void* target, bool overloaded) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   const int classic = lua_gettop(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kFactoryKey));
   lua_rawget(L, LUA_REGISTRYINDEX);

@@ -10,7 +10,7 @@ namespace quill::lua {
 namespace detail {
 
 void SetField(lua_State* L, int tableRef, const std::string& name) {
-  StackGuard guard(L, -1);
+  pb::StackGuard guard(L, -1);
   lua_rawgeti(L, LUA_REGISTRYINDEX, tableRef);
   lua_pushlstring(L, name.data(), name.size());
   lua_pushvalue(L, -3);
@@ -43,7 +43,7 @@ void SetDoc(ClassInfo& cls, std::string text) {
 }
 
 void SetMetaField(lua_State* L, int metatableRef, const char* name) {
-  StackGuard guard(L, -1);
+  pb::StackGuard guard(L, -1);
   lua_rawgeti(L, LUA_REGISTRYINDEX, metatableRef);
   lua_insert(L, -2);
   lua_setfield(L, -2, name);
@@ -91,7 +91,7 @@ int ConstructorChain(lua_State* L) {
 }  // namespace
 
 void AddConstructor(lua_State* L, ClassInfo& cls) {
-  StackGuard guard(L, -2);
+  pb::StackGuard guard(L, -2);
   // Stack: fits, make. The chain lives under the class table's "__constructors" key.
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.table);
   lua_getfield(L, -1, "__constructors");

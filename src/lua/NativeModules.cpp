@@ -11,14 +11,14 @@ int luaopen_cjson(lua_State* L);
 int luaopen_cjson_safe(lua_State* L);
 }
 
-namespace quill::lua::native {
+namespace quill::lua {
 
-const lua_CFunction OpenPb = luaopen_pb;
-const lua_CFunction OpenLpeg = luaopen_lpeg;
-const lua_CFunction OpenBit = luaopen_bit;
-const lua_CFunction OpenSocketCore = luaopen_socket_core;
-const lua_CFunction OpenMimeCore = luaopen_mime_core;
-const lua_CFunction OpenCJson = luaopen_cjson;
-const lua_CFunction OpenCJsonSafe = luaopen_cjson_safe;
+const lua_CFunction NativeModules::OpenPb = luaopen_pb;
+const lua_CFunction NativeModules::OpenLpeg = luaopen_lpeg;
+const lua_CFunction NativeModules::OpenBit = luaopen_bit;
+const lua_CFunction NativeModules::OpenSocketCore = luaopen_socket_core;
+const lua_CFunction NativeModules::OpenMimeCore = luaopen_mime_core;
+const lua_CFunction NativeModules::OpenCJson = luaopen_cjson;
+const lua_CFunction NativeModules::OpenCJsonSafe = luaopen_cjson_safe;
 
-}  // namespace quill::lua::native
+}  // namespace quill::lua

@@ -4,14 +4,19 @@
 
 #include <lua.hpp>
 
-namespace quill::lua::native {
+namespace quill::lua {
 
-extern const lua_CFunction OpenPb;          // "pb": protocol buffers
-extern const lua_CFunction OpenLpeg;        // "lpeg"
-extern const lua_CFunction OpenBit;         // "bit": LuaJIT's own
-extern const lua_CFunction OpenSocketCore;  // "socket.core": LuaSocket
-extern const lua_CFunction OpenMimeCore;    // "mime.core": LuaSocket's MIME codecs
-extern const lua_CFunction OpenCJson;       // "cjson"
-extern const lua_CFunction OpenCJsonSafe;   // "cjson.safe"
+class NativeModules {
+ public:
+  NativeModules() = delete;
 
-}  // namespace quill::lua::native
+  static const lua_CFunction OpenPb;          // "pb": protocol buffers
+  static const lua_CFunction OpenLpeg;        // "lpeg"
+  static const lua_CFunction OpenBit;         // "bit": LuaJIT's own
+  static const lua_CFunction OpenSocketCore;  // "socket.core": LuaSocket
+  static const lua_CFunction OpenMimeCore;    // "mime.core": LuaSocket's MIME codecs
+  static const lua_CFunction OpenCJson;       // "cjson"
+  static const lua_CFunction OpenCJsonSafe;   // "cjson.safe"
+};
+
+}  // namespace quill::lua

@@ -55,6 +55,12 @@ class Value : public Ref {
   template <class T>
   T As() const;
 };
+// The usual readings are compiled once, in the library (Convert.cpp), so that code that
+// does not include Convert.h can use them.
+extern template bool Value::As<bool>() const;
+extern template int Value::As<int>() const;
+extern template double Value::As<double>() const;
+extern template std::string Value::As<std::string>() const;
 
 // Calls a function on L's stack (function, then nargs arguments) in protected mode with a
 // traceback handler. On error the function and arguments are gone and ScriptError is

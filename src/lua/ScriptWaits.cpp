@@ -17,7 +17,7 @@ namespace {
 const char kWaitsKey = 0;
 
 ScriptWaits* WaitsOf(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
   auto* waits = static_cast<ScriptWaits*>(lua_touserdata(L, -1));
@@ -28,7 +28,7 @@ ScriptWaits* WaitsOf(lua_State* L) {
 // One pass of the base scripts over their waits. A failure of the pass itself (the
 // coroutines' own errors are reported inside it) is logged, and the ticking goes on.
 void Tick(lua_State* L, engine::World& world, bool endOfFrame) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   PushScriptInternals(L);
   lua_getfield(L, -1, endOfFrame ? "tickEnd" : "tickFrame");
   lua_remove(L, -2);
@@ -61,7 +61,7 @@ engine::Task Ticker(std::shared_ptr<StateCore> core, engine::World& world, bool 
 
 ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner) {
   lua_State* L = state.L();
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -74,7 +74,7 @@ ScriptWaits::ScriptWaits(State& state, engine::Component& owner) : owner_(&owner
 
 ScriptWaits::~ScriptWaits() {
   if (lua_State* L = core_->L) {
-    StackGuard guard(L);
+    pb::StackGuard guard(L);
     lua_pushlightuserdata(L, const_cast<char*>(&kWaitsKey));
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);

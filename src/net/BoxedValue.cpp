@@ -8,7 +8,7 @@
 
 #include "base/TextEncoding.h"
 
-namespace quill::boxed {
+namespace quill::net {
 namespace {
 
 [[noreturn]] void Overflow(const char* type) {
@@ -133,32 +133,32 @@ T ToInteger(const BoxedValue& value, const char* type) {
 
 }  // namespace
 
-std::int8_t ToSByte(const BoxedValue& v) {
+std::int8_t Boxed::ToSByte(const BoxedValue& v) {
   return ToInteger<std::int8_t>(v, "SByte");
 }
-std::uint8_t ToByte(const BoxedValue& v) {
+std::uint8_t Boxed::ToByte(const BoxedValue& v) {
   return ToInteger<std::uint8_t>(v, "Byte");
 }
-std::int16_t ToInt16(const BoxedValue& v) {
+std::int16_t Boxed::ToInt16(const BoxedValue& v) {
   return ToInteger<std::int16_t>(v, "Int16");
 }
-std::uint16_t ToUInt16(const BoxedValue& v) {
+std::uint16_t Boxed::ToUInt16(const BoxedValue& v) {
   return ToInteger<std::uint16_t>(v, "UInt16");
 }
-std::int32_t ToInt32(const BoxedValue& v) {
+std::int32_t Boxed::ToInt32(const BoxedValue& v) {
   return ToInteger<std::int32_t>(v, "Int32");
 }
-std::uint32_t ToUInt32(const BoxedValue& v) {
+std::uint32_t Boxed::ToUInt32(const BoxedValue& v) {
   return ToInteger<std::uint32_t>(v, "UInt32");
 }
-std::int64_t ToInt64(const BoxedValue& v) {
+std::int64_t Boxed::ToInt64(const BoxedValue& v) {
   return ToInteger<std::int64_t>(v, "Int64");
 }
-std::uint64_t ToUInt64(const BoxedValue& v) {
+std::uint64_t Boxed::ToUInt64(const BoxedValue& v) {
   return ToInteger<std::uint64_t>(v, "UInt64");
 }
 
-double ToDouble(const BoxedValue& value) {
+double Boxed::ToDouble(const BoxedValue& value) {
   struct Visitor {
     double operator()(std::monostate) const { return 0; }
     double operator()(bool b) const { return b ? 1 : 0; }
@@ -169,13 +169,13 @@ double ToDouble(const BoxedValue& value) {
   return std::visit(Visitor{}, value);
 }
 
-float ToSingle(const BoxedValue& value) {
+float Boxed::ToSingle(const BoxedValue& value) {
   const double d = ToDouble(value);
   if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) Overflow("Single");
   return static_cast<float>(d);
 }
 
-bool ToBoolean(const BoxedValue& value) {
+bool Boxed::ToBoolean(const BoxedValue& value) {
   struct Visitor {
     bool operator()(std::monostate) const { return false; }
     bool operator()(bool b) const { return b; }
@@ -192,7 +192,7 @@ bool ToBoolean(const BoxedValue& value) {
   return std::visit(Visitor{}, value);
 }
 
-char16_t ToChar(const BoxedValue& value) {
+char16_t Boxed::ToChar(const BoxedValue& value) {
   struct Visitor {
     char16_t operator()(std::monostate) const { return 0; }
     char16_t operator()(bool) const { BadCast("Boolean", "Char"); }
@@ -210,7 +210,7 @@ char16_t ToChar(const BoxedValue& value) {
   return std::visit(Visitor{}, value);
 }
 
-std::string ToText(const BoxedValue& value) {
+std::string Boxed::ToText(const BoxedValue& value) {
   struct Visitor {
     std::string operator()(std::monostate) const {
       throw ValueConversionError("Value cannot be null.");
@@ -230,4 +230,4 @@ std::string ToText(const BoxedValue& value) {
   return std::visit(Visitor{}, value);
 }
 
-}  // namespace quill::boxed
+}  // namespace quill::net

@@ -48,18 +48,18 @@ void ByteBuffer::WriteString(std::string_view utf8, int length) {
 
 void ByteBuffer::Write(const BoxedValue& value, std::string_view type) {
   // Every conversion happens before the first byte is written, so a failed one writes nothing.
-  if (type == "int") return WriteInt(net::Boxed::ToInt32(value));
-  if (type == "uint" || type == "dword") return WriteUInt(net::Boxed::ToUInt32(value));
-  if (type == "short") return WriteShort(net::Boxed::ToInt16(value));
-  if (type == "ushort" || type == "word") return WriteUShort(net::Boxed::ToUInt16(value));
-  if (type == "long" || type == "longlong") return WriteLong(net::Boxed::ToInt64(value));
-  if (type == "ulong") return WriteULong(net::Boxed::ToUInt64(value));
-  if (type == "float") return WriteFloat(net::Boxed::ToSingle(value));
-  if (type == "double") return WriteDouble(net::Boxed::ToDouble(value));
-  if (type == "byte") return WriteByte(net::Boxed::ToByte(value));
-  if (type == "char") return WriteChar(net::Boxed::ToChar(value));
-  if (type == "bool") return WriteBool(net::Boxed::ToBoolean(value));
-  if (type == "string") return WriteString(net::Boxed::ToText(value));
+  if (type == "int") return WriteInt(Boxed::ToInt32(value));
+  if (type == "uint" || type == "dword") return WriteUInt(Boxed::ToUInt32(value));
+  if (type == "short") return WriteShort(Boxed::ToInt16(value));
+  if (type == "ushort" || type == "word") return WriteUShort(Boxed::ToUInt16(value));
+  if (type == "long" || type == "longlong") return WriteLong(Boxed::ToInt64(value));
+  if (type == "ulong") return WriteULong(Boxed::ToUInt64(value));
+  if (type == "float") return WriteFloat(Boxed::ToSingle(value));
+  if (type == "double") return WriteDouble(Boxed::ToDouble(value));
+  if (type == "byte") return WriteByte(Boxed::ToByte(value));
+  if (type == "char") return WriteChar(Boxed::ToChar(value));
+  if (type == "bool") return WriteBool(Boxed::ToBoolean(value));
+  if (type == "string") return WriteString(Boxed::ToText(value));
   base::FilesLog::Error("Write with error:" + std::string(type));
 }
 

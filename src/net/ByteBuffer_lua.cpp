@@ -6,10 +6,13 @@
 #include "net/ByteBuffer.h"
 #include "net/ByteBufferMgr.h"
 
+// The manager is a process-wide singleton, so scripts may hold it as a plain pointer.
+QUILL_LUA_OUTLIVES_STATES(quill::net::ByteBufferMgr);
+
 namespace quill::net {
 namespace {
 
-BoxedValue Boxed(const lua::Value& value) {
+BoxedValue ToBoxed(const lua::Value& value) {
   switch (value.Type()) {
     case LUA_TNIL:
     case LUA_TNONE:
@@ -36,9 +39,6 @@ std::vector<int> Units(const std::u16string& units) {
 
 }  // namespace
 
-// The manager is a process-wide singleton, so scripts may hold it as a plain pointer.
-QUILL_LUA_OUTLIVES_STATES(ByteBufferMgr);
-
 QUILL_LUA_BINDINGS(ByteBuffer) {
   m.Class<ByteBuffer>("ByteBuffer")
       .Doc("a little-endian binary reader and writer with one shared position")
@@ -51,7 +51,7 @@ QUILL_LUA_BINDINGS(ByteBuffer) {
       .Method(
           "Write",
           [](ByteBuffer& b, const lua::Value& value, const std::string& type) {
-            b.Write(Boxed(value), type);
+            b.Write(ToBoxed(value), type);
           },
           [](ByteBuffer& b, const std::string& text) { b.WriteString(text); })
       .Doc("writes the value as the named type (\"int\", \"short\", \"string\", ...), or a text")

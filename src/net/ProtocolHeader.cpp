@@ -34,8 +34,8 @@ const HeaderKeys& HeaderKeys::Defaults() {
 
 bool HeaderKeys::Parse(std::string_view markHex, std::string_view keyHex, HeaderKeys& out) {
   out = kDefaultKeys;
-  const bool markOk = ParseHex(markHex, out.mark);
-  const bool keyOk = ParseHex(keyHex, out.key);
+  const bool markOk = base::ParseHex(markHex, out.mark);
+  const bool keyOk = base::ParseHex(keyHex, out.key);
   return markOk && keyOk;
 }
 
@@ -91,10 +91,10 @@ std::int32_t ProtocolHeader::TickCount() {
 
 HeaderKeys HeaderKeys::Current() {
   if (!engine::World::CurrentOrNull()) return kDefaultKeys;
-  const Settings& settings = Settings::Instance();
+  const host::Settings& settings = host::Settings::Instance();
   HeaderKeys keys;
-  Parse(settings.GetString("net.headerMark", ToHex(kDefaultKeys.mark)),
-        settings.GetString("net.headerKey", ToHex(kDefaultKeys.key)), keys);
+  Parse(settings.GetString("net.headerMark", base::ToHex(kDefaultKeys.mark)),
+        settings.GetString("net.headerKey", base::ToHex(kDefaultKeys.key)), keys);
   return keys;
 }
 

@@ -3,7 +3,7 @@
 #include "net/BoxedValue.h"
 #include "net/ByteBuffer.h"
 
-namespace quill::SavedDataFormat {
+namespace quill::net {
 namespace {
 
 std::vector<std::uint8_t> BufferBytes(const ByteBuffer& buffer) {
@@ -25,14 +25,14 @@ auto ParseSaved(std::span<const std::uint8_t> bytes, const char* what, Parse&& p
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeGameData(const std::vector<std::string>& values) {
+std::vector<std::uint8_t> SavedDataFormat::EncodeGameData(const std::vector<std::string>& values) {
   ByteBuffer buffer;
   buffer.Write(BoxedValue(static_cast<std::int64_t>(values.size())), "int");
   for (const auto& value : values) buffer.Write(BoxedValue(value), "string");
   return BufferBytes(buffer);
 }
 
-std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
+std::vector<std::string> SavedDataFormat::ParseGameData(std::span<const std::uint8_t> bytes) {
   return ParseSaved(bytes, "game data", [](ByteBuffer& buffer) {
     const std::int32_t count = buffer.ReadInt();
     // Every value takes at least its 4-byte count.
@@ -51,14 +51,14 @@ std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
   });
 }
 
-std::vector<std::uint8_t> EncodeUserData(const std::optional<std::string>& json) {
+std::vector<std::uint8_t> SavedDataFormat::EncodeUserData(const std::optional<std::string>& json) {
   ByteBuffer buffer;
   buffer.Write(json ? BoxedValue(*json) : BoxedValue(), "string");
   return BufferBytes(buffer);
 }
 
-std::string ParseUserData(std::span<const std::uint8_t> bytes) {
+std::string SavedDataFormat::ParseUserData(std::span<const std::uint8_t> bytes) {
   return ParseSaved(bytes, "user data", [](ByteBuffer& buffer) { return buffer.ReadString(); });
 }
 
-}  // namespace quill::SavedDataFormat
+}  // namespace quill::net

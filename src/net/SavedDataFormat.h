@@ -17,16 +17,17 @@ class SavedDataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-namespace SavedDataFormat {
+class SavedDataFormat {
+ public:
+  SavedDataFormat() = delete;
 
-std::vector<std::uint8_t> EncodeGameData(const std::vector<std::string>& values);
-// {N in decimal, value 1, ..., value N}; throws SavedDataError when the bytes are shorter
-// than they claim.
-std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes);
+  static std::vector<std::uint8_t> EncodeGameData(const std::vector<std::string>& values);
+  // {N in decimal, value 1, ..., value N}; throws SavedDataError when the bytes are shorter
+  // than they claim.
+  static std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes);
 
-// nil is written as the empty text.
-std::vector<std::uint8_t> EncodeUserData(const std::optional<std::string>& json);
-std::string ParseUserData(std::span<const std::uint8_t> bytes);
-
-}  // namespace SavedDataFormat
+  // nil is written as the empty text.
+  static std::vector<std::uint8_t> EncodeUserData(const std::optional<std::string>& json);
+  static std::string ParseUserData(std::span<const std::uint8_t> bytes);
+};
 }  // namespace quill::net

@@ -6,16 +6,17 @@
 
 namespace quill::net {
 
-std::optional<Bytes> WebChannelCodec::Encode(std::uint16_t msgId,
-                                             std::span<const std::uint8_t> body, bool encrypt,
-                                             const CryptoHelper& crypt, const HeaderKeys& keys) {
+std::optional<base::Bytes> WebChannelCodec::Encode(std::uint16_t msgId,
+                                                   std::span<const std::uint8_t> body, bool encrypt,
+                                                   const base::CryptoHelper& crypt,
+                                                   const HeaderKeys& keys) {
   if (body.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 16))
     return std::nullopt;
   const ProtocolHeader header(msgId, static_cast<std::int32_t>(body.size()), encrypt, keys);
   const auto head = header.Info2Bytes(keys);
-  Bytes message(head.begin(), head.end());
+  base::Bytes message(head.begin(), head.end());
   if (encrypt) {
-    const auto cipher = crypt.AesEncrypt(Bytes(body.begin(), body.end()), crypt.AesKey());
+    const auto cipher = crypt.AesEncrypt(base::Bytes(body.begin(), body.end()), crypt.AesKey());
     if (!cipher) return std::nullopt;
     message.insert(message.end(), cipher->begin(), cipher->end());
   } else {

@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "net/ProtocolHeader.h"
 #include "base/CryptoHelper.h"
 #include "net/PacketInfo.h"
+#include "net/ProtocolHeader.h"
 
 namespace quill::net {
 
@@ -19,9 +19,9 @@ class WebChannelCodec {
  public:
   // Empty when the body cannot be encrypted (an AES setting of the wrong length) or is
   // longer than a header can count.
-  static std::optional<Bytes> Encode(std::uint16_t msgId, std::span<const std::uint8_t> body,
-                                     bool encrypt, const CryptoHelper& crypt,
-                                     const HeaderKeys& keys = HeaderKeys::Current());
+  static std::optional<base::Bytes> Encode(std::uint16_t msgId, std::span<const std::uint8_t> body,
+                                           bool encrypt, const base::CryptoHelper& crypt,
+                                           const HeaderKeys& keys = HeaderKeys::Current());
 
   // One received message as a packet (command MsgID, stamp 1, socket type 1, the first
   // BufferSize body bytes as received: an encrypted body is passed on encrypted, as the

@@ -152,4 +152,4 @@ ActivityScenario::Answer ActivityScenario::NextAnswer(std::string_view method,
   return answer;
 }
 
-}  // namespace quill
+}  // namespace quill::platform

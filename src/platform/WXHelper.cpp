@@ -44,11 +44,11 @@ std::string Q(const std::string& value) {
 }  // namespace
 
 WXHelper::WXHelper()
-    : m_AppID(Settings::Instance().GetString("wechat.appId", "wx0d7e3a95c28f64e1")),
-      m_AppSecret(
-          Settings::Instance().GetString("wechat.appSecret", "5f3c1a9e7b2d4c6e8a0f1b3d5e7c9a2b")),
+    : m_AppID(host::Settings::Instance().GetString("wechat.appId", "wx0d7e3a95c28f64e1")),
+      m_AppSecret(host::Settings::Instance().GetString("wechat.appSecret",
+                                                       "5f3c1a9e7b2d4c6e8a0f1b3d5e7c9a2b")),
       openApiUrl_(
-          Settings::Instance().GetString("wechat.openApiUrl", "https://api.weixin.qq.com/")) {
+          host::Settings::Instance().GetString("wechat.openApiUrl", "https://api.weixin.qq.com/")) {
   if (!openApiUrl_.empty() && openApiUrl_.back() != '/') openApiUrl_ += '/';
   auto toWeb = [this](const std::string& code) { WXLoginSuccess(code); };
   RegisterMessageHandler("WXLoginSuccess", toWeb);
@@ -93,7 +93,7 @@ std::string WXHelper::EncodeShareLink(const std::string& url) {
 
 void WXHelper::CopyShareImage(const std::filesystem::path& target) const {
   namespace fs = std::filesystem;
-  const fs::path source = fs::path(AppPaths::StreamingAssetsPath()) / kShareImage;
+  const fs::path source = fs::path(host::AppPaths::StreamingAssetsPath()) / kShareImage;
   std::error_code ec;
   const auto size = fs::file_size(source, ec);
   if (ec || size > kMaxShareImageBytes) {
@@ -110,7 +110,7 @@ void WXHelper::CopyShareImage(const std::filesystem::path& target) const {
   }
   try {
     fs::create_directories(target.parent_path());
-    AtomicFileWriter::WriteAll(target.string(), bytes);
+    base::AtomicFileWriter::WriteAll(target.string(), bytes);
   } catch (const std::exception& e) {
     engine::LogError("SendWebUrlToWX: cannot write " + target.string() + ": " + e.what());
   }
@@ -120,11 +120,12 @@ void WXHelper::SendWebUrlToWX(const std::string& title, const std::string& body,
                               const std::string& url) {
   // The activity is called also when the image could not be copied, as before; it then
   // finds no file at the target path.
-  const std::filesystem::path target = std::filesystem::path(AppPaths::DataPath()) / kShareImage;
+  const std::filesystem::path target =
+      std::filesystem::path(host::AppPaths::DataPath()) / kShareImage;
   CopyShareImage(target);
   AndroidClass::ActivityJavaObject().Call(
-      "SendWebUrlToWX", {base::SanitizeUtf8(title), base::SanitizeUtf8(body),
-                         target.string(), EncodeShareLink(url), sceneType});
+      "SendWebUrlToWX", {base::SanitizeUtf8(title), base::SanitizeUtf8(body), target.string(),
+                         EncodeShareLink(url), sceneType});
 }
 
 std::string WXHelper::ReqHttps(const std::string& url) {

@@ -135,21 +135,22 @@ void DesktopWindow::Handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button != SDL_BUTTON_LEFT) break;
       ++handled_;
-      engine::EventSystem::Instance().PointerDown(
+      engine::ui::EventSystem::Instance().PointerDown(
           {ScreenX(event.button.x), ScreenY(event.button.y)});
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button != SDL_BUTTON_LEFT) break;
       ++handled_;
-      engine::EventSystem::Instance().PointerUp({ScreenX(event.button.x), ScreenY(event.button.y)});
+      engine::ui::EventSystem::Instance().PointerUp(
+          {ScreenX(event.button.x), ScreenY(event.button.y)});
       break;
     case SDL_MOUSEMOTION:
       ++handled_;
-      engine::EventSystem::Instance().PointerMove(
+      engine::ui::EventSystem::Instance().PointerMove(
           {ScreenX(event.motion.x), ScreenY(event.motion.y)});
       break;
     case SDL_TEXTINPUT:
-      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+      if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) {
         ++handled_;
         keyboard->Type(event.text.text);
       }
@@ -160,7 +161,7 @@ void DesktopWindow::Handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (auto key = GameKey(event.key.keysym.sym); key && !event.key.repeat)
         engine::Input::Instance().PressKey(*key);
-      if (auto keyboard = engine::TouchScreenKeyboard::Current()) {
+      if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) {
         ++handled_;
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_BACKSPACE) {
@@ -189,9 +190,9 @@ void DesktopWindow::Resized() {
   if (w <= 0 || h <= 0) return;
   if (w == world.screen().width && h == world.screen().height) return;
   world.SetScreenSize(w, h);
-  for (engine::Canvas* canvas : world.scene().FindObjectsOfType<engine::Canvas>(true))
+  for (engine::ui::Canvas* canvas : world.scene().FindObjectsOfType<engine::ui::Canvas>(true))
     canvas->FitToScreen();
-  if (WindowMgr* windows = WindowMgr::InstanceIfMade()) windows->SetScreenRatio(true);
+  if (ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade()) windows->SetScreenRatio(true);
   world.log().Info("Screen resized to " + std::to_string(w) + " x " + std::to_string(h));
 }
 

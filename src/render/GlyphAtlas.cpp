@@ -51,7 +51,7 @@ bool GlyphAtlas::Place(int width, int height, int& x, int& y) {
   return true;
 }
 
-const GlyphCell& GlyphAtlas::Get(engine::Font& font, char32_t character, int pixelSize) {
+const GlyphCell& GlyphAtlas::Get(engine::ui::Font& font, char32_t character, int pixelSize) {
   Key key{&font, pixelSize, character};
   if (auto it = cells_.find(key); it != cells_.end()) return it->second;
   GlyphCell cell;

@@ -37,14 +37,14 @@ class GlyphAtlas {
   // renderer sends the triangles it gathered that use them).
   void OnStartOver(std::function<void()> hook) { beforeStartOver_ = std::move(hook); }
   // The cell of a glyph, drawn into the atlas first when it is new.
-  const GlyphCell& Get(engine::Font& font, char32_t character, int pixelSize);
+  const GlyphCell& Get(engine::ui::Font& font, char32_t character, int pixelSize);
   SDL_Texture* texture() const noexcept { return texture_; }
   int generation() const noexcept { return generation_; }
   std::size_t glyphCount() const noexcept { return cells_.size(); }
 
  private:
   struct Key {
-    const engine::Font* font;
+    const engine::ui::Font* font;
     int size;
     char32_t character;
     bool operator==(const Key& o) const {
@@ -66,7 +66,7 @@ class GlyphAtlas {
   std::unordered_map<Key, GlyphCell, KeyHash> cells_;
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
   int generation_ = 0;
-  engine::GlyphBitmap bitmap_;
+  engine::ui::GlyphBitmap bitmap_;
   std::vector<std::uint32_t> upload_;
 };
 

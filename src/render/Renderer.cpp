@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/components/Camera.h"
-#include "engine/components/MeshRenderer.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/ScreenPainter.h"
 #include "engine/runtime/World.h"
@@ -28,10 +28,10 @@ SDL_Color ToSdl(const engine::Color& c) {
           engine::Color::ToByte(c.a)};
 }
 
-std::shared_ptr<const engine::Texture> SharedTexture(engine::Graphic& graphic) {
-  if (auto* image = dynamic_cast<engine::Image*>(&graphic))
+std::shared_ptr<const engine::Texture> SharedTexture(engine::ui::Graphic& graphic) {
+  if (auto* image = dynamic_cast<engine::ui::Image*>(&graphic))
     return image->sprite() ? image->sprite()->texture : nullptr;
-  if (auto* raw = dynamic_cast<engine::RawImage*>(&graphic)) return raw->texture();
+  if (auto* raw = dynamic_cast<engine::ui::RawImage*>(&graphic)) return raw->texture();
   return nullptr;
 }
 
@@ -164,7 +164,7 @@ void Renderer::DrawWorld() {
   if (cameras.empty()) return;
   engine::Scene& scene = engine::World::Current().scene();
   worldItems_.clear();
-  for (engine::SpriteRenderer* sprite : scene.FindObjectsOfType<engine::SpriteRenderer>()) {
+  for (engine::ui::SpriteRenderer* sprite : scene.FindObjectsOfType<engine::ui::SpriteRenderer>()) {
     if (!sprite->enabled() || !sprite->sprite()) continue;
     WorldItem item;
     item.object = sprite->gameObject();
@@ -249,7 +249,7 @@ void Renderer::DrawCamera(engine::Camera& camera) {
 
 // Vertices behind the camera's near plane drop their triangles (a mesh crossing the
 // camera is not cut, only left out there).
-void Renderer::DrawWorldMesh(engine::Camera& camera, const engine::MeshBuilder& mesh,
+void Renderer::DrawWorldMesh(engine::Camera& camera, const engine::ui::MeshBuilder& mesh,
                              const engine::Matrix4x4& toWorld, SDL_Texture* texture,
                              const SDL_Rect& clip) {
   const std::size_t n = mesh.vertexCount();
@@ -257,7 +257,7 @@ void Renderer::DrawWorldMesh(engine::Camera& camera, const engine::MeshBuilder& 
   textVertices_.resize(n);
   dropped_.assign(n, false);
   for (std::size_t i = 0; i < n; ++i) {
-    const engine::UIVertex& v = mesh.vertex(i);
+    const engine::ui::UIVertex& v = mesh.vertex(i);
     const engine::Vector3 s = camera.WorldToScreenPoint(toWorld.MultiplyPoint3x4(v.position));
     dropped_[i] = !(s.z >= camera.nearClipPlane()) || !std::isfinite(s.x) || !std::isfinite(s.y);
     textVertices_[i] = {{s.x, h - s.y}, ToSdl(v.color), {v.uv.x, 1.0f - v.uv.y}};
@@ -278,12 +278,12 @@ void Renderer::DrawWorldMesh(engine::Camera& camera, const engine::MeshBuilder& 
 void Renderer::DrawCanvases() {
   engine::World& world = engine::World::Current();
   drawList_.Refresh(world.scene());
-  for (const engine::UIDrawEntry& entry : drawList_.entries()) DrawGraphic(entry);
+  for (const engine::ui::UIDrawEntry& entry : drawList_.entries()) DrawGraphic(entry);
 }
 
 // World space of a screen canvas is screen pixels from the lower left; SDL counts rows
 // from the top.
-bool Renderer::ClipFor(const engine::UIDrawEntry& entry, SDL_Rect& clip) const {
+bool Renderer::ClipFor(const engine::ui::UIDrawEntry& entry, SDL_Rect& clip) const {
   const float h = static_cast<float>(device_->height());
   const int x0 = static_cast<int>(std::floor(entry.clip.xMin() + 0.5f));
   const int x1 = static_cast<int>(std::floor(entry.clip.xMax() + 0.5f));
@@ -293,8 +293,8 @@ bool Renderer::ClipFor(const engine::UIDrawEntry& entry, SDL_Rect& clip) const {
   return clip.w > 0 && clip.h > 0;
 }
 
-SDL_Vertex Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::UIVertex& v, float u,
-                              float v2) const {
+SDL_Vertex Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::ui::UIVertex& v,
+                              float u, float v2) const {
   const engine::Vector3 p = toWorld.MultiplyPoint3x4(v.position);
   SDL_Vertex out;
   out.position = {p.x, static_cast<float>(device_->height()) - p.y};
@@ -303,23 +303,23 @@ SDL_Vertex Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::UI
   return out;
 }
 
-void Renderer::DrawGraphic(const engine::UIDrawEntry& entry) {
+void Renderer::DrawGraphic(const engine::ui::UIDrawEntry& entry) {
   if (!engine::Object::Find(entry.graphicId)) return;
   SDL_Rect clip;
   if (entry.clipped && !ClipFor(entry, clip)) return;  // masked away entirely
   const SDL_Rect* clipArg = entry.clipped ? &clip : nullptr;
-  engine::Graphic& graphic = *entry.graphic;
+  engine::ui::Graphic& graphic = *entry.graphic;
   ++stats_.graphics;
-  if (auto* text = dynamic_cast<engine::Text*>(&graphic)) {
+  if (auto* text = dynamic_cast<engine::ui::Text*>(&graphic)) {
     DrawText(*text, entry, clipArg);
     return;
   }
-  const engine::MeshBuilder& mesh = graphic.mesh();
+  const engine::ui::MeshBuilder& mesh = graphic.mesh();
   if (mesh.indexCount() == 0) return;
   SDL_Texture* texture = textures_.Get(graphic.mainTexture(), SharedTexture(graphic));
   batch_.Use(texture, clipArg);
   const int base = batch_.nextVertex();
-  for (const engine::UIVertex& v : mesh.vertices())
+  for (const engine::ui::UIVertex& v : mesh.vertices())
     batch_.AddVertex(ToScreen(entry.localToWorld, v, v.uv.x, 1.0f - v.uv.y));
   for (int i : mesh.indices()) batch_.AddIndex(base + i);
 }
@@ -328,11 +328,11 @@ void Renderer::DrawGraphic(const engine::UIDrawEntry& entry) {
 // each is mapped onto the glyph's cell of the atlas. Meshes that mesh modifiers turned
 // into triangle streams (six vertices a quad) and copies of the quads (shadows, outlines)
 // map the same way, character by character.
-void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
+void Renderer::DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& entry,
                         const SDL_Rect* clip) {
-  const engine::MeshBuilder& mesh = text.mesh();
+  const engine::ui::MeshBuilder& mesh = text.mesh();
   const std::u32string& chars = text.characters();
-  std::shared_ptr<engine::Font> font = text.font();
+  std::shared_ptr<engine::ui::Font> font = text.font();
   if (mesh.indexCount() == 0 || chars.empty() || !font || !glyphs_.texture()) return;
   const std::size_t n = mesh.vertexCount();
   const bool stream = mesh.indexCount() == n && n % 6 == 0 && n != chars.size() * 4;
@@ -356,7 +356,7 @@ void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
         drop = cell.empty;
       }
       for (std::size_t i = first; i < last; ++i) {
-        const engine::UIVertex& v = mesh.vertex(i);
+        const engine::ui::UIVertex& v = mesh.vertex(i);
         dropped_[i] = drop;
         vertices[i] = ToScreen(entry.localToWorld, v, cell.u0 + v.uv.x * (cell.u1 - cell.u0),
                                cell.v1 - v.uv.y * (cell.v1 - cell.v0));
@@ -380,11 +380,11 @@ void Renderer::DrawText(engine::Text& text, const engine::UIDrawEntry& entry,
 
 void Renderer::DrawOverlay() {
   if (overlay_.empty() || !glyphs_.texture()) return;
-  std::shared_ptr<engine::Font> font = engine::FontLibrary::Instance().Default();
+  std::shared_ptr<engine::ui::Font> font = engine::ui::FontLibrary::Instance().Default();
   if (!font) return;
   constexpr int kSize = 16;
   constexpr float kMargin = 6;
-  const engine::LineMetrics lines = font->Lines(kSize);
+  const engine::ui::LineMetrics lines = font->Lines(kSize);
   float widest = 0;
   for (const std::string& line : overlay_) {
     float w = 0;

@@ -27,9 +27,11 @@
 namespace quill::engine {
 class Camera;
 class GameObject;
+}  // namespace quill::engine
+namespace quill::engine::ui {
 class SpriteRenderer;
 class Text;
-}  // namespace quill::engine
+}  // namespace quill::engine::ui
 
 namespace quill::render {
 
@@ -79,14 +81,14 @@ class Renderer {
   bool Ready();
   void DrawWorld();
   void DrawCamera(engine::Camera& camera);
-  void DrawWorldMesh(engine::Camera& camera, const engine::MeshBuilder& mesh,
+  void DrawWorldMesh(engine::Camera& camera, const engine::ui::MeshBuilder& mesh,
                      const engine::Matrix4x4& toWorld, SDL_Texture* texture, const SDL_Rect& clip);
   void DrawCanvases();
-  void DrawGraphic(const engine::UIDrawEntry& entry);
-  void DrawText(engine::Text& text, const engine::UIDrawEntry& entry, const SDL_Rect* clip);
+  void DrawGraphic(const engine::ui::UIDrawEntry& entry);
+  void DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& entry, const SDL_Rect* clip);
   void DrawOverlay();
-  bool ClipFor(const engine::UIDrawEntry& entry, SDL_Rect& clip) const;
-  SDL_Vertex ToScreen(const engine::Matrix4x4& toWorld, const engine::UIVertex& v, float u,
+  bool ClipFor(const engine::ui::UIDrawEntry& entry, SDL_Rect& clip) const;
+  SDL_Vertex ToScreen(const engine::Matrix4x4& toWorld, const engine::ui::UIVertex& v, float u,
                       float v2) const;
 
   std::unique_ptr<RenderDevice> device_;
@@ -94,13 +96,13 @@ class Renderer {
   TextureCache textures_;
   GlyphAtlas glyphs_;
   GeometryBatch batch_;
-  engine::UIDrawList drawList_;
+  engine::ui::UIDrawList drawList_;
   engine::Color clear_ = engine::Color::black();
   std::vector<std::string> overlay_;
   DrawStats stats_;
   struct WorldItem {
     engine::GameObject* object = nullptr;
-    engine::SpriteRenderer* sprite = nullptr;
+    engine::ui::SpriteRenderer* sprite = nullptr;
     // A world mesh, drawn through its renderer's first material (none: vertex colours).
     const engine::Mesh* mesh = nullptr;
     const engine::Renderer* renderer = nullptr;
@@ -110,7 +112,7 @@ class Renderer {
     float depth = 0;
   };
   std::vector<WorldItem> worldItems_;
-  engine::MeshBuilder spriteMesh_;
+  engine::ui::MeshBuilder spriteMesh_;
   engine::Mesh skinnedMesh_;
   std::vector<bool> dropped_;
   std::vector<SDL_Vertex> textVertices_;

@@ -44,7 +44,7 @@ bool Screenshot::WritePng(const engine::FrameBuffer& frame, const std::string& p
   }
   bytes.resize(size);
   try {
-    AtomicFileWriter::WriteAll(path, bytes);
+    base::AtomicFileWriter::WriteAll(path, bytes);
   } catch (const std::exception& e) {
     error = "\"" + path + "\" cannot be written: " + e.what();
     return false;

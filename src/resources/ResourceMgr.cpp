@@ -47,7 +47,7 @@ bool IsFile(const fs::path& file) {
 }  // namespace
 
 std::string ResourceMgr::DataPath() {
-  return AppPaths::DataPath();
+  return host::AppPaths::DataPath();
 }
 
 std::string ResourceMgr::Lower(std::string_view text) {
@@ -183,7 +183,7 @@ std::vector<engine::SpriteAsset*> ResourceMgr::LoadAllSprites(const std::string&
 }
 
 engine::AssetBundle* ResourceMgr::LoadResourceBundle(std::string abname) {
-  const std::string ext = AppConst::ExtName;
+  const std::string ext = host::AppConst::ExtName;
   if (abname.size() < ext.size() ||
       abname.compare(abname.size() - ext.size(), ext.size(), ext) != 0)
     abname += ext;

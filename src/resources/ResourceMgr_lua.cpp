@@ -3,7 +3,7 @@
 #include "resources/ResourceMgr.h"
 
 // A World service: made before any script runs and destroyed after every Lua state.
-QUILL_LUA_OUTLIVES_STATES(quill::ResourceMgr);
+QUILL_LUA_OUTLIVES_STATES(quill::resources::ResourceMgr);
 
 namespace quill::resources {
 

@@ -10,8 +10,8 @@ namespace {
 // A port may be given as a number as well as text.
 std::string Read(const char* key, const char* shipped) {
   const std::string path = std::string("ipConfig.") + key;
-  const int number = Settings::Instance().GetInt(path, -1);
-  return number >= 0 ? std::to_string(number) : Settings::Instance().GetString(path, shipped);
+  const int number = host::Settings::Instance().GetInt(path, -1);
+  return number >= 0 ? std::to_string(number) : host::Settings::Instance().GetString(path, shipped);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ const std::vector<PacketListener>* NetPacketCenter::GetPacketRegister(int CmdID)
   return found == lists.end() ? nullptr : &found->second;
 }
 
-void NetPacketCenter::MessageDispatch(const std::shared_ptr<PacketInfo>& data) {
+void NetPacketCenter::MessageDispatch(const std::shared_ptr<net::PacketInfo>& data) {
   if (!data) return;
   State& state = Current();
   if (state.observer) state.observer(*data);

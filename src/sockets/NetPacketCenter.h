@@ -43,7 +43,7 @@ class NetPacketCenter {
   // The command's listeners, or none when the command never had any.
   static const std::vector<PacketListener>* GetPacketRegister(int CmdID);
 
-  static void MessageDispatch(const std::shared_ptr<PacketInfo>& data);
+  static void MessageDispatch(const std::shared_ptr<net::PacketInfo>& data);
   // Calls the web receive function with (msgID, mes) when both are there.
   static void MessageDispatchWeb(int msgID, const std::optional<std::string>& mes);
 
@@ -66,7 +66,7 @@ class NetPacketCenter {
   static bool GetPacketID(std::type_index type, int& CmdID, int& subCmdId, enSocketType socketType);
 
   // Sees every dispatched packet first (the packet log); an empty function removes it.
-  using DispatchObserver = std::function<void(const PacketInfo&)>;
+  using DispatchObserver = std::function<void(const net::PacketInfo&)>;
   static void SetDispatchObserver(DispatchObserver observer);
 
   // Hands bb to the receive function as command 55555 of socket type 1.

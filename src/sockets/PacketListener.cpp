@@ -9,7 +9,7 @@ PacketListener::PacketListener(const void* target, const void* operation, Handle
 
 PacketListener::PacketListener(lua::Function function) : script_(std::move(function)) {}
 
-void PacketListener::operator()(const std::shared_ptr<PacketInfo>& packet) const {
+void PacketListener::operator()(const std::shared_ptr<net::PacketInfo>& packet) const {
   if (handler_) {
     handler_(packet);
   } else if (script_.Valid()) {

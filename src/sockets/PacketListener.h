@@ -14,7 +14,7 @@ namespace quill::sockets {
 
 class PacketListener {
  public:
-  using Handler = std::function<void(const std::shared_ptr<PacketInfo>&)>;
+  using Handler = std::function<void(const std::shared_ptr<net::PacketInfo>&)>;
 
   // `target` and `operation` are any two addresses that identify the listener, for
   // example the listening object and a static tag of the handler.
@@ -22,7 +22,7 @@ class PacketListener {
   explicit PacketListener(lua::Function function);
 
   // Throws what the handler throws (lua::ScriptError for a script listener).
-  void operator()(const std::shared_ptr<PacketInfo>& packet) const;
+  void operator()(const std::shared_ptr<net::PacketInfo>& packet) const;
   bool operator==(const PacketListener& other) const;
 
  private:

@@ -34,7 +34,7 @@ PacketLogRecord::Event ParseEvent(const std::string& name) {
 std::vector<std::uint8_t> ParseBody(const std::string& hex) {
   if (hex.size() % 2 != 0) throw std::invalid_argument("\"body\" has an odd number of hex digits");
   std::vector<std::uint8_t> bytes(hex.size() / 2);
-  if (!ParseHex(hex, bytes)) throw std::invalid_argument("\"body\" is not hex");
+  if (!base::ParseHex(hex, bytes)) throw std::invalid_argument("\"body\" is not hex");
   return bytes;
 }
 
@@ -81,7 +81,7 @@ std::string PacketLogRecord::ToLine() const {
   nlohmann::ordered_json line{{"frame", frame}, {"event", EventName(event)}, {"socket", socket}};
   if (event == Event::In || event == Event::Out) {
     line["cmd"] = cmd;
-    if (body) line["body"] = ToHex(*body);
+    if (body) line["body"] = base::ToHex(*body);
   }
   if (event == Event::Connect) line["ok"] = ok;
   return line.dump();

@@ -7,9 +7,10 @@
 #include "sockets/NetPacketCenter.h"
 #include "sockets/TCPClientMgr.h"
 
-namespace quill::sockets {
 // The socket manager lives as long as the client's World, longer than any Lua state in it.
-QUILL_LUA_OUTLIVES_STATES(TCPClientMgr);
+QUILL_LUA_OUTLIVES_STATES(quill::sockets::TCPClientMgr);
+
+namespace quill::sockets {
 
 QUILL_LUA_BINDINGS(Sockets) {
   m.Enum<enSocketType>("enSocketType", {{"SocketType_Login", SocketType_Login},
@@ -32,25 +33,25 @@ QUILL_LUA_BINDINGS(Sockets) {
                                                   {"TimeOut", SocketGroupStatus::TimeOut}})
       .Doc("the state of a socket group: idle, connecting, connected, timed out");
 
-  m.Class<PacketInfo>("PacketInfo")
+  m.Class<net::PacketInfo>("PacketInfo")
       .Doc("one received or outgoing packet: command id, body, socket type")
       .Constructor<>()
       .Doc("an empty packet (command 0, no body)")
       .Factory([](int cmdID, double timestamp, std::optional<std::vector<std::uint8_t>> packet,
                   int socket) {
-        return std::make_shared<PacketInfo>(cmdID, static_cast<std::int64_t>(timestamp),
-                                            std::move(packet), socket);
+        return std::make_shared<net::PacketInfo>(cmdID, static_cast<std::int64_t>(timestamp),
+                                                 std::move(packet), socket);
       })
       .Doc("PacketInfo.New(cmdID, timestamp, body, socketType); body may be nil")
-      .Property("TimeStamp", &PacketInfo::TimeStamp)
+      .Property("TimeStamp", &net::PacketInfo::TimeStamp)
       .Doc("a stamp the producer sets: 0 from the game sockets, 1 from the web channel")
-      .Property("CmdID", &PacketInfo::CmdID)
+      .Property("CmdID", &net::PacketInfo::CmdID)
       .Doc("the command id")
-      .Property("PacketBytes", &PacketInfo::PacketBytes)
+      .Property("PacketBytes", &net::PacketInfo::PacketBytes)
       .Doc("the body as a string (zeros kept), or nil for a packet without one")
-      .Property("SocketType", &PacketInfo::SocketType)
+      .Property("SocketType", &net::PacketInfo::SocketType)
       .Doc("the enSocketType the packet came from or goes to")
-      .Method("ToString", &PacketInfo::ToString)
+      .Method("ToString", &net::PacketInfo::ToString)
       .Doc("\"Cmd:<id>.Socket:<type>\"");
 
   m.Class<CProtoInfo>("CProtoInfo")
@@ -95,7 +96,7 @@ QUILL_LUA_BINDINGS(Sockets) {
               })
       .Doc("the number of listeners of the command, or nil when it never had any")
       .Static("MessageDispatch",
-              [](std::shared_ptr<PacketInfo> data) { NetPacketCenter::MessageDispatch(data); })
+              [](std::shared_ptr<net::PacketInfo> data) { NetPacketCenter::MessageDispatch(data); })
       .Doc("delivers a packet as if it had been received")
       .Static("MessageDispatchWeb", &NetPacketCenter::MessageDispatchWeb)
       .Doc("calls the web receive function with (msgID, text) when the text is not nil")

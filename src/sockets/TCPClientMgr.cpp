@@ -95,7 +95,7 @@ void TCPClientMgr::SendPacket(int cmdID, std::optional<std::vector<std::uint8_t>
     return;
   }
   if (protoIDs && !protoIDs->empty()) ShowWaitOverlay(*protoIDs);
-  PacketInfo info(cmdID, 0, std::move(packet), SocketType);
+  net::PacketInfo info(cmdID, 0, std::move(packet), SocketType);
   if (recorder_) {
     Record(
         PacketLogRecord::Packet(PacketLogRecord::Event::Out, SocketType, cmdID, info.PacketBytes));
@@ -147,7 +147,7 @@ void TCPClientMgr::OnGroupConnectResult(const std::shared_ptr<WebClientGroup>& g
 
 void TCPClientMgr::RecordTo(const std::string& path) {
   recorder_ = std::make_unique<PacketRecorder>(path);
-  NetPacketCenter::SetDispatchObserver([this](const PacketInfo& packet) {
+  NetPacketCenter::SetDispatchObserver([this](const net::PacketInfo& packet) {
     Record(PacketLogRecord::Packet(PacketLogRecord::Event::In, packet.SocketType, packet.CmdID,
                                    packet.PacketBytes));
   });
@@ -168,7 +168,7 @@ void TCPClientMgr::ReplayDueRecords() {
   for (PacketLogRecord& record : replayer_->TakeDue(engine::World::Current().time().frameCount)) {
     switch (record.event) {
       case PacketLogRecord::Event::In:
-        NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(
+        NetPacketCenter::MessageDispatch(std::make_shared<net::PacketInfo>(
             record.cmd, 0, record.body ? std::move(record.body) : std::vector<std::uint8_t>(),
             record.socket));
         break;

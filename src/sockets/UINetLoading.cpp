@@ -43,10 +43,10 @@ void UINetLoading::StartLoading(float timeout,
   if (overlay) {
     overlay->StopListening();
   } else {
-    UIWindowBehaviour* window = WindowMgr::Instance().CreateUIByName("UINetLoading", true);
+    ui::UIWindowBehaviour* window = ui::WindowMgr::Instance().CreateUIByName("UINetLoading", true);
     overlay = dynamic_cast<UINetLoading*>(window);
     if (!overlay) {
-      WindowMgr::Instance().Close(window->GUID);
+      ui::WindowMgr::Instance().Close(window->GUID);
       throw std::runtime_error("the template \"UI/UINetLoading\" has no UINetLoading component");
     }
     Shown::Instance().overlay = overlay;
@@ -63,7 +63,7 @@ void UINetLoading::Listen(float timeout, std::vector<std::int32_t> protos) {
   for (std::int32_t id : protos) {
     // Any packet of a listened id ends the wait, whatever it holds.
     NetPacketCenter::RegisterRequest(
-        id, PacketListener(this, &kReplyListener, [self](const std::shared_ptr<PacketInfo>&) {
+        id, PacketListener(this, &kReplyListener, [self](const std::shared_ptr<net::PacketInfo>&) {
           if (self.Get()) EndLoading();
         }));
   }
@@ -89,7 +89,7 @@ void UINetLoading::End() {
 }
 
 void UINetLoading::OnEnable() {
-  UIWindowBehaviour::OnEnable();
+  ui::UIWindowBehaviour::OnEnable();
   engine::Transform* panel = transform()->Find("LoadingPanel");
   m_loadingAnim = panel ? panel->gameObject() : nullptr;
   if (engine::GameObject* animation = m_loadingAnim.Get()) {
@@ -103,7 +103,7 @@ void UINetLoading::OnDestroy() {
   StopListening();
   if (Shown* shown = Shown::InstanceIfMade(); shown && shown->overlay.Get() == this)
     shown->overlay = {};
-  UIWindowBehaviour::OnDestroy();
+  ui::UIWindowBehaviour::OnDestroy();
 }
 
 QUILL_REGISTER_COMPONENT(UINetLoading);

@@ -18,7 +18,7 @@
 
 namespace quill::sockets {
 
-class UINetLoading : public UIWindowBehaviour {
+class UINetLoading : public ui::UIWindowBehaviour {
   QUILL_COMPONENT(UINetLoading)
 
   static constexpr double kAnimationDelay = 0.5;

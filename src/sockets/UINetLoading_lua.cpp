@@ -5,7 +5,7 @@
 namespace quill::sockets {
 
 QUILL_LUA_BINDINGS(UINetLoading) {
-  m.Class<UINetLoading, UIWindowBehaviour>("UINetLoading")
+  m.Class<UINetLoading, ui::UIWindowBehaviour>("UINetLoading")
       .Doc("the window shown while the client waits for a server's answer")
       .Static(
           "StartLoading",

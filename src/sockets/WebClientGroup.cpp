@@ -92,10 +92,10 @@ void WebClientGroup::CheckConnectCount() {
     unit->SetSocketErrorCallBack([group](const std::shared_ptr<WebClientUnit>& u) {
       if (auto g = group.lock()) g->OnUnitLost(u);
     });
-    unit->SetCbOnReceiveProto([group](const std::shared_ptr<PacketInfo>& packet) {
+    unit->SetCbOnReceiveProto([group](const std::shared_ptr<net::PacketInfo>& packet) {
       if (auto g = group.lock()) g->OnUnitPacket(packet);
     });
-    unit->SetCbOnSendProto([](const std::shared_ptr<PacketInfo>&, bool) {});
+    unit->SetCbOnSendProto([](const std::shared_ptr<net::PacketInfo>&, bool) {});
     m_socketConnecting.push_back(unit);
     try {
       unit->BeginConnect(address, [group](const std::shared_ptr<WebClientUnit>& u) {
@@ -160,7 +160,7 @@ void WebClientGroup::OnUnitLost(const std::shared_ptr<WebClientUnit>& unit) {
   if (GroupCallback callback = m_cbOnSocketError) callback(keep);
 }
 
-void WebClientGroup::OnUnitPacket(const std::shared_ptr<PacketInfo>& packet) {
+void WebClientGroup::OnUnitPacket(const std::shared_ptr<net::PacketInfo>& packet) {
   if (!packet) return;
   m_lastPacketTimestamp = packet->TimeStamp;
   NetPacketCenter::MessageDispatch(packet);
@@ -171,7 +171,7 @@ void WebClientGroup::StartHeatBeat() {
   for (auto& unit : m_socketConnected) unit->sendHeatBeat = true;
 }
 
-void WebClientGroup::SendPacket(const PacketInfo& packet) {
+void WebClientGroup::SendPacket(const net::PacketInfo& packet) {
   if (!isConnect() || replayedConnection_) return;
   // A copy: a send cannot change the list today, but it costs nothing to be sure.
   const auto units = m_socketConnected;

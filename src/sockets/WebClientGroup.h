@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sockets/IPInfo.h"
 #include "net/PacketInfo.h"
+#include "sockets/IPInfo.h"
 #include "sockets/WebClientUnit.h"
 
 namespace quill::sockets {
@@ -54,7 +54,7 @@ class WebClientGroup : public std::enable_shared_from_this<WebClientGroup> {
   void BeginConnect(GroupCallback onSocketResult);
   void StartHeatBeat();
   // On every open connection when connected; dropped otherwise.
-  void SendPacket(const PacketInfo& packet);
+  void SendPacket(const net::PacketInfo& packet);
   void Update();
   void CloseAll();
 
@@ -75,7 +75,7 @@ class WebClientGroup : public std::enable_shared_from_this<WebClientGroup> {
   void OnUnitConnectResult(const std::shared_ptr<WebClientUnit>& unit);
   void TakeConnectResult(const std::shared_ptr<WebClientUnit>& unit);
   void OnUnitLost(const std::shared_ptr<WebClientUnit>& unit);
-  void OnUnitPacket(const std::shared_ptr<PacketInfo>& packet);
+  void OnUnitPacket(const std::shared_ptr<net::PacketInfo>& packet);
   void StopTimer();
   void TimeOutCycle();
   void CallConnectWaiters();

@@ -108,7 +108,7 @@ void WebClientUnit::OnOpened(transport::WebSocketClient& client) {
 
 void WebClientUnit::OnBinary(const std::uint8_t* data, std::size_t size) {
   if (size < 4 || !m_cbOnReceivePacket) return;
-  auto packet = std::make_shared<PacketInfo>(
+  auto packet = std::make_shared<net::PacketInfo>(
       ReadCommandId(data), 0, std::vector<std::uint8_t>(data + 4, data + size), m_socketType);
   auto keep = weak_from_this().lock();
   try {
@@ -147,7 +147,7 @@ void WebClientUnit::OnError(const transport::WebSocketError& error) {
   if (m_connectState == ConnectState::ConnectSuccess) m_connectState = ConnectState::ConnectError;
 }
 
-void WebClientUnit::SendPacket(const PacketInfo& packet) {
+void WebClientUnit::SendPacket(const net::PacketInfo& packet) {
   if (!isConnect()) return;
   const std::size_t bodySize = packet.PacketBytes ? packet.PacketBytes->size() : 0;
   std::vector<std::uint8_t> message(4 + bodySize);

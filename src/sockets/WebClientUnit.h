@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "sockets/IPInfo.h"
 #include "net/PacketInfo.h"
+#include "sockets/IPInfo.h"
 
 namespace quill::transport {
 class WebSocketClient;
@@ -34,8 +34,8 @@ enum class ConnectState : std::int32_t {
 class WebClientUnit : public std::enable_shared_from_this<WebClientUnit> {
  public:
   using UnitCallback = std::function<void(const std::shared_ptr<WebClientUnit>&)>;
-  using ReceiveCallback = std::function<void(const std::shared_ptr<PacketInfo>&)>;
-  using SendCallback = std::function<void(const std::shared_ptr<PacketInfo>&, bool)>;
+  using ReceiveCallback = std::function<void(const std::shared_ptr<net::PacketInfo>&)>;
+  using SendCallback = std::function<void(const std::shared_ptr<net::PacketInfo>&, bool)>;
 
   explicit WebClientUnit(int socketType);
   ~WebClientUnit();
@@ -61,7 +61,7 @@ class WebClientUnit : public std::enable_shared_from_this<WebClientUnit> {
   // connection is made; any other failure to start is reported through the callback.
   void BeginConnect(const std::shared_ptr<IPInfo>& ipInfo, UnitCallback callback);
   // One binary message when the connection is open; nothing otherwise.
-  void SendPacket(const PacketInfo& packet);
+  void SendPacket(const net::PacketInfo& packet);
   // Reports a loss recorded by an error event, from the frame after it.
   void Update();
   // Back to None: closes and forgets the connection and releases the address.

@@ -22,14 +22,15 @@ const char* kGameModule = "Global/LGameMgr";
 
 // A script of the same name in another folder takes precedence silently otherwise (a
 // "Main.lua" left in the data folder replaces the app's).
-void LogScriptFolder(LuaManager& manager, const std::string& name) {
+void LogScriptFolder(host::LuaManager& manager, const std::string& name) {
   if (std::optional<std::string> folder = manager.GetLoader()->FolderOf(name))
     engine::LogInfo(lua::ScriptLoader::FileName(name) + " loaded from " + *folder);
 }
 
 // The activity bridge reaches the start-up component through this, being below it.
 const bool kBridgeProviderSet = [] {
-  HostBridge::SetGameMgrProvider([]() -> GameMgrView* { return GameMgr::Instance(); });
+  platform::HostBridge::SetGameMgrProvider(
+      []() -> platform::GameMgrView* { return GameMgr::Instance(); });
   return true;
 }();
 
@@ -43,22 +44,22 @@ engine::Task ResetLuaAndStart(std::function<void()> restart) {
 void GameMgr::Awake() {
   engine::World& w = world();
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
-  w.application().targetFrameRate = AppConst::GameFrameRate;
+  w.application().targetFrameRate = host::AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
-  gameObject()->AddComponent<GameTimerTask>();
+  gameObject()->AddComponent<resources::GameTimerTask>();
   // The start-up object and its services stay when scripts replace the scene.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
   // Zip entry names are read as GBK unless flagged UTF-8: the zip reader does so by default.
   // The script host builds its state when it is created; make sure it exists now.
-  LuaManager::Instance();
+  host::LuaManager::Instance();
   InstallWebHooks();
   // The window manager, below this component, tells it of every window it opens or closes.
   engine::Handle<GameMgr> self(this);
   // The update screen, below this component, starts the game scripts through this.
-  UpdateHooks::Instance().startGame = [self](bool resetLua) {
+  update::UpdateHooks::Instance().startGame = [self](bool resetLua) {
     if (GameMgr* game = self.Get()) game->StartGame(resetLua);
   };
-  WindowEvents& windows = WindowEvents::Instance();
+  ui::WindowEvents& windows = ui::WindowEvents::Instance();
   // A script's fault in hearing of a window must not undo the opening or closing itself:
   // the window manager is in the middle of its registry when it tells.
   windows.opened = [self](engine::Component* ui) {
@@ -67,7 +68,8 @@ void GameMgr::Awake() {
         game->OnUIOpen(ui);
       } catch (const std::exception& e) {
         engine::LogError(std::string("LGameMgr.OnUIOpen: ") + e.what());
-        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+        if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+          manager->ScriptErrorReachedHost();
       }
     }
   };
@@ -77,24 +79,25 @@ void GameMgr::Awake() {
         game->OnUIClose(ui);
       } catch (const std::exception& e) {
         engine::LogError(std::string("LGameMgr.OnUIClose: ") + e.what());
-        if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->ScriptErrorReachedHost();
+        if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+          manager->ScriptErrorReachedHost();
       }
     }
   };
 }
 
 void GameMgr::Start() {
-  LuaManager::Instance()->InitStart();
+  host::LuaManager::Instance()->InitStart();
   StartLuaMain();
 }
 
 void GameMgr::Update() {
   // The game-server connections: results, losses and time-outs reach scripts from here.
-  TCPClientMgr::Instance().Update();
+  sockets::TCPClientMgr::Instance().Update();
 }
 
 void GameMgr::StartLuaMain() {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   LogScriptFolder(*manager, "Main.lua");
   manager->DoFile("Main.lua");
   lua::Function main = manager->GetLuaState()->GetFunction("Main");
@@ -119,7 +122,7 @@ void GameMgr::_ResetLuaAndStart() {
   resetPending_ = true;
   resetTask_ = StartTask(ResetLuaAndStart([this] {
     resetPending_ = false;
-    LuaManager* manager = LuaManager::Instance();
+    host::LuaManager* manager = host::LuaManager::Instance();
     manager->Close();
     manager->NewLuaState();
     manager->InitStart();
@@ -128,7 +131,7 @@ void GameMgr::_ResetLuaAndStart() {
 }
 
 void GameMgr::LuaStart() {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   lua::State* state = manager->GetLuaState();
   if (!state) throw lua::StateClosedError();
   // Run the module afresh, so a second start in the same state gets a new table.
@@ -136,29 +139,32 @@ void GameMgr::LuaStart() {
   LogScriptFolder(*manager, kGameModule);
   lua::Value result = manager->Require(kGameModule);
   m_GameLuaMgr = result.Type() == LUA_TTABLE ? result.As<lua::Table>() : lua::Table();
-  LuaUtil::CallLuaFunction(m_GameLuaMgr, "Start");
+  util::LuaUtil::CallLuaFunction(m_GameLuaMgr, "Start");
 }
 
 void GameMgr::OnUIOpen(engine::Component* ui) {
-  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnUIOpen", ui);
+  if (m_GameLuaMgr.Valid()) util::LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnUIOpen", ui);
 }
 
 void GameMgr::OnUIClose(engine::Component* ui) {
-  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnUIClose", ui);
+  if (m_GameLuaMgr.Valid()) util::LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnUIClose", ui);
 }
 
 void GameMgr::OnNativeMsgGet(const std::string& msgID, const std::string& msg) {
-  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnNativeMsgGet", msgID, msg);
+  if (m_GameLuaMgr.Valid())
+    util::LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnNativeMsgGet", msgID, msg);
 }
 
 void GameMgr::OnApplicationFocus(bool hasFocus) {
-  if (m_GameLuaMgr.Valid()) LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnApplicationFocus", hasFocus);
+  if (m_GameLuaMgr.Valid())
+    util::LuaUtil::CallLuaFunction(m_GameLuaMgr, "OnApplicationFocus", hasFocus);
 }
 
 void GameMgr::OnApplicationQuit() {
-  if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->Close();
+  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->Close();
   // After the scripts: the socket manager drops their callbacks and closes every group.
-  if (TCPClientMgr* sockets = TCPClientMgr::InstanceIfMade()) sockets->OnDestroy();
+  if (sockets::TCPClientMgr* sockets = sockets::TCPClientMgr::InstanceIfMade())
+    sockets->OnDestroy();
 }
 
 }  // namespace quill::startup

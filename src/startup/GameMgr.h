@@ -15,7 +15,7 @@ namespace quill::startup {
 
 class GameMgr : public engine::Behaviour,
                 public engine::ComponentSingletion<GameMgr>,
-                public GameMgrView {
+                public platform::GameMgrView {
   QUILL_COMPONENT(GameMgr)
 
  public:

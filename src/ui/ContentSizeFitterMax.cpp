@@ -29,13 +29,13 @@ float ContentSizeFitterMax::SizeFor(int axis, FitMode mode) const {
 }
 
 void ContentSizeFitterMax::ReadFields(const nlohmann::json& f) {
-  ContentSizeFitter::ReadFields(f);
+  engine::ui::ContentSizeFitter::ReadFields(f);
   engine::FieldValues::Read(f, "maxWidth", m_maxWidth);
   engine::FieldValues::Read(f, "maxHeight", m_maxHeight);
 }
 
 nlohmann::json ContentSizeFitterMax::WriteFields() const {
-  nlohmann::json f = ContentSizeFitter::WriteFields();
+  nlohmann::json f = engine::ui::ContentSizeFitter::WriteFields();
   f["maxWidth"] = m_maxWidth;
   f["maxHeight"] = m_maxHeight;
   return f;

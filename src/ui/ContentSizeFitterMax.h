@@ -6,7 +6,7 @@
 
 namespace quill::ui {
 
-class ContentSizeFitterMax : public engine::ContentSizeFitter {
+class ContentSizeFitterMax : public engine::ui::ContentSizeFitter {
   QUILL_COMPONENT(ContentSizeFitterMax)
 
   float maxWidth() const noexcept { return m_maxWidth; }

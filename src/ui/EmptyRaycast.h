@@ -6,11 +6,11 @@
 
 namespace quill::ui {
 
-class EmptyRaycast : public engine::Graphic {
+class EmptyRaycast : public engine::ui::Graphic {
   QUILL_COMPONENT(EmptyRaycast)
 
  protected:
-  void OnPopulateMesh(engine::MeshBuilder& builder, const engine::Rect& rect) override {
+  void OnPopulateMesh(engine::ui::MeshBuilder& builder, const engine::Rect& rect) override {
     (void)rect;
     builder.Clear();
   }

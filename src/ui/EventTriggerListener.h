@@ -13,20 +13,20 @@
 namespace quill::ui {
 
 class EventTriggerListener : public engine::Behaviour,
-                             public engine::IPointerClickHandler,
-                             public engine::IPointerDownHandler,
-                             public engine::IPointerEnterHandler,
-                             public engine::IPointerExitHandler,
-                             public engine::IPointerUpHandler,
-                             public engine::IDragHandler,
-                             public engine::IBeginDragHandler,
-                             public engine::IEndDragHandler,
-                             public engine::ISelectHandler,
-                             public engine::IUpdateSelectedHandler {
+                             public engine::ui::IPointerClickHandler,
+                             public engine::ui::IPointerDownHandler,
+                             public engine::ui::IPointerEnterHandler,
+                             public engine::ui::IPointerExitHandler,
+                             public engine::ui::IPointerUpHandler,
+                             public engine::ui::IDragHandler,
+                             public engine::ui::IBeginDragHandler,
+                             public engine::ui::IEndDragHandler,
+                             public engine::ui::ISelectHandler,
+                             public engine::ui::IUpdateSelectedHandler {
   QUILL_COMPONENT(EventTriggerListener)
 
-  using PointerCallback = std::function<void(engine::PointerEventData*)>;
-  using BaseCallback = std::function<void(engine::BaseEventData*)>;
+  using PointerCallback = std::function<void(engine::ui::PointerEventData*)>;
+  using BaseCallback = std::function<void(engine::ui::BaseEventData*)>;
 
   PointerCallback onClick, onDown, onEnter, onExit, onUp, onDrag, onBeginDrag, onEndDrag;
   BaseCallback onSelect, onUpdateSelect;
@@ -36,16 +36,16 @@ class EventTriggerListener : public engine::Behaviour,
   // The object's listener, added when it has none.
   static EventTriggerListener* Get(engine::GameObject* obj);
 
-  void OnPointerClick(engine::PointerEventData& e) override { Fire(onClick, e); }
-  void OnPointerDown(engine::PointerEventData& e) override { Fire(onDown, e); }
-  void OnPointerEnter(engine::PointerEventData& e) override { Fire(onEnter, e); }
-  void OnPointerExit(engine::PointerEventData& e) override { Fire(onExit, e); }
-  void OnPointerUp(engine::PointerEventData& e) override { Fire(onUp, e); }
-  void OnDrag(engine::PointerEventData& e) override { Fire(onDrag, e); }
-  void OnBeginDrag(engine::PointerEventData& e) override { Fire(onBeginDrag, e); }
-  void OnEndDrag(engine::PointerEventData& e) override { Fire(onEndDrag, e); }
-  void OnSelect(engine::BaseEventData& e) override { Fire(onSelect, e); }
-  void OnUpdateSelected(engine::BaseEventData& e) override { Fire(onUpdateSelect, e); }
+  void OnPointerClick(engine::ui::PointerEventData& e) override { Fire(onClick, e); }
+  void OnPointerDown(engine::ui::PointerEventData& e) override { Fire(onDown, e); }
+  void OnPointerEnter(engine::ui::PointerEventData& e) override { Fire(onEnter, e); }
+  void OnPointerExit(engine::ui::PointerEventData& e) override { Fire(onExit, e); }
+  void OnPointerUp(engine::ui::PointerEventData& e) override { Fire(onUp, e); }
+  void OnDrag(engine::ui::PointerEventData& e) override { Fire(onDrag, e); }
+  void OnBeginDrag(engine::ui::PointerEventData& e) override { Fire(onBeginDrag, e); }
+  void OnEndDrag(engine::ui::PointerEventData& e) override { Fire(onEndDrag, e); }
+  void OnSelect(engine::ui::BaseEventData& e) override { Fire(onSelect, e); }
+  void OnUpdateSelected(engine::ui::BaseEventData& e) override { Fire(onUpdateSelect, e); }
 
  private:
   template <class F, class E>

@@ -40,12 +40,13 @@ auto SetSlot(const char* name, std::function<void(E*)> L::*member) {
 }  // namespace
 
 QUILL_LUA_BINDINGS(EventTriggerListener) {
-  using engine::PointerEventData;
-  m.Class<engine::BaseEventData>("BaseEventData")
+  using engine::ui::PointerEventData;
+  m.Class<engine::ui::BaseEventData>("BaseEventData")
       .Doc("a UI event's record")
-      .Property("selectedObject", [](engine::BaseEventData& e) { return e.selectedObject.Get(); })
+      .Property("selectedObject",
+                [](engine::ui::BaseEventData& e) { return e.selectedObject.Get(); })
       .Doc("the selected object");
-  m.Class<PointerEventData, engine::BaseEventData>("PointerEventData")
+  m.Class<engine::ui::PointerEventData, engine::ui::BaseEventData>("PointerEventData")
       .Doc("a copy of a pointer event's record")
       .Property("position",
                 [](PointerEventData& e) { return engine::Vector3(e.position.x, e.position.y, 0); })
@@ -70,35 +71,36 @@ QUILL_LUA_BINDINGS(EventTriggerListener) {
       .Doc("pointer and selection events of a UI object as script callbacks")
       .Static("Get", &L::Get)
       .Doc("the object's listener, added when it has none")
-      .Property("onClick", Slot<engine::PointerEventData>("onClick", &L::onClick),
-                SetSlot<engine::PointerEventData>("onClick", &L::onClick))
+      .Property("onClick", Slot<engine::ui::PointerEventData>("onClick", &L::onClick),
+                SetSlot<engine::ui::PointerEventData>("onClick", &L::onClick))
       .Doc("called with the event record on a click")
-      .Property("onDown", Slot<engine::PointerEventData>("onDown", &L::onDown),
-                SetSlot<engine::PointerEventData>("onDown", &L::onDown))
+      .Property("onDown", Slot<engine::ui::PointerEventData>("onDown", &L::onDown),
+                SetSlot<engine::ui::PointerEventData>("onDown", &L::onDown))
       .Doc("called with the event record on a press")
-      .Property("onEnter", Slot<engine::PointerEventData>("onEnter", &L::onEnter),
-                SetSlot<engine::PointerEventData>("onEnter", &L::onEnter))
+      .Property("onEnter", Slot<engine::ui::PointerEventData>("onEnter", &L::onEnter),
+                SetSlot<engine::ui::PointerEventData>("onEnter", &L::onEnter))
       .Doc("called with the event record when the pointer enters")
-      .Property("onExit", Slot<engine::PointerEventData>("onExit", &L::onExit),
-                SetSlot<engine::PointerEventData>("onExit", &L::onExit))
+      .Property("onExit", Slot<engine::ui::PointerEventData>("onExit", &L::onExit),
+                SetSlot<engine::ui::PointerEventData>("onExit", &L::onExit))
       .Doc("called with the event record when the pointer leaves")
-      .Property("onUp", Slot<engine::PointerEventData>("onUp", &L::onUp),
-                SetSlot<engine::PointerEventData>("onUp", &L::onUp))
+      .Property("onUp", Slot<engine::ui::PointerEventData>("onUp", &L::onUp),
+                SetSlot<engine::ui::PointerEventData>("onUp", &L::onUp))
       .Doc("called with the event record on a release")
-      .Property("onDrag", Slot<engine::PointerEventData>("onDrag", &L::onDrag),
-                SetSlot<engine::PointerEventData>("onDrag", &L::onDrag))
+      .Property("onDrag", Slot<engine::ui::PointerEventData>("onDrag", &L::onDrag),
+                SetSlot<engine::ui::PointerEventData>("onDrag", &L::onDrag))
       .Doc("called with the event record on each drag step")
-      .Property("onBeginDrag", Slot<engine::PointerEventData>("onBeginDrag", &L::onBeginDrag),
-                SetSlot<engine::PointerEventData>("onBeginDrag", &L::onBeginDrag))
+      .Property("onBeginDrag", Slot<engine::ui::PointerEventData>("onBeginDrag", &L::onBeginDrag),
+                SetSlot<engine::ui::PointerEventData>("onBeginDrag", &L::onBeginDrag))
       .Doc("called with the event record when a drag begins")
-      .Property("onEndDrag", Slot<engine::PointerEventData>("onEndDrag", &L::onEndDrag),
-                SetSlot<engine::PointerEventData>("onEndDrag", &L::onEndDrag))
+      .Property("onEndDrag", Slot<engine::ui::PointerEventData>("onEndDrag", &L::onEndDrag),
+                SetSlot<engine::ui::PointerEventData>("onEndDrag", &L::onEndDrag))
       .Doc("called with the event record when a drag ends")
-      .Property("onSelect", Slot<engine::BaseEventData>("onSelect", &L::onSelect),
-                SetSlot<engine::BaseEventData>("onSelect", &L::onSelect))
+      .Property("onSelect", Slot<engine::ui::BaseEventData>("onSelect", &L::onSelect),
+                SetSlot<engine::ui::BaseEventData>("onSelect", &L::onSelect))
       .Doc("called with the event record when the object is selected")
-      .Property("onUpdateSelect", Slot<engine::BaseEventData>("onUpdateSelect", &L::onUpdateSelect),
-                SetSlot<engine::BaseEventData>("onUpdateSelect", &L::onUpdateSelect))
+      .Property("onUpdateSelect",
+                Slot<engine::ui::BaseEventData>("onUpdateSelect", &L::onUpdateSelect),
+                SetSlot<engine::ui::BaseEventData>("onUpdateSelect", &L::onUpdateSelect))
       .Doc("called with the event record each frame while selected");
   m.Class<NetTouchScreenKeyboard, engine::Behaviour>("NetTouchScreenKeyboard")
       .Doc("edits a label through the on-screen keyboard")
@@ -108,22 +110,22 @@ QUILL_LUA_BINDINGS(EventTriggerListener) {
           "characters and successful hears them")
       .Property("size", &NetTouchScreenKeyboard::size)
       .Doc("the maximum text length in characters (20)");
-  m.Class<engine::Graphic, engine::Behaviour>("Graphic")
+  m.Class<engine::ui::Graphic, engine::Behaviour>("Graphic")
       .Doc("something drawn on a canvas")
-      .Property("raycastTarget", &engine::Graphic::raycastTarget,
-                &engine::Graphic::SetRaycastTarget)
+      .Property("raycastTarget", &engine::ui::Graphic::raycastTarget,
+                &engine::ui::Graphic::SetRaycastTarget)
       .Doc("whether pointer hits stop at it");
-  m.Class<EmptyRaycast, engine::Graphic>("EmptyRaycast")
+  m.Class<EmptyRaycast, engine::ui::Graphic>("EmptyRaycast")
       .Doc("an invisible graphic that still catches pointer hits");
-  m.Class<engine::Text, engine::Graphic>("Text")
+  m.Class<engine::ui::Text, engine::ui::Graphic>("Text")
       .Doc("a text label")
       .Property(
-          "text", [](engine::Text& t) { return t.text(); },
-          [](engine::Text& t, std::string s) { t.SetText(std::move(s)); })
+          "text", [](engine::ui::Text& t) { return t.text(); },
+          [](engine::ui::Text& t, std::string s) { t.SetText(std::move(s)); })
       .Doc("the label's text (rich-text tags <b>, <i>, <color=...>, <size=N> allowed)")
-      .Property("preferredWidth", [](engine::Text& t) { return t.preferredWidth(); })
+      .Property("preferredWidth", [](engine::ui::Text& t) { return t.preferredWidth(); })
       .Doc("the width of its longest line, measured with the font")
-      .Property("fontSize", &engine::Text::fontSize, &engine::Text::SetFontSize)
+      .Property("fontSize", &engine::ui::Text::fontSize, &engine::ui::Text::SetFontSize)
       .Doc("the font size in pixels");
 }
 

@@ -18,12 +18,12 @@ namespace quill::ui {
 class NetTouchScreenKeyboard : public engine::Behaviour {
   QUILL_COMPONENT(NetTouchScreenKeyboard)
 
-  std::shared_ptr<engine::TouchScreenKeyboard> keyboard;
-  engine::Handle<engine::Text> txtTitle;
+  std::shared_ptr<engine::ui::TouchScreenKeyboard> keyboard;
+  engine::Handle<engine::ui::Text> txtTitle;
   std::function<void(std::string)> results;
   std::int32_t size = 20;
 
-  void OnKeyboard(engine::Text* title, const std::string& content, std::int32_t length,
+  void OnKeyboard(engine::ui::Text* title, const std::string& content, std::int32_t length,
                   std::function<void(std::string)> successful);
   void Update() override;
 };

@@ -13,7 +13,7 @@ SortOrderSet::SortOrderSet() {
 }
 
 void SortOrderSet::Set() {
-  if (auto* canvas = gameObject()->GetComponent<engine::Canvas>()) {
+  if (auto* canvas = gameObject()->GetComponent<engine::ui::Canvas>()) {
     canvas->SetOverrideSorting(true);
     canvas->SetSortingOrder(Order);
   }

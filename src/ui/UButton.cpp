@@ -24,7 +24,7 @@ void UButton::RemoveCallback() {
   onLongPress = nullptr;
 }
 
-void UButton::OnPointerClick(engine::PointerEventData& event) {
+void UButton::OnPointerClick(engine::ui::PointerEventData& event) {
   float now = Now();
   if (clickedBefore_ && now - m_lastClickTime < ClickCD) return;
   clickedBefore_ = true;
@@ -32,7 +32,7 @@ void UButton::OnPointerClick(engine::PointerEventData& event) {
   Button::OnPointerClick(event);
 }
 
-void UButton::OnSubmit(engine::BaseEventData& event) {
+void UButton::OnSubmit(engine::ui::BaseEventData& event) {
   float now = Now();
   if (clickedBefore_ && now - m_lastClickTime < ClickCD) return;
   clickedBefore_ = true;
@@ -40,14 +40,14 @@ void UButton::OnSubmit(engine::BaseEventData& event) {
   Button::OnSubmit(event);
 }
 
-void UButton::OnPointerDown(engine::PointerEventData& event) {
+void UButton::OnPointerDown(engine::ui::PointerEventData& event) {
   Button::OnPointerDown(event);
   if (auto down = onPointDwon) down();
   m_lastInputDownTime = Now();
   isClickDown = true;
 }
 
-void UButton::OnPointerUp(engine::PointerEventData& event) {
+void UButton::OnPointerUp(engine::ui::PointerEventData& event) {
   Button::OnPointerUp(event);
   if (auto up = onPointUp) up();
   isClickDown = false;
@@ -65,13 +65,13 @@ void UButton::OnDestroy() {
 }
 
 void UButton::ReadFields(const nlohmann::json& f) {
-  Button::ReadFields(f);
+  engine::ui::Button::ReadFields(f);
   engine::FieldValues::Read(f, "ClickCD", ClickCD);
   engine::FieldValues::Read(f, "LongPressCD", m_LongPressCD);
 }
 
 nlohmann::json UButton::WriteFields() const {
-  nlohmann::json f = Button::WriteFields();
+  nlohmann::json f = engine::ui::Button::WriteFields();
   f["ClickCD"] = ClickCD;
   f["LongPressCD"] = m_LongPressCD;
   return f;

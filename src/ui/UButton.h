@@ -10,7 +10,7 @@
 
 namespace quill::ui {
 
-class UButton : public engine::Button {
+class UButton : public engine::ui::Button {
   QUILL_COMPONENT(UButton)
 
   float ClickCD = 0.5f;
@@ -26,10 +26,10 @@ class UButton : public engine::Button {
                    std::function<void()> onLongPressCallback = {});
   void RemoveCallback();
 
-  void OnPointerClick(engine::PointerEventData& event) override;
-  void OnSubmit(engine::BaseEventData& event) override;
-  void OnPointerDown(engine::PointerEventData& event) override;
-  void OnPointerUp(engine::PointerEventData& event) override;
+  void OnPointerClick(engine::ui::PointerEventData& event) override;
+  void OnSubmit(engine::ui::BaseEventData& event) override;
+  void OnPointerDown(engine::ui::PointerEventData& event) override;
+  void OnPointerUp(engine::ui::PointerEventData& event) override;
   void Update() override;
   void OnDestroy() override;
   void ReadFields(const nlohmann::json& fields) override;

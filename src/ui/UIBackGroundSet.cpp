@@ -11,12 +11,12 @@
 namespace quill::ui {
 
 void UIBackGroundSet::Awake() {
-  engine::Image* image = gameObject()->GetComponent<engine::Image>();
+  engine::ui::Image* image = gameObject()->GetComponent<engine::ui::Image>();
   if (!image) {
     engine::Destroy(this);
     return;
   }
-  engine::RectTransform& rect = image->rectTransform();
+  engine::ui::RectTransform& rect = image->rectTransform();
   rect.SetAnchorMin({0.5f, 0.5f});
   rect.SetAnchorMax({0.5f, 0.5f});
   rect.SetAnchoredPosition({0, 0});

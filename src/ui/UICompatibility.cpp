@@ -12,11 +12,11 @@ UICompatibility::UICompatibility() {
 }
 
 void UICompatibility::SetCompatibility(bool value) {
-  engine::Gestures::Instance().uiCompatibility = value;
+  engine::ui::Gestures::Instance().uiCompatibility = value;
 }
 
 void SivSafeAreaView::Awake() {
-  target = gameObject()->GetComponent<engine::RectTransform>();
+  target = gameObject()->GetComponent<engine::ui::RectTransform>();
 }
 
 }  // namespace quill::ui

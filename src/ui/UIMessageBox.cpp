@@ -36,11 +36,11 @@ UIMessageBox::UIMessageBox() {
 }
 
 void UIMessageBox::Awake() {
-  SureButton = Part<engine::Button>(*this, surePath_);
-  CancelButton = Part<engine::Button>(*this, cancelPath_);
-  Context = Part<engine::Text>(*this, contextPath_);
-  Title = Part<engine::Text>(*this, titlePath_);
-  Toggle_NotShow = Part<engine::Toggle>(*this, togglePath_);
+  SureButton = Part<engine::ui::Button>(*this, surePath_);
+  CancelButton = Part<engine::ui::Button>(*this, cancelPath_);
+  Context = Part<engine::ui::Text>(*this, contextPath_);
+  Title = Part<engine::ui::Text>(*this, titlePath_);
+  Toggle_NotShow = Part<engine::ui::Toggle>(*this, togglePath_);
   UIWindowBehaviour::Awake();
 }
 
@@ -56,7 +56,7 @@ UIMessageBox* UIMessageBox::Show(const std::string& message, const std::string& 
   if (engine::Transform* panel = box->transform()->Find("MainPanel")) {
     box->m_MainPanel = panel;
     panel->SetLocalScale({0, 0, 0});
-    engine::tween::Scale(*panel, {1, 1, 1}, kScaleSeconds).SetEase(engine::Ease::OutBack);
+    engine::tween::Scale(*panel, {1, 1, 1}, kScaleSeconds).SetEase(engine::tween::Ease::OutBack);
   }
   box->Init(message, title, std::move(surecall), std::move(cancelcall), std::move(togglerSetter));
   return box;
@@ -65,17 +65,17 @@ UIMessageBox* UIMessageBox::Show(const std::string& message, const std::string& 
 void UIMessageBox::Init(const std::string& context, const std::string& title, OnBtnClick surecall,
                         OnBtnClick cancelcall, OnToggleSet doSetter) {
   if (!context.empty())
-    if (engine::Text* text = Context.Get()) text->SetText(context);
+    if (engine::ui::Text* text = Context.Get()) text->SetText(context);
   if (!title.empty())
-    if (engine::Text* text = Title.Get()) text->SetText(title);
+    if (engine::ui::Text* text = Title.Get()) text->SetText(title);
   m_SureCall = std::move(surecall);
   m_CancelCall = std::move(cancelcall);
   m_doSetter = std::move(doSetter);
-  if (engine::Button* cancel = CancelButton.Get())
+  if (engine::ui::Button* cancel = CancelButton.Get())
     cancel->gameObject()->SetActive(static_cast<bool>(m_CancelCall));
-  if (engine::Toggle* toggle = Toggle_NotShow.Get())
+  if (engine::ui::Toggle* toggle = Toggle_NotShow.Get())
     toggle->gameObject()->SetActive(static_cast<bool>(m_doSetter));
-  if (engine::Button* sure = SureButton.Get()) sure->gameObject()->SetActive(true);
+  if (engine::ui::Button* sure = SureButton.Get()) sure->gameObject()->SetActive(true);
   m_destroy = false;
 }
 
@@ -95,7 +95,7 @@ void UIMessageBox::OnClickCancelBtn() {
 
 void UIMessageBox::OnToggleValueChange() {
   if (!m_doSetter) return;
-  engine::Toggle* toggle = Toggle_NotShow.Get();
+  engine::ui::Toggle* toggle = Toggle_NotShow.Get();
   OnToggleSet run = m_doSetter;
   run(toggle && toggle->isOn());
 }
@@ -109,7 +109,7 @@ void UIMessageBox::DestroySelf() {
     return;
   }
   engine::tween::Scale(*panel, {0, 0, 0}, kScaleSeconds)
-      .SetEase(engine::Ease::InBack)
+      .SetEase(engine::tween::Ease::InBack)
       .OnComplete([self] {
         if (UIMessageBox* box = self.Get()) box->DoClose();
       });

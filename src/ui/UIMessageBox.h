@@ -25,11 +25,11 @@ class UIMessageBox : public UIWindowBehaviour {
 
   static constexpr const char* kDefaultTitle = "提示";
 
-  engine::Handle<engine::Button> SureButton;
-  engine::Handle<engine::Button> CancelButton;
-  engine::Handle<engine::Text> Context;
-  engine::Handle<engine::Text> Title;
-  engine::Handle<engine::Toggle> Toggle_NotShow;
+  engine::Handle<engine::ui::Button> SureButton;
+  engine::Handle<engine::ui::Button> CancelButton;
+  engine::Handle<engine::ui::Text> Context;
+  engine::Handle<engine::ui::Text> Title;
+  engine::Handle<engine::ui::Toggle> Toggle_NotShow;
 
   // Throws std::runtime_error when the template cannot be opened or is not a message box.
   static UIMessageBox* Show(const std::string& message, const std::string& title,

@@ -13,7 +13,7 @@ namespace quill::ui {
 
 void UISimpleMsg::Awake() {
   if (engine::Transform* t = textPath_.empty() ? nullptr : transform()->Find(textPath_))
-    TextMsgShow = t->gameObject()->GetComponent<engine::Text>();
+    TextMsgShow = t->gameObject()->GetComponent<engine::ui::Text>();
   if (!panelPath_.empty()) MainPanel = transform()->Find(panelPath_);
   UIWindowBehaviour::Awake();
 }
@@ -30,7 +30,7 @@ UISimpleMsg* UISimpleMsg::Show(const std::string& msg) {
 }
 
 void UISimpleMsg::Init(const std::string& msg) {
-  if (engine::Text* text = TextMsgShow.Get()) text->SetText(msg);
+  if (engine::ui::Text* text = TextMsgShow.Get()) text->SetText(msg);
 }
 
 void UISimpleMsg::Start() {

@@ -17,7 +17,7 @@ class UISimpleMsg : public UIWindowBehaviour {
   static constexpr float kRiseTo = 100;
   static constexpr float kRiseSeconds = 2;
 
-  engine::Handle<engine::Text> TextMsgShow;
+  engine::Handle<engine::ui::Text> TextMsgShow;
   engine::Handle<engine::Transform> MainPanel;
 
   static UISimpleMsg* Show(const std::string& msg);

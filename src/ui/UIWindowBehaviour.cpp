@@ -63,7 +63,7 @@ void UIWindowBehaviour::Bind() {
   btnCalls_.clear();
   if (LuaName.empty()) return;
   if (LuaName.find('/') == std::string::npos) LuaName = "UI/" + LuaName;
-  lua::Table module = AsTable(LuaManager::Instance()->Require(LuaName));
+  lua::Table module = AsTable(host::LuaManager::Instance()->Require(LuaName));
   if (!module.Valid()) return;
   UITable = MakeInstance(module, true);
   if (!UITable.Valid()) {
@@ -71,7 +71,7 @@ void UIWindowBehaviour::Bind() {
     UITable.Reset();
     return;
   }
-  lua::Table views = AsTable(LuaManager::Instance()->Require("Utils/ViewUtils"));
+  lua::Table views = AsTable(host::LuaManager::Instance()->Require("Utils/ViewUtils"));
   lua::Table viewUtils = views.Valid() ? MakeInstance(views, false) : lua::Table();
   UITable.CallField("Awake", UITable, this, gameObject(), viewUtils);
 }
@@ -102,7 +102,7 @@ void UIWindowBehaviour::OnDestroy() {
 void UIWindowBehaviour::AddClickCall_L(GameObject* btnGo, const lua::Function& func,
                                        const lua::Table& self) {
   if (!btnGo) return;
-  auto* button = btnGo->GetComponent<engine::Button>();
+  auto* button = btnGo->GetComponent<engine::ui::Button>();
   if (!button) {
     engine::LogWarning("AddClick_L: \"" + btnGo->name() + "\" has no button component");
     return;
@@ -174,7 +174,7 @@ std::size_t UIWindowBehaviour::ClickCallCount(GameObject* btnGo) const {
 }
 
 void UIWindowBehaviour::RemoveAllListeners(engine::Component* btn) {
-  if (auto* button = dynamic_cast<engine::Button*>(btn)) button->onClick().RemoveAllListeners();
+  if (auto* button = dynamic_cast<engine::ui::Button*>(btn)) button->onClick().RemoveAllListeners();
 }
 
 void UIWindowBehaviour::AddUButtonClick_L(GameObject* uBtnGo, std::function<void()> downFunction,
@@ -206,7 +206,7 @@ void UIWindowBehaviour::ReadFields(const nlohmann::json& f) {
       if (!name.is_string())
         throw std::invalid_argument("field \"CacheSprites\" must list sprite names");
       spriteNames_.push_back(name.get<std::string>());
-      auto sprite = engine::SpriteLibrary::Instance().FindSprite(spriteNames_.back());
+      auto sprite = engine::ui::SpriteLibrary::Instance().FindSprite(spriteNames_.back());
       if (!sprite)
         engine::LogWarning("Window \"" + this->name() + "\": no sprite named \"" +
                            spriteNames_.back() + "\" to cache");

@@ -27,7 +27,7 @@ namespace quill::ui {
 class UIWindowBehaviour : public engine::Behaviour {
   QUILL_COMPONENT(UIWindowBehaviour)
 
-  std::int32_t UIType = static_cast<std::int32_t>(quill::UIType::WindowUI);
+  std::int32_t UIType = static_cast<std::int32_t>(quill::ui::UIType::WindowUI);
   std::string LuaName;
   std::vector<std::shared_ptr<const engine::Sprite>> CacheSprites;
   lua::Table UITable;

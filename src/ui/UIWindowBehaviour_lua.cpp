@@ -54,11 +54,12 @@ QUILL_LUA_BINDINGS(UIWindowBehaviour) {
       .Doc("closes this window through the window manager")
       .Method("ClickCallCount", &W::ClickCallCount)
       .Doc("how many handlers are registered for the button");
-  m.Class<engine::Button, engine::Behaviour>("Button")
+  m.Class<engine::ui::Button, engine::Behaviour>("Button")
       .Doc("a clickable UI button")
-      .Property("interactable", &engine::Button::interactable, &engine::Button::SetInteractable)
+      .Property("interactable", &engine::ui::Button::interactable,
+                &engine::ui::Button::SetInteractable)
       .Doc("whether the button takes clicks");
-  m.Class<UButton, engine::Button>("UButton")
+  m.Class<UButton, engine::ui::Button>("UButton")
       .Doc(
           "a button that drops clicks faster than ClickCD seconds and reports press, release and "
           "long press")
@@ -79,27 +80,27 @@ QUILL_LUA_BINDINGS(UIWindowBehaviour) {
       .Doc("the x part")
       .Property("y", &engine::Vector2::y)
       .Doc("the y part");
-  m.Class<engine::RectTransform, engine::Component>("RectTransform")
+  m.Class<engine::ui::RectTransform, engine::Component>("RectTransform")
       .Doc("the rectangle of a UI object in its parent's rectangle")
-      .Property("anchoredPosition", &engine::RectTransform::anchoredPosition,
-                &engine::RectTransform::SetAnchoredPosition)
+      .Property("anchoredPosition", &engine::ui::RectTransform::anchoredPosition,
+                &engine::ui::RectTransform::SetAnchoredPosition)
       .Doc("the pivot's offset from the anchors' reference point")
-      .Property("sizeDelta", &engine::RectTransform::sizeDelta,
-                &engine::RectTransform::SetSizeDelta)
+      .Property("sizeDelta", &engine::ui::RectTransform::sizeDelta,
+                &engine::ui::RectTransform::SetSizeDelta)
       .Doc("the size beyond the anchors' rectangle")
-      .Property("anchorMin", &engine::RectTransform::anchorMin,
-                &engine::RectTransform::SetAnchorMin)
+      .Property("anchorMin", &engine::ui::RectTransform::anchorMin,
+                &engine::ui::RectTransform::SetAnchorMin)
       .Doc("the lower-left anchor, as fractions of the parent's size")
-      .Property("anchorMax", &engine::RectTransform::anchorMax,
-                &engine::RectTransform::SetAnchorMax)
+      .Property("anchorMax", &engine::ui::RectTransform::anchorMax,
+                &engine::ui::RectTransform::SetAnchorMax)
       .Doc("the upper-right anchor, as fractions of the parent's size")
-      .Property("pivot", &engine::RectTransform::pivot, &engine::RectTransform::SetPivot)
+      .Property("pivot", &engine::ui::RectTransform::pivot, &engine::ui::RectTransform::SetPivot)
       .Doc("the point of the rectangle its position refers to, as fractions of its size")
-      .Property("offsetMin", &engine::RectTransform::offsetMin,
-                &engine::RectTransform::SetOffsetMin)
+      .Property("offsetMin", &engine::ui::RectTransform::offsetMin,
+                &engine::ui::RectTransform::SetOffsetMin)
       .Doc("the lower-left corner's offset from its anchor")
-      .Property("offsetMax", &engine::RectTransform::offsetMax,
-                &engine::RectTransform::SetOffsetMax)
+      .Property("offsetMax", &engine::ui::RectTransform::offsetMax,
+                &engine::ui::RectTransform::SetOffsetMax)
       .Doc("the upper-right corner's offset from its anchor");
 }
 

@@ -24,7 +24,7 @@ void UIWorldBannerMsg::AddMsg(const std::string& msg) {
           "the template \"UI/UIWorldBannerMsg\" has no UIWorldBannerMsg component");
     s.m_BannerMsg = banner;
     engine::Transform* label = banner->transform()->Find("MainPanel/Mask/Txt_Msg");
-    s.m_TxtMsg = label ? label->gameObject()->GetComponent<engine::Text>() : nullptr;
+    s.m_TxtMsg = label ? label->gameObject()->GetComponent<engine::ui::Text>() : nullptr;
     if (!s.m_TxtMsg) engine::LogWarning("UIWorldBannerMsg: no text at \"MainPanel/Mask/Txt_Msg\"");
   }
   s.m_MsgQueue->push_back(msg);
@@ -63,7 +63,7 @@ engine::Task UIWorldBannerMsg::Scrolling() {
     std::string msg = s.m_MsgQueue->front();
     s.m_MsgQueue->pop_front();
     s.isScrolling = true;
-    engine::Text* label = s.m_TxtMsg.Get();
+    engine::ui::Text* label = s.m_TxtMsg.Get();
     if (label) {
       label->SetText(msg);
       float width = label->preferredWidth();
@@ -74,7 +74,7 @@ engine::Task UIWorldBannerMsg::Scrolling() {
         if (!(label = s.m_TxtMsg.Get())) break;
         label->transform()->SetLocalPosition({kBeginX, at.y, at.z});
         engine::tween::LocalMoveX(*label->transform(), -distance, duration)
-            .SetEase(engine::Ease::Linear);
+            .SetEase(engine::tween::Ease::Linear);
         co_await engine::WaitForSeconds(duration);
       }
     }

@@ -21,7 +21,7 @@ class UIWorldBannerMsg;
 
 struct BannerState : engine::Singletion<BannerState> {
   engine::Handle<UIWorldBannerMsg> m_BannerMsg;
-  engine::Handle<engine::Text> m_TxtMsg;
+  engine::Handle<engine::ui::Text> m_TxtMsg;
   std::optional<std::deque<std::string>> m_MsgQueue;
   std::int32_t m_loop = 1;
   bool isScrolling = false;

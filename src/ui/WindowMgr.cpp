@@ -15,10 +15,10 @@
 namespace quill::ui {
 
 using engine::GameObject;
-using engine::RectTransform;
+using engine::ui::RectTransform;
 
 namespace {
-RectTransform& RectOf(GameObject& object) {
+engine::ui::RectTransform& RectOf(GameObject& object) {
   RectTransform* rect = object.GetComponent<RectTransform>();
   return rect ? *rect : *object.AddComponent<RectTransform>();
 }
@@ -36,12 +36,12 @@ WindowMgr::WindowMgr() {
   // The UI root outlives scene changes, as the windows in it do.
   engine::SceneManager::DontDestroyOnLoad(root);
   CanvasTrans = &RectOf(*root);
-  Canvas = root->GetComponent<engine::Canvas>();
+  Canvas = root->GetComponent<engine::ui::Canvas>();
   UICamera = engine::Camera::main();
   engine::Transform* main = root->transform()->Find("Main");
-  if (main && !main->gameObject()->GetComponent<RectTransform>())
+  if (main && !main->gameObject()->GetComponent<engine::ui::RectTransform>())
     throw std::runtime_error("WindowMgr: \"Canvas/Main\" is not a UI rectangle");
-  if (main) UIMain = main->gameObject()->GetComponent<RectTransform>();
+  if (main) UIMain = main->gameObject()->GetComponent<engine::ui::RectTransform>();
   for (std::size_t layer = 0; layer < m_UIParentCache.size(); ++layer) {
     engine::Transform* child = main ? main->Find(std::string(kUITypeNames[layer])) : nullptr;
     if (child && child->gameObject()->parent() == main->gameObject())
@@ -66,14 +66,14 @@ void WindowMgr::SetScreenRatio(bool reset) {
   m_setScreenRatio = true;
   ScreenRatioInfo::Set();
   const ScreenRatioInfo& info = ScreenRatioInfo::Instance();
-  if (RectTransform* canvas = CanvasTrans.Get()) {
-    if (auto* scaler = canvas->gameObject()->GetComponent<engine::CanvasScaler>())
+  if (engine::ui::RectTransform* canvas = CanvasTrans.Get()) {
+    if (auto* scaler = canvas->gameObject()->GetComponent<engine::ui::CanvasScaler>())
       scaler->SetMatchWidthOrHeight(info.CanvasMatchWidth ? 0.0f : 1.0f);
   }
   if (info.CanvasMatchWidth) return;
   engine::Vector2 offsetMin, offsetMax;
   ScreenRatioInfo::GetRectOffset(info.ScreenPxOffset, offsetMin, offsetMax);
-  if (RectTransform* main = UIMain.Get()) {
+  if (engine::ui::RectTransform* main = UIMain.Get()) {
     main->SetOffsetMin(offsetMin);
     main->SetOffsetMax(offsetMax);
   }
@@ -92,7 +92,7 @@ UIWindowBehaviour* WindowMgr::CreateUIByPath(const std::string& uiPath, bool onl
   }
   std::size_t slash = uiPath.rfind('/');
   std::string assetName = slash == std::string::npos ? uiPath : uiPath.substr(slash + 1);
-  GameObject* copy = ResourceMgr::Instance().LoadSceneObject(uiPath, assetName);
+  GameObject* copy = resources::ResourceMgr::Instance().LoadSceneObject(uiPath, assetName);
   if (!copy) throw std::runtime_error("window template \"" + uiPath + "\" could not be loaded");
   engine::Handle<GameObject> alive(copy);
   UIWindowBehaviour* window = copy->GetComponent<UIWindowBehaviour>();
@@ -107,7 +107,7 @@ UIWindowBehaviour* WindowMgr::CreateUIByPath(const std::string& uiPath, bool onl
     engine::DestroyImmediate(copy);
     throw std::runtime_error(message);
   }
-  SetUIParent(&RectOf(*copy), LayerParent(static_cast<quill::UIType>(window->UIType)), true);
+  SetUIParent(&RectOf(*copy), LayerParent(static_cast<quill::ui::UIType>(window->UIType)), true);
   if (!alive) throw std::runtime_error("window \"" + uiPath + "\" destroyed itself while opening");
   std::int64_t guid = GetNextGUID();
   window->UIPath = uiPath;
@@ -194,7 +194,8 @@ GameObject* WindowMgr::InstantiateUIObj(GameObject* obj, GameObject* parent, boo
   return copy;
 }
 
-void WindowMgr::SetUIParent(RectTransform* uiRect, GameObject* parent, bool matchParent) {
+void WindowMgr::SetUIParent(engine::ui::RectTransform* uiRect, GameObject* parent,
+                            bool matchParent) {
   if (!uiRect) throw std::invalid_argument("SetUIParent: no UI rectangle");
   uiRect->transform()->SetParent(parent ? parent->transform() : nullptr, false);
   uiRect->transform()->SetAsLastSibling();

@@ -37,9 +37,9 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
   // The scene's main camera when the manager was made (scripts may replace it): the camera
   // through which screen points meet UI rectangles placed in the world.
   engine::Handle<engine::Camera> UICamera;
-  engine::Handle<engine::RectTransform> CanvasTrans;
-  engine::Handle<engine::Canvas> Canvas;
-  engine::Handle<engine::RectTransform> UIMain;
+  engine::Handle<engine::ui::RectTransform> CanvasTrans;
+  engine::Handle<engine::ui::Canvas> Canvas;
+  engine::Handle<engine::ui::RectTransform> UIMain;
 
   void SetScreenRatio(bool reset = false);
   std::int64_t GetNextGUID();
@@ -54,7 +54,7 @@ class WindowMgr : public engine::Singletion<WindowMgr> {
   void CloseByType(std::int32_t type);
   engine::GameObject* InstantiateUIObj(engine::GameObject* obj, engine::GameObject* parent,
                                        bool matchParent = true);
-  void SetUIParent(engine::RectTransform* uiRect, engine::GameObject* parent,
+  void SetUIParent(engine::ui::RectTransform* uiRect, engine::GameObject* parent,
                    bool matchParent = true);
 
   engine::GameObject* LayerParent(UIType type) const;

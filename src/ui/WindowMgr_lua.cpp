@@ -5,7 +5,7 @@
 
 // The window manager is a service of the client, made before and destroyed after every
 // Lua state the client builds.
-QUILL_LUA_OUTLIVES_STATES(quill::WindowMgr);
+QUILL_LUA_OUTLIVES_STATES(quill::ui::WindowMgr);
 
 namespace quill::ui {
 
@@ -22,15 +22,15 @@ QUILL_LUA_BINDINGS(WindowMgr) {
       .Doc("the camera through which screen points meet UI rectangles placed in the world")
       .Property(
           "CanvasTrans", [](WindowMgr& w) { return w.CanvasTrans.Get(); },
-          [](WindowMgr& w, engine::RectTransform* r) { w.CanvasTrans = r; })
+          [](WindowMgr& w, engine::ui::RectTransform* r) { w.CanvasTrans = r; })
       .Doc("the UI root's rectangle")
       .Property(
           "Canvas", [](WindowMgr& w) { return w.Canvas.Get(); },
-          [](WindowMgr& w, engine::Canvas* c) { w.Canvas = c; })
+          [](WindowMgr& w, engine::ui::Canvas* c) { w.Canvas = c; })
       .Doc("the UI root's canvas")
       .Property(
           "UIMain", [](WindowMgr& w) { return w.UIMain.Get(); },
-          [](WindowMgr& w, engine::RectTransform* r) { w.UIMain = r; })
+          [](WindowMgr& w, engine::ui::RectTransform* r) { w.UIMain = r; })
       .Doc("the rectangle \"Main\" under the root, parent of the layers")
       .Method("SetScreenRatio", lua::WithDefaults(&WindowMgr::SetScreenRatio, false))
       .Doc("applies the screen-ratio adaptation once (again with reset true)")

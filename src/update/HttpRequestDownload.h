@@ -14,11 +14,12 @@
 #include "transport/PlainHttpGet.h"
 #include "update/HttpDownloadRequests.h"
 
-namespace quill::update {
-namespace transport {
+namespace quill::transport {
 template <class Event>
 class EventChannel;
-}
+}  // namespace quill::transport
+
+namespace quill::update {
 
 // The completion of one CreateTextRequests, as it crosses to the main thread.
 struct PlainTextCompletion {

@@ -7,7 +7,7 @@
 #include "update/HttpRequestMgr.h"
 
 // HttpRequestMgr.Instance belongs to the World, which outlives every Lua state in it.
-QUILL_LUA_OUTLIVES_STATES(quill::HttpRequestMgr);
+QUILL_LUA_OUTLIVES_STATES(quill::update::HttpRequestMgr);
 
 namespace quill::update {
 namespace {

@@ -81,7 +81,7 @@ std::optional<std::vector<std::uint8_t>> SignatureBytes(const std::vector<std::u
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.erase(text.begin());
   std::vector<std::uint8_t> bytes(base::Ed25519::kSignatureSize);
-  if (!ParseHex(text, bytes)) return std::nullopt;
+  if (!base::ParseHex(text, bytes)) return std::nullopt;
   return bytes;
 }
 
@@ -99,43 +99,43 @@ void RemoveDurably(const std::string& path) {
 }  // namespace
 
 void UICheckUpdate::Awake() {
-  Text_Info = Part<engine::Text>(*this, textPath_);
-  Slider_Progress = Part<engine::Slider>(*this, sliderPath_);
-  UIWindowBehaviour::Awake();
+  Text_Info = Part<engine::ui::Text>(*this, textPath_);
+  Slider_Progress = Part<engine::ui::Slider>(*this, sliderPath_);
+  ui::UIWindowBehaviour::Awake();
 }
 
 void UICheckUpdate::ShowStatus(const std::string& text) {
   status_ = text;
-  if (engine::Text* label = Text_Info.Get()) label->SetText(text);
+  if (engine::ui::Text* label = Text_Info.Get()) label->SetText(text);
   engine::LogInfo("UICheckUpdate: " + text);
 }
 
 bool UICheckUpdate::Md5CheckOn() const {
-  return !publicKey_.empty() || Settings::Instance().GetBool("update.checkMd5", true);
+  return !publicKey_.empty() || host::Settings::Instance().GetBool("update.checkMd5", true);
 }
 
 void UICheckUpdate::Start() {
-  UIWindowBehaviour::Start();
-  publicKey_ = Settings::Instance().GetString("update.publicKey", "");
-  const std::string version = AppPaths::Version();
+  ui::UIWindowBehaviour::Start();
+  publicKey_ = host::Settings::Instance().GetString("update.publicKey", "");
+  const std::string version = host::AppPaths::Version();
   if (std::optional<std::int32_t> number = VersionNumber(version)) {
     m_clientVer = *number;
   } else {
     engine::LogError("UICheckUpdate: the app's version \"" + version +
                      "\" is not a decimal number; it counts as 0");
   }
-  const std::string dataPath = AppPaths::DataPath();
+  const std::string dataPath = host::AppPaths::DataPath();
   m_md5InfoDir = dataPath + kManifestName;
   m_tmpFileDir = dataPath + "tmp.zip";
   ShowStatus("Check Update now.");
-  if (engine::Slider* slider = Slider_Progress.Get()) slider->SetValue(0);
+  if (engine::ui::Slider* slider = Slider_Progress.Get()) slider->SetValue(0);
   RecoverUnpacks();
   LoadLocalMd5Info();
 }
 
 void UICheckUpdate::OnDestroy() {
   m_NowRequest.reset();  // aborts a transfer still running; it reports nothing more
-  UIWindowBehaviour::OnDestroy();
+  ui::UIWindowBehaviour::OnDestroy();
 }
 
 std::string UICheckUpdate::ReadLocalMd5Txt() const {
@@ -176,15 +176,15 @@ void UICheckUpdate::LoadLocalMd5Info() {
 }
 
 std::string UICheckUpdate::JournalFolder() {
-  return AppPaths::DataPath() + UnpackJournal::kFolderName;
+  return host::AppPaths::DataPath() + base::UnpackJournal::kFolderName;
 }
 
-ZipExtractOptions UICheckUpdate::ExtractOptions(const char* label) {
-  ZipExtractOptions options;
+base::ZipExtractOptions UICheckUpdate::ExtractOptions(const char* label) {
+  base::ZipExtractOptions options;
   options.maxBytes = static_cast<std::uint64_t>(
-      Settings::Instance().GetDouble("files.maxExtractBytes", 4.0 * (1ull << 30)));
+      host::Settings::Instance().GetDouble("files.maxExtractBytes", 4.0 * (1ull << 30)));
   options.journalFolder = JournalFolder();
-  options.journalRoot = AppPaths::DataPath();
+  options.journalRoot = host::AppPaths::DataPath();
   options.journalLabel = label;
   return options;
 }
@@ -194,12 +194,12 @@ ZipExtractOptions UICheckUpdate::ExtractOptions(const char* label) {
 // file of the first-run pack means the pack is unpacked again (the manifest goes, and with
 // it the data folder on the next step). The records go only once the manifest says so.
 void UICheckUpdate::RecoverUnpacks() {
-  UnpackJournal journal(JournalFolder(), AppPaths::DataPath());
-  const std::vector<UnpackJournal::RecoveredRecord> records = journal.Recover();
+  base::UnpackJournal journal(JournalFolder(), host::AppPaths::DataPath());
+  const std::vector<base::UnpackJournal::RecoveredRecord> records = journal.Recover();
   if (records.empty()) return;
   bool firstRunDamaged = false;
   std::set<std::string> removed;
-  for (const UnpackJournal::RecoveredRecord& record : records) {
+  for (const base::UnpackJournal::RecoveredRecord& record : records) {
     if (record.label == kFirstRunLabel && !record.removed.empty()) firstRunDamaged = true;
     removed.insert(record.removed.begin(), record.removed.end());
   }
@@ -241,12 +241,12 @@ void UICheckUpdate::DropFromLocalManifest(const std::set<std::string>& paths) {
     kept.append(line);
     first = false;
   }
-  AtomicFileWriter::WriteAll(m_md5InfoDir,
-                             {reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()});
+  base::AtomicFileWriter::WriteAll(
+      m_md5InfoDir, {reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()});
 }
 
 void UICheckUpdate::DeleteDataFolder() {
-  const std::string dataPath = AppPaths::DataPath();
+  const std::string dataPath = host::AppPaths::DataPath();
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(dataPath, ec);
   if (ec) return;
@@ -261,17 +261,17 @@ void UICheckUpdate::DeleteDataFolder() {
 engine::Task UICheckUpdate::_UnzipLocalClientRes() {
   ShowStatus("首次加载需要解压资源(解压资源不消耗流量)");
   co_await engine::WaitForEndOfFrame();
-  const std::string pack = AppPaths::StreamingAssetsPath() + "/Res.zip";
+  const std::string pack = host::AppPaths::StreamingAssetsPath() + "/Res.zip";
   engine::LogInfo("UICheckUpdate: resource pack " + pack);
   std::string failure;
   try {
-    std::shared_ptr<ZipReader> reader = ZipReader::FromFile(pack);
-    const std::string dataPath = AppPaths::DataPath();
+    std::shared_ptr<base::ZipReader> reader = base::ZipReader::FromFile(pack);
+    const std::string dataPath = host::AppPaths::DataPath();
     fs::create_directories(dataPath);
-    ZipExtractOptions options = ExtractOptions(kFirstRunLabel);
+    base::ZipExtractOptions options = ExtractOptions(kFirstRunLabel);
     // Its manifest goes in last, so that it never lists a file that is not there.
     options.lastEntries = {kManifestName};
-    ZipExtractor(options).ExtractAll(*reader, dataPath);
+    base::ZipExtractor(options).ExtractAll(*reader, dataPath);
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -288,7 +288,7 @@ engine::Task UICheckUpdate::_UnzipLocalClientRes() {
 
 std::unique_ptr<transport::HttpRequest> UICheckUpdate::NewRequest(const std::string& url) {
   auto request = std::make_unique<transport::HttpRequest>(url);
-  const double seconds = Settings::Instance().GetDouble("update.requestTimeoutSeconds", 0);
+  const double seconds = host::Settings::Instance().GetDouble("update.requestTimeoutSeconds", 0);
   if (seconds > 0)
     request->SetTimeout(std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
   request->DisableCache();
@@ -298,7 +298,7 @@ std::unique_ptr<transport::HttpRequest> UICheckUpdate::NewRequest(const std::str
 void UICheckUpdate::DownLoadServerMD5File() {
   std::string updateUrl;
   try {
-    LuaManager* manager = LuaManager::Instance();
+    host::LuaManager* manager = host::LuaManager::Instance();
     manager->DoFile("Net/HttpConfig.lua");
     std::vector<lua::Value> got =
         manager->GetLuaState()->DoString("return UpdateUrl", "=UICheckUpdate");
@@ -422,7 +422,7 @@ void UICheckUpdate::CheckFilesNeedUpdate(const std::string& text) {
   const std::string message = "当前有" + std::to_string(m_filesNeedUpdate.size()) +
                               "个文件需要更新,点击确定开始更新\n(取消将退出游戏)";
   engine::Handle<UICheckUpdate> self(this);
-  UIMessageBox::Show(
+  ui::UIMessageBox::Show(
       message, "",
       [self] {
         if (UICheckUpdate* screen = self.Get()) screen->CheckDownOneFile();
@@ -436,7 +436,7 @@ void UICheckUpdate::CheckFilesNeedUpdate(const std::string& text) {
 void UICheckUpdate::CheckUpdateFinish() {
   ShowStatus("Update Finish.");
   // Records of earlier unpacks whose data the kernel has written by now go.
-  UnpackJournal(JournalFolder(), AppPaths::DataPath()).Settle();
+  base::UnpackJournal(JournalFolder(), host::AppPaths::DataPath()).Settle();
   if (auto start = UpdateHooks::Instance().startGame) {
     start(true);
   } else {
@@ -458,7 +458,7 @@ void UICheckUpdate::CheckDownOneFile() {
 
 void UICheckUpdate::DownLoadOneFile(const std::string& fileRelativePath) {
   ShowStatus("下载文件: " + fileRelativePath);
-  const std::string target = AppPaths::DataPath() + fileRelativePath;
+  const std::string target = host::AppPaths::DataPath() + fileRelativePath;
   m_fileDirectoryDir = target.substr(0, target.rfind('/') + 1);
   const std::string url = m_updateUrl + EscapePath(ArchivePathOf(fileRelativePath));
   engine::LogInfo("UICheckUpdate: downloading " + target);
@@ -482,7 +482,7 @@ void UICheckUpdate::DownLoadOneFile(const std::string& fileRelativePath) {
 }
 
 void UICheckUpdate::OnDownloadProgress(std::uint64_t downloaded, std::uint64_t length) {
-  engine::Slider* slider = Slider_Progress.Get();
+  engine::ui::Slider* slider = Slider_Progress.Get();
   if (!slider || length == 0) return;  // no announced length: the slider stays where it is
   slider->SetValue(static_cast<float>(downloaded) / static_cast<float>(length));
 }
@@ -528,15 +528,16 @@ void UICheckUpdate::OnDownLoadFileData(transport::HttpRequest& request,
 
 bool UICheckUpdate::UnzipDownloadedFile() {
   try {
-    std::shared_ptr<ZipReader> reader = ZipReader::FromFile(m_tmpFileDir);
-    ZipExtractOptions options = ExtractOptions(kUpdateLabel);
+    std::shared_ptr<base::ZipReader> reader = base::ZipReader::FromFile(m_tmpFileDir);
+    base::ZipExtractOptions options = ExtractOptions(kUpdateLabel);
     options.settleJournal = false;  // one record a file: settled at the end, not per file
     if (Md5CheckOn()) {
       const std::string target =
-          fs::path(AppPaths::DataPath() + m_fileDownloading).lexically_normal().string();
+          fs::path(host::AppPaths::DataPath() + m_fileDownloading).lexically_normal().string();
       options.expectedMd5[target] = m_UpdateFileMd5[m_fileDownloading];
     }
-    const ZipExtractResult result = ZipExtractor(options).ExtractAll(*reader, m_fileDirectoryDir);
+    const base::ZipExtractResult result =
+        base::ZipExtractor(options).ExtractAll(*reader, m_fileDirectoryDir);
     if (result.ok()) return true;
     ShowStatus("解压错误: " + result.errors.front());
   } catch (const std::exception& e) {
@@ -547,12 +548,12 @@ bool UICheckUpdate::UnzipDownloadedFile() {
 }
 
 void UICheckUpdate::SaveLocalMd5File() {
-  const std::string text = FormatLocalManifest(AppPaths::Version(), m_localFiles);
+  const std::string text = FormatLocalManifest(host::AppPaths::Version(), m_localFiles);
   try {
     // Durable. The files it lists may not be on the disk yet; their unpack records are, and
     // a start after a power cut drops from it whatever did not arrive whole.
-    AtomicFileWriter::WriteAll(m_md5InfoDir,
-                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    base::AtomicFileWriter::WriteAll(
+        m_md5InfoDir, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   } catch (const std::exception& e) {
     engine::LogError(std::string("UICheckUpdate: cannot write the manifest: ") + e.what());
   }
@@ -560,7 +561,7 @@ void UICheckUpdate::SaveLocalMd5File() {
 
 void UICheckUpdate::ShowErrorBox(bool forFile) {
   engine::Handle<UICheckUpdate> self(this);
-  UIMessageBox::Show(
+  ui::UIMessageBox::Show(
       kErrorBoxText, "",
       [self, forFile] {
         UICheckUpdate* screen = self.Get();
@@ -583,13 +584,13 @@ void UICheckUpdate::Quit() {
 }
 
 void UICheckUpdate::ReadFields(const nlohmann::json& f) {
-  UIWindowBehaviour::ReadFields(f);
+  ui::UIWindowBehaviour::ReadFields(f);
   engine::FieldValues::Read(f, "Text_Info", textPath_);
   engine::FieldValues::Read(f, "Slider_Progress", sliderPath_);
 }
 
 nlohmann::json UICheckUpdate::WriteFields() const {
-  nlohmann::json f = UIWindowBehaviour::WriteFields();
+  nlohmann::json f = ui::UIWindowBehaviour::WriteFields();
   f["Text_Info"] = textPath_;
   f["Slider_Progress"] = sliderPath_;
   return f;

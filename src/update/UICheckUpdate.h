@@ -36,15 +36,15 @@
 
 namespace quill::update {
 
-class UICheckUpdate : public UIWindowBehaviour {
+class UICheckUpdate : public ui::UIWindowBehaviour {
   QUILL_COMPONENT(UICheckUpdate)
 
  public:
   static constexpr const char* kErrorBoxText = "下载出错,请确认你的网络环境再尝试下载";
   static constexpr std::size_t kFragmentSize = 1048576;
 
-  engine::Handle<engine::Text> Text_Info;
-  engine::Handle<engine::Slider> Slider_Progress;
+  engine::Handle<engine::ui::Text> Text_Info;
+  engine::Handle<engine::ui::Slider> Slider_Progress;
 
   // The status line as last set (also when the template has no text label).
   const std::string& statusText() const noexcept { return status_; }
@@ -65,7 +65,7 @@ class UICheckUpdate : public UIWindowBehaviour {
   void RecoverUnpacks();
   void DropFromLocalManifest(const std::set<std::string>& paths);
   static std::string JournalFolder();
-  static ZipExtractOptions ExtractOptions(const char* label);
+  static base::ZipExtractOptions ExtractOptions(const char* label);
   void DownLoadServerMD5File();
   void OnDownLoadServerMD5File(transport::HttpRequest& request, transport::HttpResponse* response);
   void FetchSignature(std::vector<std::uint8_t> manifest);

@@ -23,7 +23,7 @@ bool IsDigit(char c) {
 
 std::size_t Utf16UnitCount(std::string_view text) {
   std::size_t units = 0;
-  Utf16View(text).ForEach([&units](const Utf16View::Character& c) {
+  base::Utf16View(text).ForEach([&units](const base::Utf16View::Character& c) {
     units += static_cast<std::size_t>(c.unitCount);
     return true;
   });
@@ -309,4 +309,4 @@ std::string CompositeFormat::Apply(std::string_view format, const nlohmann::json
   return out;
 }
 
-}  // namespace quill
+}  // namespace quill::util

@@ -10,7 +10,7 @@
 #include "util/IdentityNumber.h"
 #include "util/NetworkProbe.h"
 
-namespace quill::GameUtils {
+namespace quill::util {
 namespace {
 
 // Script-set slots live in the World, so each client (and each test) starts empty.
@@ -22,34 +22,34 @@ DeviceSlots& Slots() {
   return engine::World::Current().services().Get<DeviceSlots>();
 }
 
-HostActivity& Activity() {
-  return AndroidClass::ActivityJavaObject();
+platform::HostActivity& Activity() {
+  return platform::AndroidClass::ActivityJavaObject();
 }
 
 }  // namespace
 
-bool CheckIDCard(const std::optional<std::string>& Id) {
+bool GameUtilsDevice::CheckIDCard(const std::optional<std::string>& Id) {
   return Id && IdentityNumber::IsPlausible(*Id);
 }
 
-std::uint8_t GetLogonType() {
+std::uint8_t GameUtilsDevice::GetLogonType() {
   return 2;
 }
-std::int32_t GetUrlType() {
+std::int32_t GameUtilsDevice::GetUrlType() {
   return 1;
 }
-std::uint8_t GetValidateFlags() {
+std::uint8_t GameUtilsDevice::GetValidateFlags() {
   return 3;
 }
 
-std::string GetOAID() {
+std::string GameUtilsDevice::GetOAID() {
   return Activity().CallString("GetOAID");
 }
-std::string GetOperators() {
+std::string GameUtilsDevice::GetOperators() {
   return Activity().CallString("GetOperators");
 }
 
-std::string GetNetType() {
+std::string GameUtilsDevice::GetNetType() {
   switch (NetworkProbe().Reachability()) {
     case NetworkProbe::Reach::LocalAreaNetwork:
       return "WIFI";
@@ -60,73 +60,73 @@ std::string GetNetType() {
   }
 }
 
-std::string GetOsVersion() {
+std::string GameUtilsDevice::GetOsVersion() {
   const std::string version = DeviceInfo::OperatingSystem();
   engine::LogInfo("系统版本: " + version);
   return version;
 }
 
-std::string GetPhoneModel() {
+std::string GameUtilsDevice::GetPhoneModel() {
   const std::string model = DeviceInfo::Model();
   engine::LogInfo("设备型号: " + model);
   return model;
 }
 
-std::uint32_t GetIP() {
+std::uint32_t GameUtilsDevice::GetIP() {
   return DeviceInfo::LeadingBytesOfLastAddress(DeviceInfo::HostAddresses());
 }
 
-std::string GetAppVersion() {
-  return AppPaths::Version();
+std::string GameUtilsDevice::GetAppVersion() {
+  return host::AppPaths::Version();
 }
 
-std::string GetIMEI() {
-  return HostBridge::DeviceIdentifier();
+std::string GameUtilsDevice::GetIMEI() {
+  return platform::HostBridge::DeviceIdentifier();
 }
 
-std::string GetMachineID() {
-  return GetMD5String(GetIMEI());
+std::string GameUtilsDevice::GetMachineID() {
+  return GameUtilsFiles::GetMD5String(GetIMEI());
 }
 
-std::string GetIDFA() {
+std::string GameUtilsDevice::GetIDFA() {
   return "";
 }
 
-std::int32_t RequestPermission(const std::string& permission, const std::string& warn,
-                               std::int32_t requestCode) {
+std::int32_t GameUtilsDevice::RequestPermission(const std::string& permission,
+                                                const std::string& warn, std::int32_t requestCode) {
   return Activity().CallInt("RequestPermission", {permission, warn, requestCode});
 }
 
-void CopyTextToClipboard(const std::string& strText) {
+void GameUtilsDevice::CopyTextToClipboard(const std::string& strText) {
   Activity().Call("CopyTextToClipboard", {strText});
 }
 
-std::string GetTextFromClipboard() {
+std::string GameUtilsDevice::GetTextFromClipboard() {
   return Activity().CallString("GetTextFromClipboard");
 }
 
-void GoToApp(const std::string& appUrl) {
+void GameUtilsDevice::GoToApp(const std::string& appUrl) {
   Activity().Call("LoadInnerApp", {appUrl});
 }
 
-void GoToWebApp(const std::string& appUrl) {
+void GameUtilsDevice::GoToWebApp(const std::string& appUrl) {
   Activity().Call("LoadWebApp", {appUrl});
 }
 
-void OnShake() {
+void GameUtilsDevice::OnShake() {
   // A desktop cannot vibrate; the line shows that the game asked for it.
   engine::LogInfo("Vibrate");
 }
 
-void SetScreenAutoRotation() {
+void GameUtilsDevice::SetScreenAutoRotation() {
   engine::World::Current().screen().orientation = engine::ScreenOrientation::AutoRotation;
 }
 
-const std::optional<std::string>& GetChannel() {
+const std::optional<std::string>& GameUtilsDevice::GetChannel() {
   return Slots().channel;
 }
-void SetChannel(std::optional<std::string> channel) {
+void GameUtilsDevice::SetChannel(std::optional<std::string> channel) {
   Slots().channel = std::move(channel);
 }
 
-}  // namespace quill::GameUtils
+}  // namespace quill::util

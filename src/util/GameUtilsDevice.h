@@ -9,42 +9,47 @@
 #include <string>
 #include <string_view>
 
-namespace quill::GameUtils {
+namespace quill::util {
 
-// A plausible 15- or 18-character resident identity number; never throws (nil is false).
-bool CheckIDCard(const std::optional<std::string>& Id);
+class GameUtilsDevice {
+ public:
+  GameUtilsDevice() = delete;
 
-std::uint8_t GetLogonType();
-std::int32_t GetUrlType();
-std::uint8_t GetValidateFlags();
+  // A plausible 15- or 18-character resident identity number; never throws (nil is false).
+  static bool CheckIDCard(const std::optional<std::string>& Id);
 
-std::string GetOAID();
-std::string GetOperators();
-// "WIFI" (Wi-Fi or cable), "4G" (mobile broadband) or "UnKnow" (no internet route).
-std::string GetNetType();
-std::string GetOsVersion();
-std::string GetPhoneModel();
-// The first four bytes of the host name's last IPv4/IPv6 address, little-endian; throws
-// when there is none.
-std::uint32_t GetIP();
-std::string GetAppVersion();
-std::string GetIMEI();
-// MD5 (32 lowercase hex digits) of GetIMEI().
-std::string GetMachineID();
-std::string GetIDFA();
+  static std::uint8_t GetLogonType();
+  static std::int32_t GetUrlType();
+  static std::uint8_t GetValidateFlags();
 
-std::int32_t RequestPermission(const std::string& permission, const std::string& warn,
-                               std::int32_t requestCode);
-void CopyTextToClipboard(const std::string& strText);
-std::string GetTextFromClipboard();
-void GoToApp(const std::string& appUrl);
-void GoToWebApp(const std::string& appUrl);
+  static std::string GetOAID();
+  static std::string GetOperators();
+  // "WIFI" (Wi-Fi or cable), "4G" (mobile broadband) or "UnKnow" (no internet route).
+  static std::string GetNetType();
+  static std::string GetOsVersion();
+  static std::string GetPhoneModel();
+  // The first four bytes of the host name's last IPv4/IPv6 address, little-endian; throws
+  // when there is none.
+  static std::uint32_t GetIP();
+  static std::string GetAppVersion();
+  static std::string GetIMEI();
+  // MD5 (32 lowercase hex digits) of GetIMEI().
+  static std::string GetMachineID();
+  static std::string GetIDFA();
 
-void OnShake();
-void SetScreenAutoRotation();
+  static std::int32_t RequestPermission(const std::string& permission, const std::string& warn,
+                                        std::int32_t requestCode);
+  static void CopyTextToClipboard(const std::string& strText);
+  static std::string GetTextFromClipboard();
+  static void GoToApp(const std::string& appUrl);
+  static void GoToWebApp(const std::string& appUrl);
 
-// The distribution-channel slot scripts set and read (nil until set).
-const std::optional<std::string>& GetChannel();
-void SetChannel(std::optional<std::string> channel);
+  static void OnShake();
+  static void SetScreenAutoRotation();
 
-}  // namespace quill::GameUtils
+  // The distribution-channel slot scripts set and read (nil until set).
+  static const std::optional<std::string>& GetChannel();
+  static void SetChannel(std::optional<std::string> channel);
+};
+
+}  // namespace quill::util

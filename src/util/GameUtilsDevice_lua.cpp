@@ -5,7 +5,7 @@
 namespace quill::util {
 
 QUILL_LUA_BINDINGS(GameUtilsDevice) {
-  namespace GU = GameUtils;
+  using GU = GameUtilsDevice;
   m.StaticClass("GameUtils")
       .Property(
           "channel", [] { return GU::GetChannel(); },

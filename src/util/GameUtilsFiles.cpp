@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quill::GameUtils {
+namespace quill::util {
 namespace {
 
 // Scripts read and write it between UnzipOneFiles calls to show progress.
@@ -48,18 +48,18 @@ std::string ForwardSlashes(std::string path) {
 // leaves each file whole or absent, so an old file goes just before its new one is linked
 // in, which costs one folder operation less than the exchange the hot update needs (there
 // a name its manifest lists must never be missing).
-ZipExtractor Extractor() {
-  ZipExtractOptions options;
-  options.maxBytes = MaxExtractBytes();
-  options.replace = ZipReplace::UnlinkFirst;
-  if (!AppPaths::PersistentDataPath().empty()) {
-    options.journalRoot = AppPaths::DataPath();
-    options.journalFolder = options.journalRoot + UnpackJournal::kFolderName;
+base::ZipExtractor Extractor() {
+  base::ZipExtractOptions options;
+  options.maxBytes = GameUtilsFiles::MaxExtractBytes();
+  options.replace = base::ZipReplace::UnlinkFirst;
+  if (!host::AppPaths::PersistentDataPath().empty()) {
+    options.journalRoot = host::AppPaths::DataPath();
+    options.journalFolder = options.journalRoot + base::UnpackJournal::kFolderName;
   }
-  return ZipExtractor(std::move(options));
+  return base::ZipExtractor(std::move(options));
 }
 
-void ExtractAll(ZipReader& reader, const fs::path& outputFolder) {
+void ExtractAll(base::ZipReader& reader, const fs::path& outputFolder) {
   Extractor().ExtractAll(reader, outputFolder.string());
 }
 
@@ -73,74 +73,79 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 std::vector<std::uint8_t> SavedDataBytes(const std::string& filePath) {
-  RequireNulFreePath(filePath, "cannot read saved data");
+  base::RequireNulFreePath(filePath, "cannot read saved data");
   if (!fs::is_regular_file(filePath))
-    throw SavedDataError("saved data file not found: " + filePath);
+    throw net::SavedDataError("saved data file not found: " + filePath);
   return ReadWholeFile(filePath);
 }
 
 }  // namespace
 
-std::shared_ptr<ByteBuffer> NewByteBuffer() {
-  return std::make_shared<ByteBuffer>();
+std::shared_ptr<net::ByteBuffer> GameUtilsFiles::NewByteBuffer() {
+  return std::make_shared<net::ByteBuffer>();
 }
-std::shared_ptr<ByteBuffer> NewByteBuffer(std::vector<std::uint8_t> bytes) {
-  return std::make_shared<ByteBuffer>(std::move(bytes));
+std::shared_ptr<net::ByteBuffer> GameUtilsFiles::NewByteBuffer(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<net::ByteBuffer>(std::move(bytes));
 }
-std::shared_ptr<StringList> NewList() {
+std::shared_ptr<StringList> GameUtilsFiles::NewList() {
   return std::make_shared<StringList>();
 }
 
-void SaveGameData(const std::string& filePath, const std::vector<std::string>& vales) {
-  SaveFileBytes(filePath, SavedDataFormat::EncodeGameData(vales));
+void GameUtilsFiles::SaveGameData(const std::string& filePath,
+                                  const std::vector<std::string>& vales) {
+  SaveFileBytes(filePath, net::SavedDataFormat::EncodeGameData(vales));
 }
 
-std::vector<std::string> ParseGameData(std::span<const std::uint8_t> bytes) {
-  return SavedDataFormat::ParseGameData(bytes);
+std::vector<std::string> GameUtilsFiles::ParseGameData(std::span<const std::uint8_t> bytes) {
+  return net::SavedDataFormat::ParseGameData(bytes);
 }
 
-std::vector<std::string> ReadGameData(const std::string& filePath) {
+std::vector<std::string> GameUtilsFiles::ReadGameData(const std::string& filePath) {
   return ParseGameData(SavedDataBytes(filePath));
 }
 
-void SaveUserData(const std::string& filePath, const std::optional<std::string>& json) {
-  SaveFileBytes(filePath, SavedDataFormat::EncodeUserData(json));
+void GameUtilsFiles::SaveUserData(const std::string& filePath,
+                                  const std::optional<std::string>& json) {
+  SaveFileBytes(filePath, net::SavedDataFormat::EncodeUserData(json));
 }
 
-std::string ParseUserData(std::span<const std::uint8_t> bytes) {
-  return SavedDataFormat::ParseUserData(bytes);
+std::string GameUtilsFiles::ParseUserData(std::span<const std::uint8_t> bytes) {
+  return net::SavedDataFormat::ParseUserData(bytes);
 }
 
-std::string ReadUserData(const std::string& filePath) {
+std::string GameUtilsFiles::ReadUserData(const std::string& filePath) {
   return ParseUserData(SavedDataBytes(filePath));
 }
 
-void SaveFileBytes(const std::string& filepath,
-                   const std::optional<std::vector<std::uint8_t>>& bytes) {
+void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
+                                   const std::optional<std::vector<std::uint8_t>>& bytes) {
   if (bytes) SaveFileBytes(filepath, std::span<const std::uint8_t>(*bytes));
 }
 
-void SaveFileBytes(const std::string& filepath, const std::vector<std::uint8_t>& bytes) {
+void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
+                                   const std::vector<std::uint8_t>& bytes) {
   SaveFileBytes(filepath, std::span<const std::uint8_t>(bytes));
 }
 
-void SaveFileBytes(const std::string& filepath, std::span<const std::uint8_t> bytes) {
+void GameUtilsFiles::SaveFileBytes(const std::string& filepath,
+                                   std::span<const std::uint8_t> bytes) {
   // A bad path is the caller's mistake, not a disk fault: it raises.
-  RequireNulFreePath(filepath, "cannot save file");
+  base::RequireNulFreePath(filepath, "cannot save file");
   try {
-    AtomicFileWriter::WriteAll(filepath, bytes);
+    base::AtomicFileWriter::WriteAll(filepath, bytes);
   } catch (const std::exception& e) {
     base::FilesLog::Error(e.what());
   }
 }
 
-void SaveFileText(const std::string& filepath, const std::optional<std::string>& data) {
+void GameUtilsFiles::SaveFileText(const std::string& filepath,
+                                  const std::optional<std::string>& data) {
   if (data) SaveFileBytes(filepath, AsBytes(*data));
 }
 
-void SaveFileBytesModeForAppend(const std::string& filepath,
-                                const std::optional<std::string>& data) {
-  RequireNulFreePath(filepath, "cannot append to file");
+void GameUtilsFiles::SaveFileBytesModeForAppend(const std::string& filepath,
+                                                const std::optional<std::string>& data) {
+  base::RequireNulFreePath(filepath, "cannot append to file");
   if (!data) return;
   std::ofstream out(filepath, std::ios::binary | std::ios::app);
   if (out) out.write(data->data(), static_cast<std::streamsize>(data->size()));
@@ -148,37 +153,38 @@ void SaveFileBytesModeForAppend(const std::string& filepath,
   if (!out) base::FilesLog::Error("cannot append to " + filepath + ": " + std::strerror(errno));
 }
 
-std::optional<std::vector<std::uint8_t>> LoadFileBytes(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot load file");
+std::optional<std::vector<std::uint8_t>> GameUtilsFiles::LoadFileBytes(
+    const std::string& filepath) {
+  base::RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return ReadWholeFile(filepath);
 }
 
-std::optional<std::string> LoadFileText(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot load file");
+std::optional<std::string> GameUtilsFiles::LoadFileText(const std::string& filepath) {
+  base::RequireNulFreePath(filepath, "cannot load file");
   if (!FileExists(filepath)) return std::nullopt;
   return base::DecodeTextWithBom(ReadWholeFile(filepath));
 }
 
-bool FileExists(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot check file");
+bool GameUtilsFiles::FileExists(const std::string& filepath) {
+  base::RequireNulFreePath(filepath, "cannot check file");
   std::error_code ec;
   return fs::is_regular_file(filepath, ec);
 }
 
-void FileDelete(const std::string& filepath) {
-  RequireNulFreePath(filepath, "cannot delete file");
+void GameUtilsFiles::FileDelete(const std::string& filepath) {
+  base::RequireNulFreePath(filepath, "cannot delete file");
   if (FileExists(filepath)) fs::remove(filepath);
 }
 
-void CreateDirectory(const std::string& path) {
-  RequireNulFreePath(path, "cannot create folder");
+void GameUtilsFiles::CreateDirectory(const std::string& path) {
+  base::RequireNulFreePath(path, "cannot create folder");
   std::error_code ec;
   if (!fs::is_directory(path, ec)) fs::create_directories(path);
 }
 
-void DeleteDirectory(const std::string& path) {
-  RequireNulFreePath(path, "cannot delete folder");
+void GameUtilsFiles::DeleteDirectory(const std::string& path) {
+  base::RequireNulFreePath(path, "cannot delete folder");
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
   if (ec) return;
@@ -189,22 +195,22 @@ void DeleteDirectory(const std::string& path) {
   }
 }
 
-std::string GetMD5String(std::string_view strText) {
+std::string GameUtilsFiles::GetMD5String(std::string_view strText) {
   std::string ascii;
   ascii.reserve(strText.size());
   base::ForEachCodePoint(
       strText, [&](char32_t cp) { ascii.push_back(cp < 0x80 ? static_cast<char>(cp) : '?'); });
-  Md5Digest md5;
+  base::Md5Digest md5;
   md5.Update(ascii.data(), ascii.size());
   return md5.FinishHex();
 }
 
-std::string MD5file(const std::string& file) {
+std::string GameUtilsFiles::MD5file(const std::string& file) {
   try {
-    RequireNulFreePath(file, "cannot hash file");
+    base::RequireNulFreePath(file, "cannot hash file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file);
-    Md5Digest md5;
+    base::Md5Digest md5;
     std::vector<char> block(64 * 1024);
     while (in) {
       in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -217,73 +223,74 @@ std::string MD5file(const std::string& file) {
   }
 }
 
-void UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
-  RequireNulFreePath(_inputFile, "cannot unzip");
-  RequireNulFreePath(_outputPath, "cannot unzip");
-  UnzipOneFile(ZipReader::FromFile(_inputFile), std::move(_outputPath));
+void GameUtilsFiles::UnzipFileByPath(const std::string& _inputFile, std::string _outputPath) {
+  base::RequireNulFreePath(_inputFile, "cannot unzip");
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
+  UnzipOneFile(base::ZipReader::FromFile(_inputFile), std::move(_outputPath));
 }
 
-void UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
-                      std::string _outputPath) {
-  RequireNulFreePath(_outputPath, "cannot unzip");
+void GameUtilsFiles::UnzipFileByBytes(const std::optional<std::vector<std::uint8_t>>& bytes,
+                                      std::string _outputPath) {
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!bytes || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
-  ExtractAll(*ZipReader::FromBytes(*bytes), _outputPath);
+  ExtractAll(*base::ZipReader::FromBytes(*bytes), _outputPath);
 }
 
-void UnzipOneFile(const std::shared_ptr<ZipReader>& _inputStream, std::string _outputPath) {
-  RequireNulFreePath(_outputPath, "cannot unzip");
+void GameUtilsFiles::UnzipOneFile(const std::shared_ptr<base::ZipReader>& _inputStream,
+                                  std::string _outputPath) {
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
   _outputPath = ForwardSlashes(std::move(_outputPath));
   if (!_inputStream || _outputPath.empty()) return;
   CreateDirectory(_outputPath);
   ExtractAll(*_inputStream, _outputPath);
 }
 
-std::uint64_t MaxExtractBytes() {
+std::uint64_t GameUtilsFiles::MaxExtractBytes() {
   constexpr double kDefault = 4.0 * (1ull << 30);
   if (!engine::World::CurrentOrNull()) return static_cast<std::uint64_t>(kDefault);
-  const double limit = Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
+  const double limit = host::Settings::Instance().GetDouble("files.maxExtractBytes", kDefault);
   return limit >= 0 && limit < 1.8e19 ? static_cast<std::uint64_t>(limit)
                                       : static_cast<std::uint64_t>(kDefault);
 }
 
-std::shared_ptr<ZipReader> GetZipInputStream(std::vector<std::uint8_t> bytes,
-                                             std::string _outputPat) {
-  RequireNulFreePath(_outputPat, "cannot unzip");
+std::shared_ptr<base::ZipReader> GameUtilsFiles::GetZipInputStream(std::vector<std::uint8_t> bytes,
+                                                                   std::string _outputPat) {
+  base::RequireNulFreePath(_outputPat, "cannot unzip");
   _outputPat = ForwardSlashes(std::move(_outputPat));
   if (_outputPat.empty()) return nullptr;
   CreateDirectory(_outputPat);
   g_currZipSize = 0;
   base::FilesLog::Info("zip length: " + std::to_string(bytes.size()));
-  std::shared_ptr<ZipReader> reader = ZipReader::FromBytes(std::move(bytes));
+  std::shared_ptr<base::ZipReader> reader = base::ZipReader::FromBytes(std::move(bytes));
   Extractor().CheckFits(*reader, _outputPat);
   return reader;
 }
 
-std::shared_ptr<ZipReader> UnzipOneFiles(const std::shared_ptr<ZipReader>& zipInputStream,
-                                         std::string _outputPath) {
+std::shared_ptr<base::ZipReader> GameUtilsFiles::UnzipOneFiles(
+    const std::shared_ptr<base::ZipReader>& zipInputStream, std::string _outputPath) {
   if (!zipInputStream)
     throw std::invalid_argument("UnzipOneFiles needs the reader that GetZipInputStream returned");
-  RequireNulFreePath(_outputPath, "cannot unzip");
+  base::RequireNulFreePath(_outputPath, "cannot unzip");
   const auto entry = zipInputStream->Next();
   if (!entry || entry->name.empty()) return nullptr;
   const std::string folder = ForwardSlashes(std::move(_outputPath));
-  if (!entry->isDirectory && ZipExtractor::TargetOf(folder, entry->name))
+  if (!entry->isDirectory && base::ZipExtractor::TargetOf(folder, entry->name))
     g_currZipSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_currZipSize) +
                                               static_cast<std::uint32_t>(entry->compressedSize));
   Extractor().ExtractOne(*zipInputStream, *entry, folder);
   return zipInputStream;
 }
 
-std::int32_t GetCurrZipSize() {
+std::int32_t GameUtilsFiles::GetCurrZipSize() {
   return g_currZipSize;
 }
-void SetCurrZipSize(std::int32_t value) {
+void GameUtilsFiles::SetCurrZipSize(std::int32_t value) {
   g_currZipSize = value;
 }
 
-std::string Decompress(std::span<const std::uint8_t> bytes) {
+std::string GameUtilsFiles::Decompress(std::span<const std::uint8_t> bytes) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
     throw std::runtime_error("Decompress: zlib is not available");
@@ -317,11 +324,11 @@ std::string Decompress(std::span<const std::uint8_t> bytes) {
   return base::DecodeTextWithBom(out);
 }
 
-CapturedImage CaptureScreen(float x, float y, float w, float h) {
+CapturedImage GameUtilsFiles::CaptureScreen(float x, float y, float w, float h) {
   return CaptureCurrentScreen(x, y, w, h);
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality) {
+std::vector<std::uint8_t> GameUtilsFiles::EncodeJpeg(const CapturedImage& image, int quality) {
   if (image.width <= 0 || image.height <= 0)
     throw std::invalid_argument("EncodeJpeg: the image is empty");
   tjhandle handle = tjInitCompress();
@@ -340,17 +347,19 @@ std::vector<std::uint8_t> EncodeJpeg(const CapturedImage& image, int quality) {
   return out;
 }
 
-void CaptureScreenAndSave(float x, float y, float w, float h, const std::string& mFilePath) {
+void GameUtilsFiles::CaptureScreenAndSave(float x, float y, float w, float h,
+                                          const std::string& mFilePath) {
   const auto jpeg = EncodeJpeg(CaptureScreen(x, y, w, h), 75);
   SaveFileBytes(mFilePath, std::span<const std::uint8_t>(jpeg));
 }
 
-void CaptureScreenAndRotateSave(float x, float y, float w, float h, const std::string& mFilePath) {
+void GameUtilsFiles::CaptureScreenAndRotateSave(float x, float y, float w, float h,
+                                                const std::string& mFilePath) {
   const auto jpeg = EncodeJpeg(RotateTexture(CaptureScreen(x, y, w, h)), 75);
   SaveFileBytes(mFilePath, std::span<const std::uint8_t>(jpeg));
 }
 
-CapturedImage RotateTexture(const CapturedImage& texture) {
+CapturedImage GameUtilsFiles::RotateTexture(const CapturedImage& texture) {
   CapturedImage out;
   out.width = texture.height;
   out.height = texture.width;
@@ -370,4 +379,4 @@ CapturedImage RotateTexture(const CapturedImage& texture) {
   return out;
 }
 
-}  // namespace quill::GameUtils
+}  // namespace quill::util

@@ -22,7 +22,7 @@ std::optional<std::string> OptionalText(const std::optional<std::vector<std::uin
 }  // namespace
 
 QUILL_LUA_BINDINGS(GameUtilsFiles) {
-  m.Class<ZipReader>("ZipInputStream")
+  m.Class<base::ZipReader>("ZipInputStream")
       .Doc("an archive opened for stepwise extraction (from GetZipInputStream)");
   m.Class<CapturedImage>("CapturedImage")
       .Doc("an RGBA picture taken from the screen")
@@ -61,94 +61,94 @@ QUILL_LUA_BINDINGS(GameUtilsFiles) {
       .Doc("host helpers for files, saves, archives, formatting and the device")
       .Function(
           "NewByteBuffer",
-          [](const std::string& bytes) { return GameUtils::NewByteBuffer(Bytes(bytes)); },
-          [] { return GameUtils::NewByteBuffer(); })
+          [](const std::string& bytes) { return GameUtilsFiles::NewByteBuffer(Bytes(bytes)); },
+          [] { return GameUtilsFiles::NewByteBuffer(); })
       .Doc("a new empty byte buffer, or one for reading these bytes")
-      .Function("NewList", [] { return GameUtils::NewList(); })
+      .Function("NewList", [] { return GameUtilsFiles::NewList(); })
       .Doc("a new empty StringList")
-      .Function("SaveGameData", &GameUtils::SaveGameData)
+      .Function("SaveGameData", &GameUtilsFiles::SaveGameData)
       .Doc("writes an array of texts to the file, replacing it whole (no holes allowed)")
-      .Function("ReadGameData", &GameUtils::ReadGameData)
+      .Function("ReadGameData", &GameUtilsFiles::ReadGameData)
       .Doc(
           "the texts saved by SaveGameData, with their count first; raises when the file is "
           "missing or damaged")
-      .Function("SaveUserData", &GameUtils::SaveUserData)
+      .Function("SaveUserData", &GameUtilsFiles::SaveUserData)
       .Doc("writes one text (typically JSON) to the file, replacing it whole")
-      .Function("ReadUserData", &GameUtils::ReadUserData)
+      .Function("ReadUserData", &GameUtilsFiles::ReadUserData)
       .Doc("the text saved by SaveUserData; raises when the file is missing or damaged")
       .Function("SaveFileBytes",
                 [](const std::string& path, const std::optional<std::string>& bytes) {
-                  if (bytes) GameUtils::SaveFileBytes(path, Bytes(*bytes));
+                  if (bytes) GameUtilsFiles::SaveFileBytes(path, Bytes(*bytes));
                 })
       .Doc("writes the bytes to the file, replacing it whole; nil writes nothing")
-      .Function("SaveFileText", &GameUtils::SaveFileText)
+      .Function("SaveFileText", &GameUtilsFiles::SaveFileText)
       .Doc("writes the text to the file, replacing it whole")
-      .Function("SaveFileBytesModeForAppend", &GameUtils::SaveFileBytesModeForAppend)
+      .Function("SaveFileBytesModeForAppend", &GameUtilsFiles::SaveFileBytesModeForAppend)
       .Doc("appends the text to the file")
       .Function(
           "LoadFileBytes",
-          [](const std::string& path) { return OptionalText(GameUtils::LoadFileBytes(path)); })
+          [](const std::string& path) { return OptionalText(GameUtilsFiles::LoadFileBytes(path)); })
       .Doc("the file's bytes, or nil when it does not exist")
-      .Function("LoadFileText", &GameUtils::LoadFileText)
+      .Function("LoadFileText", &GameUtilsFiles::LoadFileText)
       .Doc("the file's text (a byte-order mark dropped), or nil when it does not exist")
-      .Function("FileExists", &GameUtils::FileExists)
+      .Function("FileExists", &GameUtilsFiles::FileExists)
       .Doc("whether the file exists")
-      .Function("FileDelete", &GameUtils::FileDelete)
+      .Function("FileDelete", &GameUtilsFiles::FileDelete)
       .Doc("deletes the file, if it exists")
-      .Function("CreateDirectory", &GameUtils::CreateDirectory)
+      .Function("CreateDirectory", &GameUtilsFiles::CreateDirectory)
       .Doc("creates the folder and its parents")
-      .Function("DeleteDirectory", &GameUtils::DeleteDirectory)
+      .Function("DeleteDirectory", &GameUtilsFiles::DeleteDirectory)
       .Doc("deletes the folder with everything in it")
       .Function("GetMD5String",
-                [](const std::string& text) { return GameUtils::GetMD5String(text); })
+                [](const std::string& text) { return GameUtilsFiles::GetMD5String(text); })
       .Doc(
           "MD5 of the text's ASCII form (other characters count as \"?\"), 32 lowercase hex digits")
-      .Function("MD5file", &GameUtils::MD5file)
+      .Function("MD5file", &GameUtilsFiles::MD5file)
       .Doc("MD5 of the file's content, 32 lowercase hex digits")
-      .Function("UnzipFileByPath", &GameUtils::UnzipFileByPath)
+      .Function("UnzipFileByPath", &GameUtilsFiles::UnzipFileByPath)
       .Doc("extracts every entry of the archive file into the folder")
       .Function("UnzipFileByBytes",
                 [](const std::optional<std::string>& bytes, std::string out) {
-                  GameUtils::UnzipFileByBytes(bytes ? std::optional(Bytes(*bytes)) : std::nullopt,
-                                              std::move(out));
+                  GameUtilsFiles::UnzipFileByBytes(
+                      bytes ? std::optional(Bytes(*bytes)) : std::nullopt, std::move(out));
                 })
       .Doc("extracts every entry of the archive bytes into the folder")
       // A readable stream from a script is the archive's bytes, or a reader from GetZipInputStream.
       .Function(
           "UnzipOneFile",
-          [](const std::shared_ptr<ZipReader>& reader, std::string out) {
-            GameUtils::UnzipOneFile(reader, std::move(out));
+          [](const std::shared_ptr<base::ZipReader>& reader, std::string out) {
+            GameUtilsFiles::UnzipOneFile(reader, std::move(out));
           },
           [](const std::string& bytes, std::string out) {
-            GameUtils::UnzipFileByBytes(Bytes(bytes), std::move(out));
+            GameUtilsFiles::UnzipFileByBytes(Bytes(bytes), std::move(out));
           })
       .Doc("extracts every entry of an archive (a reader or its bytes) into the folder")
       .Function("GetZipInputStream",
                 [](const std::string& bytes, std::string out) {
-                  return GameUtils::GetZipInputStream(Bytes(bytes), std::move(out));
+                  return GameUtilsFiles::GetZipInputStream(Bytes(bytes), std::move(out));
                 })
       .Doc("opens archive bytes for stepwise extraction into the folder and sets currZipSize to 0")
-      .Function("UnzipOneFiles", &GameUtils::UnzipOneFiles)
+      .Function("UnzipOneFiles", &GameUtilsFiles::UnzipOneFiles)
       .Doc("extracts the next entry; the reader again, or nil when no entry is left")
       .Function("Decompress",
-                [](const std::string& bytes) { return GameUtils::Decompress(Bytes(bytes)); })
+                [](const std::string& bytes) { return GameUtilsFiles::Decompress(Bytes(bytes)); })
       .Doc("the text inside gzip data")
       .Function("CaptureScreen",
                 [](float x, float y, float w, float h) {
-                  return std::make_shared<CapturedImage>(GameUtils::CaptureScreen(x, y, w, h));
+                  return std::make_shared<CapturedImage>(GameUtilsFiles::CaptureScreen(x, y, w, h));
                 })
       .Doc("the screen rectangle (origin lower left, pixels) as a picture")
-      .Function("CaptureScreenAndSave", &GameUtils::CaptureScreenAndSave)
+      .Function("CaptureScreenAndSave", &GameUtilsFiles::CaptureScreenAndSave)
       .Doc("saves the screen rectangle as a JPEG file")
-      .Function("CaptureScreenAndRotateSave", &GameUtils::CaptureScreenAndRotateSave)
+      .Function("CaptureScreenAndRotateSave", &GameUtilsFiles::CaptureScreenAndRotateSave)
       .Doc("saves the screen rectangle turned a quarter clockwise as a JPEG file")
       .Function("RotateTexture",
                 [](const std::shared_ptr<CapturedImage>& image) {
                   if (!image) throw std::invalid_argument("RotateTexture needs an image");
-                  return std::make_shared<CapturedImage>(GameUtils::RotateTexture(*image));
+                  return std::make_shared<CapturedImage>(GameUtilsFiles::RotateTexture(*image));
                 })
       .Doc("a new picture turned a quarter clockwise")
-      .Property("currZipSize", &GameUtils::GetCurrZipSize, &GameUtils::SetCurrZipSize)
+      .Property("currZipSize", &GameUtilsFiles::GetCurrZipSize, &GameUtilsFiles::SetCurrZipSize)
       .Doc("compressed bytes of the entries extracted stepwise so far (scripts may reset it)");
 }
 

@@ -12,7 +12,7 @@
 #include "engine/runtime/Log.h"
 #include "util/CompositeFormat.h"
 
-namespace quill::GameUtils {
+namespace quill::util {
 namespace {
 
 using engine::LogError;
@@ -134,7 +134,7 @@ bool ParseDateTimeText(std::string_view text, LocalDateTime& out) {
 
 }  // namespace
 
-std::string ToMoneyString(std::int64_t score) {
+std::string GameUtilsFormat::ToMoneyString(std::int64_t score) {
   if (score == 0) return "0";
   char digits[24];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, score);
@@ -153,7 +153,7 @@ std::string ToMoneyString(std::int64_t score) {
   return std::string(out, length);
 }
 
-std::string RemoveComma(std::string& aString) {
+std::string GameUtilsFormat::RemoveComma(std::string& aString) {
   if (aString.empty()) return "";
   std::string result;
   result.reserve(aString.size());
@@ -164,7 +164,7 @@ std::string RemoveComma(std::string& aString) {
   return result;
 }
 
-std::string ExceptMoneyString(std::string_view tempStr) {
+std::string GameUtilsFormat::ExceptMoneyString(std::string_view tempStr) {
   std::string kept;
   for (char c : tempStr) {
     if (IsDigit(c) || c == ',') kept.push_back(c);
@@ -174,7 +174,7 @@ std::string ExceptMoneyString(std::string_view tempStr) {
   return ToMoneyString(ParseInt64(digits, "ExceptMoneyString"));
 }
 
-std::string SwitchScoreString(std::string_view aString) {
+std::string GameUtilsFormat::SwitchScoreString(std::string_view aString) {
   std::string text(aString);
   text = RemoveComma(text);
   if (text.empty() || text[0] == '0') return "";
@@ -209,10 +209,10 @@ std::string SwitchScoreString(std::string_view aString) {
   return result;
 }
 
-std::string SubString(std::string_view aString, int lenth) {
+std::string GameUtilsFormat::SubString(std::string_view aString, int lenth) {
   long long sum = 0;
   std::size_t cut = std::string_view::npos;
-  Utf16View(aString).ForEach([&](const Utf16View::Character& c) {
+  base::Utf16View(aString).ForEach([&](const base::Utf16View::Character& c) {
     for (int u = 0; u < c.unitCount; ++u) sum += UnitWidth(c.units[u]);
     if (sum >= lenth) {
       cut = c.byteOffset;
@@ -224,9 +224,9 @@ std::string SubString(std::string_view aString, int lenth) {
   return std::string(aString.substr(0, cut)) + "...";
 }
 
-int GetStringLength(std::string_view aString) {
+int GameUtilsFormat::GetStringLength(std::string_view aString) {
   long long sum = 0;
-  Utf16View(aString).ForEach([&sum](const Utf16View::Character& c) {
+  base::Utf16View(aString).ForEach([&sum](const base::Utf16View::Character& c) {
     for (int u = 0; u < c.unitCount; ++u) sum += UnitWidth(c.units[u]);
     return true;
   });
@@ -234,42 +234,42 @@ int GetStringLength(std::string_view aString) {
                                                : static_cast<int>(sum);
 }
 
-bool IsHasChineseWords(std::string_view aString) {
+bool GameUtilsFormat::IsHasChineseWords(std::string_view aString) {
   for (char c : aString) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
 }
 
-std::string Char2String(const std::optional<std::vector<std::uint16_t>>& chars) {
+std::string GameUtilsFormat::Char2String(const std::optional<std::vector<std::uint16_t>>& chars) {
   if (!chars) {
     LogError("Char2String: the character array is nil");
     return "?";
   }
-  return Utf16UnitsToUtf8(*chars, chars->size());
+  return base::Utf16UnitsToUtf8(*chars, chars->size());
 }
 
-int GetCharEnd(const std::vector<std::uint16_t>& value) {
+int GameUtilsFormat::GetCharEnd(const std::vector<std::uint16_t>& value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == 0) return static_cast<int>(i);
   }
   return static_cast<int>(value.size());
 }
 
-std::optional<std::string> CharToString(const std::vector<std::uint16_t>& value) {
+std::optional<std::string> GameUtilsFormat::CharToString(const std::vector<std::uint16_t>& value) {
   const int end = GetCharEnd(value);
   if (end == 0) return std::nullopt;
-  return Utf16UnitsToUtf8(value, static_cast<std::size_t>(end));
+  return base::Utf16UnitsToUtf8(value, static_cast<std::size_t>(end));
 }
 
-std::string Format(std::string_view tempStr, std::string_view param) {
+std::string GameUtilsFormat::Format(std::string_view tempStr, std::string_view param) {
   nlohmann::json arguments = nlohmann::json::parse(param, nullptr, false);
   if (arguments.is_discarded())
     throw std::invalid_argument("Format: the arguments are not valid JSON");
   return CompositeFormat::Apply(tempStr, arguments);
 }
 
-std::uint32_t IPToUInt32(std::string_view address) {
+std::uint32_t GameUtilsFormat::IPToUInt32(std::string_view address) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
@@ -297,11 +297,11 @@ std::uint32_t IPToUInt32(std::string_view address) {
   return static_cast<std::uint32_t>(combined);
 }
 
-bool GetBitValue(std::int32_t from, std::int32_t byteIndex) {
+bool GameUtilsFormat::GetBitValue(std::int32_t from, std::int32_t byteIndex) {
   return (static_cast<std::uint32_t>(from) >> (static_cast<std::uint32_t>(byteIndex) & 31U)) & 1U;
 }
 
-std::int32_t SetBitValue(std::int32_t value, std::uint16_t index, bool bitValue) {
+std::int32_t GameUtilsFormat::SetBitValue(std::int32_t value, std::uint16_t index, bool bitValue) {
   if (index > 31) {
     throw std::out_of_range("SetBitValue: index must be 0..31 (Parameter 'index')");
   }
@@ -310,13 +310,13 @@ std::int32_t SetBitValue(std::int32_t value, std::uint16_t index, bool bitValue)
   return static_cast<std::int32_t>(bitValue ? bits | mask : bits & ~mask);
 }
 
-float Random(float min, float max) {
+float GameUtilsFormat::Random(float min, float max) {
   // Both ends are reachable: a draw over [0, 1] closed.
   const double u = static_cast<double>(RandomEngine()()) / static_cast<double>(std::mt19937::max());
   return static_cast<float>(static_cast<double>(min) + (static_cast<double>(max) - min) * u);
 }
 
-float RandomInt(std::int32_t min, std::int32_t max) {
+float GameUtilsFormat::RandomInt(std::int32_t min, std::int32_t max) {
   if (min == max) return static_cast<float>(min);
   if (min < max) {
     std::uniform_int_distribution<std::int64_t> draw(min, static_cast<std::int64_t>(max) - 1);
@@ -327,7 +327,7 @@ float RandomInt(std::int32_t min, std::int32_t max) {
   return static_cast<float>(draw(RandomEngine()));
 }
 
-LocalDateTime StampToString(std::int64_t timeStamp) {
+LocalDateTime GameUtilsFormat::StampToString(std::int64_t timeStamp) {
   // The stamp becomes 100 ns ticks; anything that would not fit them is out of the calendar.
   constexpr std::int64_t kMaxMilliseconds = std::numeric_limits<std::int64_t>::max() / 10000;
   LocalDateTime result;
@@ -344,7 +344,7 @@ LocalDateTime StampToString(std::int64_t timeStamp) {
   return LocalDateTime::Now();
 }
 
-std::string StampToStrings(std::int64_t timeStamp) {
+std::string GameUtilsFormat::StampToStrings(std::int64_t timeStamp) {
   const LocalDateTime t = StampToString(timeStamp);
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d  %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
@@ -352,11 +352,11 @@ std::string StampToStrings(std::int64_t timeStamp) {
   return text;
 }
 
-LocalDateTime StringToDateTime(std::string_view timeStr) {
+LocalDateTime GameUtilsFormat::StringToDateTime(std::string_view timeStr) {
   LocalDateTime result;
   if (ParseDateTimeText(timeStr, result)) return result;
   LogError("Time Type Error!!");
   return LocalDateTime::Now();
 }
 
-}  // namespace quill::GameUtils
+}  // namespace quill::util

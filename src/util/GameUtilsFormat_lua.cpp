@@ -36,7 +36,7 @@ QUILL_LUA_BINDINGS(GameUtilsFormat) {
       .Static("Now", [] { return Shared(LocalDateTime::Now()); })
       .Doc("the current local date-time");
 
-  namespace GU = GameUtils;
+  using GU = GameUtilsFormat;
   m.StaticClass("GameUtils")
       .Function("ToMoneyString", [](std::int64_t score) { return GU::ToMoneyString(score); })
       .Doc("the number with \",\" every four digits: 123456789 -> \"1,2345,6789\"")

@@ -26,12 +26,12 @@ engine::GameObject* ObjectOf(engine::Object* target) {
   if (auto* c = dynamic_cast<engine::Component*>(target)) return c->gameObject();
   return nullptr;
 }
-engine::RectTransform* RectOf(engine::Object* target) {
+engine::ui::RectTransform* RectOf(engine::Object* target) {
   engine::GameObject* go = ObjectOf(target);
-  return go ? go->GetComponent<engine::RectTransform>() : nullptr;
+  return go ? go->GetComponent<engine::ui::RectTransform>() : nullptr;
 }
-engine::RectTransform& NeedRect(engine::Object* target, const char* operation) {
-  engine::RectTransform* rect = RectOf(&GameUtils::TransformOf(target));
+engine::ui::RectTransform& NeedRect(engine::Object* target, const char* operation) {
+  engine::ui::RectTransform* rect = RectOf(&GameUtilsTransform::TransformOf(target));
   if (!rect)
     throw std::invalid_argument(std::string(operation) + ": \"" + ObjectOf(target)->name() +
                                 "\" has no UI rectangle (RectTransform)");
@@ -45,52 +45,50 @@ std::tuple<float, float, float> Split(engine::Vector3 v) {
 }
 }  // namespace
 
-namespace GameUtils {
-
-engine::Transform& TransformOf(engine::Object* target) {
+engine::Transform& GameUtilsTransform::TransformOf(engine::Object* target) {
   engine::GameObject* go = ObjectOf(target);
   if (!go) throw std::invalid_argument("the object is null or destroyed");
   return *go->transform();
 }
 
-XYZ GetPosition(engine::Object* t) {
+GameUtilsTransform::XYZ GameUtilsTransform::GetPosition(engine::Object* t) {
   return Split(TransformOf(t).position());
 }
-void SetPosition(engine::Object* t, float x, float y, float z) {
+void GameUtilsTransform::SetPosition(engine::Object* t, float x, float y, float z) {
   TransformOf(t).SetPosition({x, y, z});
 }
-XYZ GetLocalPosition(engine::Object* t) {
+GameUtilsTransform::XYZ GameUtilsTransform::GetLocalPosition(engine::Object* t) {
   return Split(TransformOf(t).localPosition());
 }
-void SetLocalPosition(engine::Object* t, float x, float y, float z) {
+void GameUtilsTransform::SetLocalPosition(engine::Object* t, float x, float y, float z) {
   TransformOf(t).SetLocalPosition({x, y, z});
 }
-XYZ GetLocalScale(engine::Object* t) {
+GameUtilsTransform::XYZ GameUtilsTransform::GetLocalScale(engine::Object* t) {
   return Split(TransformOf(t).localScale());
 }
-void SetLocalScale(engine::Object* t, float x, float y, float z) {
+void GameUtilsTransform::SetLocalScale(engine::Object* t, float x, float y, float z) {
   TransformOf(t).SetLocalScale({x, y, z});
 }
-XYZ GetEulerAngle(engine::Object* t) {
+GameUtilsTransform::XYZ GameUtilsTransform::GetEulerAngle(engine::Object* t) {
   return Split(TransformOf(t).localEulerAngles());
 }
-void SetEulerAngle(engine::Object* t, float x, float y, float z) {
+void GameUtilsTransform::SetEulerAngle(engine::Object* t, float x, float y, float z) {
   TransformOf(t).SetLocalEulerAngles({x, y, z});
 }
 
-void SetRectPosition(engine::Object* t, float x, float y) {
-  if (engine::RectTransform* rect = RectOf(&TransformOf(t))) rect->SetAnchoredPosition({x, y});
+void GameUtilsTransform::SetRectPosition(engine::Object* t, float x, float y) {
+  if (engine::ui::RectTransform* rect = RectOf(&TransformOf(t))) rect->SetAnchoredPosition({x, y});
 }
 
-void SetAnchoredPosition(engine::Object* t, float x, float y) {
+void GameUtilsTransform::SetAnchoredPosition(engine::Object* t, float x, float y) {
   NeedRect(t, "SetAnchoredPosition").SetAnchoredPosition({x, y});
 }
 
-void SetAnchoredPosition3D(engine::Object* t, float x, float y, float z) {
+void GameUtilsTransform::SetAnchoredPosition3D(engine::Object* t, float x, float y, float z) {
   NeedRect(t, "SetAnchoredPosition3D").SetAnchoredPosition3D({x, y, z});
 }
 
-void LookAt(engine::Object* t, float x, float y, float z) {
+void GameUtilsTransform::LookAt(engine::Object* t, float x, float y, float z) {
   engine::Transform& tr = TransformOf(t);
   engine::Vector3 d = engine::Vector3(x, y, z) - tr.position();
   if (d.sqrMagnitude() < 1e-12f) return;
@@ -102,22 +100,23 @@ void LookAt(engine::Object* t, float x, float y, float z) {
   tr.SetEulerAngles({pitch, yaw, 0});
 }
 
-void SetTransformUp(engine::Object* t, engine::Vector3 delta) {
+void GameUtilsTransform::SetTransformUp(engine::Object* t, engine::Vector3 delta) {
   TransformOf(t).SetRotation(engine::Quaternion::FromToRotation(engine::Vector3::up(), delta));
 }
 
-void SetTransformForward(engine::Object* t, engine::Vector3 delta) {
+void GameUtilsTransform::SetTransformForward(engine::Object* t, engine::Vector3 delta) {
   TransformOf(t).SetRotation(engine::Quaternion::LookRotation(delta));
 }
 
-void SetRotation(engine::GameObject* go, float x, float y, float z, float lx, float ly, float lz) {
+void GameUtilsTransform::SetRotation(engine::GameObject* go, float x, float y, float z, float lx,
+                                     float ly, float lz) {
   engine::Transform& tr = TransformOf(go);
   engine::Vector3 d = (tr.position() - engine::Vector3(x, y, z)).normalized();
   engine::Vector3 e = engine::Quaternion::LookRotation(d, engine::Vector3::right()).eulerAngles();
   tr.SetEulerAngles({lx == -1 ? e.x : lx, ly == -1 ? e.y : ly, lz == -1 ? e.z : lz});
 }
 
-void SetBoxColliderSize(engine::GameObject* go, float size) {
+void GameUtilsTransform::SetBoxColliderSize(engine::GameObject* go, float size) {
   if (!go) return;
   if (auto* box = go->GetComponent<engine::BoxCollider>()) box->size = box->size * size;
 }
@@ -130,20 +129,22 @@ void SetLayerTree(engine::GameObject& go, int layer, bool includeChild) {
 }
 }  // namespace
 
-void SetLayer(engine::GameObject* go, int layerIndex, bool includeChild) {
+void GameUtilsTransform::SetLayer(engine::GameObject* go, int layerIndex, bool includeChild) {
   if (!go) throw std::invalid_argument("SetLayer: the object is null or destroyed");
   SetLayerTree(*go, layerIndex, includeChild);
 }
 
-void SetLayer(engine::GameObject* go, const std::string& layerName, bool includeChild) {
+void GameUtilsTransform::SetLayer(engine::GameObject* go, const std::string& layerName,
+                                  bool includeChild) {
   SetLayer(go, engine::LayerNames::Instance().NameToLayer(layerName), includeChild);
 }
 
-void LookAtFlat(engine::Object* t, float x, float z) {
+void GameUtilsTransform::LookAtFlat(engine::Object* t, float x, float z) {
   LookAt(t, x, TransformOf(t).position().y, z);
 }
 
-engine::Component* GetComponent(const std::string& type, engine::GameObject* go) {
+engine::Component* GameUtilsTransform::GetComponent(const std::string& type,
+                                                    engine::GameObject* go) {
   if (!go) throw std::invalid_argument("GetComponent: the object is null or destroyed");
   if (engine::Component* found = go->GetComponentByTypeName(type)) return found;
   engine::Component* added = go->AddComponentByName(type);
@@ -153,7 +154,8 @@ engine::Component* GetComponent(const std::string& type, engine::GameObject* go)
   return added;
 }
 
-engine::GameObject* CopyUITemplate(engine::GameObject* forCopy, engine::Object* parent) {
+engine::GameObject* GameUtilsTransform::CopyUITemplate(engine::GameObject* forCopy,
+                                                       engine::Object* parent) {
   if (!forCopy) throw std::invalid_argument("CopyUITemplate: nothing to copy");
   engine::GameObject* copy = engine::Instantiate(*forCopy, nullptr);
   if (!copy) return nullptr;
@@ -162,132 +164,132 @@ engine::GameObject* CopyUITemplate(engine::GameObject* forCopy, engine::Object* 
   return copy;
 }
 
-std::shared_ptr<engine::Tween> DoNumber(engine::Text* target, std::int64_t from, std::int64_t to,
-                                        float duration) {
+std::shared_ptr<engine::tween::Tween> GameUtilsTransform::DoNumber(engine::ui::Text* target,
+                                                                   std::int64_t from,
+                                                                   std::int64_t to,
+                                                                   float duration) {
   if (!target) throw std::invalid_argument("DoNumber: no text label");
-  engine::Handle<engine::Text> label(target);
+  engine::Handle<engine::ui::Text> label(target);
   auto value = std::make_shared<double>(static_cast<double>(from));
   auto tween =
-      std::make_shared<engine::Tween>(duration, nullptr, [label, value, from, to](float e) {
+      std::make_shared<engine::tween::Tween>(duration, nullptr, [label, value, from, to](float e) {
         double v = e >= 1.0f ? static_cast<double>(to)
                              : std::round(from + (static_cast<double>(to) - from) * e);
         *value = v;
-        if (engine::Text* t = label.Get()) t->SetText(std::to_string(static_cast<std::int64_t>(v)));
+        if (engine::ui::Text* t = label.Get())
+          t->SetText(std::to_string(static_cast<std::int64_t>(v)));
       });
   tween->SetTarget(target->Id());
-  engine::TweenManager::Instance().Add(tween);
+  engine::tween::TweenManager::Instance().Add(tween);
   return tween;
 }
 
-std::shared_ptr<engine::Tween> DoTxtColor(engine::Text* target, float r, float g, float b,
-                                          float duration) {
+std::shared_ptr<engine::tween::Tween> GameUtilsTransform::DoTxtColor(engine::ui::Text* target,
+                                                                     float r, float g, float b,
+                                                                     float duration) {
   if (!target) throw std::invalid_argument("DoTxtColor: no text label");
   return engine::tween::Color(*target, {r, g, b, 1}, duration).shared_from_this();
 }
 
-void DelayedCall(float time, std::function<void()> func) {
+void GameUtilsTransform::DelayedCall(float time, std::function<void()> func) {
   engine::tween::DelayedCall(time, std::move(func), true);
 }
 
-engine::Vector2 World2UILocalPosition(engine::Camera* c, engine::RectTransform* rect,
-                                      engine::Vector3 worldPoint) {
+engine::Vector2 GameUtilsTransform::World2UILocalPosition(engine::Camera* c,
+                                                          engine::ui::RectTransform* rect,
+                                                          engine::Vector3 worldPoint) {
   if (!c) throw std::invalid_argument("World2UILocalPosition: no camera");
   if (!rect) throw std::invalid_argument("World2UILocalPosition: no UI rectangle");
   engine::Vector3 screen = c->WorldToScreenPoint(worldPoint);
   // A rectangle on a canvas lies in screen pixels, and the screen point falls straight onto
   // it; only one outside every canvas (placed in the world) is seen through the UI camera.
   const engine::Camera* uiCamera = nullptr;
-  if (!rect->gameObject()->GetComponentInParent<engine::Canvas>()) {
-    if (WindowMgr* windows = WindowMgr::InstanceIfMade()) uiCamera = windows->UICamera.Get();
+  if (!rect->gameObject()->GetComponentInParent<engine::ui::Canvas>()) {
+    if (ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade())
+      uiCamera = windows->UICamera.Get();
   }
   engine::Vector2 local;
-  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {screen.x, screen.y},
-                                                                        uiCamera, local))
+  if (!engine::ui::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+          *rect, {screen.x, screen.y}, uiCamera, local))
     return {0, 0};
   return local;
 }
 
-bool IsInputTouchOverUI() {
-  engine::EventSystem* events = engine::EventSystem::InstanceIfMade();
+bool GameUtilsTransform::IsInputTouchOverUI() {
+  engine::ui::EventSystem* events = engine::ui::EventSystem::InstanceIfMade();
   return events && events->HasPointer() && events->IsPointerOverUI();
 }
 
-void DelayShow(engine::GameObject* go, float delay) {
+void GameUtilsTransform::DelayShow(engine::GameObject* go, float delay) {
   (void)go;
   (void)delay;
   engine::LogInfo("!!!!!");
 }
 
-}  // namespace GameUtils
-
-namespace LuaExtensions {
-
 namespace {
 template <class F>
 void WithRect(engine::Object* target, F set) {
-  if (engine::RectTransform* rect = RectOf(target)) set(*rect);
+  if (engine::ui::RectTransform* rect = RectOf(target)) set(*rect);
 }
 }  // namespace
 
-void SetPos(engine::Object* t, float x, float y, float z) {
+void LuaExtensions::SetPos(engine::Object* t, float x, float y, float z) {
   if (engine::GameObject* go = ObjectOf(t)) go->transform()->SetLocalPosition({NoNaN(x), y, z});
 }
 
-void SetSize(engine::Object* t, float x, float y) {
+void LuaExtensions::SetSize(engine::Object* t, float x, float y) {
   if (!ObjectOf(t)) return;
   NeedRect(t, "SetSize").SetSizeDelta({NoNaN(x), y});
 }
 
-void SetAnchPos(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetAnchoredPosition({NoNaN(x), y}); });
+void LuaExtensions::SetAnchPos(engine::Object* t, float x, float y) {
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetAnchoredPosition({NoNaN(x), y}); });
 }
-void SetAnchorMin(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetAnchorMin({NoNaN(x), y}); });
+void LuaExtensions::SetAnchorMin(engine::Object* t, float x, float y) {
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetAnchorMin({NoNaN(x), y}); });
 }
-void SetAnchorMax(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetAnchorMax({NoNaN(x), y}); });
+void LuaExtensions::SetAnchorMax(engine::Object* t, float x, float y) {
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetAnchorMax({NoNaN(x), y}); });
 }
-void SetOffsetMin(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetOffsetMin({NoNaN(x), y}); });
+void LuaExtensions::SetOffsetMin(engine::Object* t, float x, float y) {
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetOffsetMin({NoNaN(x), y}); });
 }
-void SetOffsetMax(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetOffsetMax({NoNaN(x), y}); });
+void LuaExtensions::SetOffsetMax(engine::Object* t, float x, float y) {
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetOffsetMax({NoNaN(x), y}); });
 }
-void SetAnchPivot(engine::Object* t, float x, float y) {
-  WithRect(t, [&](engine::RectTransform& r) { r.SetPivot({NoNaN(x), y}); });
+void LuaExtensions::SetAnchPivot(engine::Object* t, float x, float y) {
+  WithRect(t, [&](engine::ui::RectTransform& r) { r.SetPivot({NoNaN(x), y}); });
 }
 
-void SetScale(engine::Object* t, float x, float y, float z) {
-  GameUtils::TransformOf(t).SetLocalScale({x, y, z});
+void LuaExtensions::SetScale(engine::Object* t, float x, float y, float z) {
+  GameUtilsTransform::TransformOf(t).SetLocalScale({x, y, z});
 }
-void AddPos(engine::Object* t, float x, float y, float z) {
-  engine::Transform& tr = GameUtils::TransformOf(t);
+void LuaExtensions::AddPos(engine::Object* t, float x, float y, float z) {
+  engine::Transform& tr = GameUtilsTransform::TransformOf(t);
   tr.SetLocalPosition(tr.localPosition() + engine::Vector3(x, y, z));
 }
-void SetRotation(engine::Object* t, float x, float y, float z) {
-  GameUtils::TransformOf(t).SetLocalEulerAngles({x, y, z});
+void LuaExtensions::SetRotation(engine::Object* t, float x, float y, float z) {
+  GameUtilsTransform::TransformOf(t).SetLocalEulerAngles({x, y, z});
 }
-void AddRotation(engine::Object* t, float x, float y, float z) {
-  engine::Transform& tr = GameUtils::TransformOf(t);
+void LuaExtensions::AddRotation(engine::Object* t, float x, float y, float z) {
+  engine::Transform& tr = GameUtilsTransform::TransformOf(t);
   tr.SetLocalEulerAngles(tr.localEulerAngles() + engine::Vector3(x, y, z));
 }
 
-void OnSetActive(engine::Object* t, bool active) {
+void LuaExtensions::OnSetActive(engine::Object* t, bool active) {
   if (engine::GameObject* go = ObjectOf(t)) go->SetActive(active);
 }
 
-bool IsNull(engine::Object* o) {
+bool LuaExtensions::IsNull(engine::Object* o) {
   if (!o) return true;
   if (auto* go = dynamic_cast<engine::GameObject*>(o)) return go->isBeingDestroyed();
   if (auto* c = dynamic_cast<engine::Component*>(o)) return c->isBeingDestroyed();
   return false;
 }
 
-bool IsActive(engine::Object* com) {
+bool LuaExtensions::IsActive(engine::Object* com) {
   engine::GameObject* go = ObjectOf(com);
   return go && !IsNull(com) && go->activeSelf();
 }
-
-}  // namespace LuaExtensions
 
 }  // namespace quill::util

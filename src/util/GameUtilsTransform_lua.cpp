@@ -19,14 +19,14 @@ auto ForComponent(R (*f)(engine::Object*, A...)) {
 }  // namespace
 
 QUILL_LUA_BINDINGS(GameUtilsTransform) {
-  namespace GU = GameUtils;
-  namespace LE = LuaExtensions;
-  using engine::Tween;
-  m.Class<Tween>("Tween")
+  using GU = GameUtilsTransform;
+  using LE = LuaExtensions;
+  using engine::tween::Tween;
+  m.Class<engine::tween::Tween>("Tween")
       .Doc("a running tween; settings return it, so they chain")
       .Method("SetEase",
               [](Tween& t, const std::string& name) {
-                auto ease = engine::EaseByName(name);
+                auto ease = engine::tween::EaseByName(name);
                 if (!ease)
                   throw std::invalid_argument("SetEase: no easing \"" + name +
                                               "\"; Linear, OutQuad, OutBack, InBack, InOutCubic "
@@ -49,13 +49,13 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
                 return t.OnComplete(std::move(f)).shared_from_this();
               })
       .Doc("a function called once when it completes")
-      .Method("Kill", lua::WithDefaults(&Tween::Kill, false))
+      .Method("Kill", lua::WithDefaults(&engine::tween::Tween::Kill, false))
       .Doc("ends it (with true, it first jumps to the end and completes)")
-      .Method("Pause", &Tween::Pause)
+      .Method("Pause", &engine::tween::Tween::Pause)
       .Doc("stops it where it is")
-      .Method("Play", &Tween::Play)
+      .Method("Play", &engine::tween::Tween::Play)
       .Doc("resumes it")
-      .Property("isComplete", &Tween::isComplete)
+      .Property("isComplete", &engine::tween::Tween::isComplete)
       .Doc("whether it has completed");
   m.StaticClass("GameUtils")
       .Function("GetPosition", ForObject(&GU::GetPosition), ForComponent(&GU::GetPosition))
@@ -130,7 +130,9 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Doc("whether a UI graphic lies under the current pointer")
       .Function("KillTweens",
                 [](engine::Component* target, bool complete) {
-                  return target ? engine::TweenManager::Instance().Kill(target->Id(), complete) : 0;
+                  return target
+                             ? engine::tween::TweenManager::Instance().Kill(target->Id(), complete)
+                             : 0;
                 })
       .Doc("kills the component's tweens (completing them with true); returns how many");
   m.StaticClass("LuaExtensions")

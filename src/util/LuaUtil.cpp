@@ -66,14 +66,14 @@ double NumberOf(const lua::Value& o, const char* what) {
 }
 
 std::string DigestFile(std::ifstream& in, std::size_t block, bool upper) {
-  Md5Digest digest;
+  base::Md5Digest digest;
   std::vector<char> buffer(block);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     if (in.gcount() > 0) digest.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) throw std::runtime_error("read error");
-  return digest.FinishHex(upper ? HexCase::Upper : HexCase::Lower);
+  return digest.FinishHex(upper ? base::HexCase::Upper : base::HexCase::Lower);
 }
 
 engine::GameObject* Descend(engine::Transform* from, const std::string& path) {
@@ -165,7 +165,7 @@ void LuaUtil::ClearChild(engine::Transform* go) {
 void LuaUtil::ClearMemory() {
   // The host has no separate managed heap; unused resources are released by the resource
   // manager's own reference counts. What remains is the Lua state's collection.
-  if (LuaManager* manager = LuaManager::InstanceIfExists()) manager->LuaGC();
+  if (host::LuaManager* manager = host::LuaManager::InstanceIfExists()) manager->LuaGC();
 }
 
 std::string LuaUtil::GetFileText(const std::string& path) {
@@ -187,7 +187,7 @@ bool LuaUtil::IsWifi() {
 }
 
 std::string LuaUtil::AppContentPath() {
-  return AppPaths::AppDataPath() + "/StreamingAssets/";
+  return host::AppPaths::AppDataPath() + "/StreamingAssets/";
 }
 
 void LuaUtil::Log(const std::string& str) {
@@ -203,11 +203,11 @@ void LuaUtil::LogError(const std::string& str) {
 std::optional<std::vector<lua::Value>> LuaUtil::CallMethod(const std::string& module,
                                                            const std::string& func,
                                                            const std::vector<lua::Value>& args) {
-  return LuaManager::Instance()->CallFunction(module + "." + func, args);
+  return host::LuaManager::Instance()->CallFunction(module + "." + func, args);
 }
 
 std::string LuaUtil::md5(const std::string& source) {
-  Md5Digest digest;
+  base::Md5Digest digest;
   digest.Update(source.data(), source.size());
   return digest.FinishHex();
 }

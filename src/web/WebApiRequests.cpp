@@ -39,11 +39,11 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 
 }  // namespace
 
-WebApiRequests::WebApiRequests(const CryptoHelper& crypt, std::string baseUrl)
+WebApiRequests::WebApiRequests(const base::CryptoHelper& crypt, std::string baseUrl)
     : crypt_(crypt), baseUrl_(std::move(baseUrl)) {}
 
 std::string WebApiRequests::Sign(std::string_view text) const {
-  return CryptoHelper::Md5Encrypt(Cat({text, crypt_.SignKey()}));
+  return base::CryptoHelper::Md5Encrypt(Cat({text, crypt_.SignKey()}));
 }
 
 std::string WebApiRequests::Version(std::string_view channel) const {

@@ -23,7 +23,7 @@ struct WebPost {
 class WebApiRequests {
  public:
   // `crypt` must outlive this object; `baseUrl` ends with "/".
-  WebApiRequests(const CryptoHelper& crypt, std::string baseUrl);
+  WebApiRequests(const base::CryptoHelper& crypt, std::string baseUrl);
 
   std::string Version(std::string_view channel) const;
   // `ck` is the notice's check number, `publicKey` the client's fresh RSA public key text.
@@ -54,7 +54,7 @@ class WebApiRequests {
  private:
   std::string Sign(std::string_view text) const;
 
-  const CryptoHelper& crypt_;
+  const base::CryptoHelper& crypt_;
   std::string baseUrl_;
 };
 

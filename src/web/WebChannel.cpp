@@ -8,7 +8,7 @@
 
 namespace quill::web {
 
-WebChannel::WebChannel(const CryptoHelper& crypt, Events events)
+WebChannel::WebChannel(const base::CryptoHelper& crypt, Events events)
     : crypt_(crypt), events_(std::move(events)) {}
 
 WebChannel::~WebChannel() = default;
@@ -65,7 +65,7 @@ void WebChannel::CloseSocket() {
 
 void WebChannel::SendMsg(std::uint16_t msgID, std::span<const std::uint8_t> buffers, bool encrypt) {
   if (!client_ || !client_->IsOpen()) return;
-  const auto message = WebChannelCodec::Encode(msgID, buffers, encrypt, crypt_);
+  const auto message = net::WebChannelCodec::Encode(msgID, buffers, encrypt, crypt_);
   if (!message) {
     engine::LogError("SendMsg " + std::to_string(msgID) +
                      ": the body could not be encrypted (check the AES settings)");
@@ -76,7 +76,7 @@ void WebChannel::SendMsg(std::uint16_t msgID, std::span<const std::uint8_t> buff
 
 void WebChannel::OnBinary(std::span<const std::uint8_t> bytes) {
   std::string error;
-  auto packet = WebChannelCodec::ConvertPackage(bytes, error);
+  auto packet = net::WebChannelCodec::ConvertPackage(bytes, error);
   if (!packet) {
     engine::LogError("web channel: " + error + " (message of " + std::to_string(bytes.size()) +
                      " bytes dropped)");

@@ -18,11 +18,11 @@
 #include <span>
 #include <string>
 
-#include "transport/WebSocketClient.h"
 #include "base/CryptoHelper.h"
+#include "net/PacketInfo.h"
+#include "transport/WebSocketClient.h"
 #include "web/ReconnectBackoff.h"
 #include "web/WebChannelPump.h"
-#include "net/PacketInfo.h"
 
 namespace quill::web {
 
@@ -33,10 +33,10 @@ class WebChannel {
 
   struct Events {
     std::function<void(int cmdId)> web;  // 101003, 100000, with an empty text
-    std::function<void(PacketInfo&)> packet;
+    std::function<void(net::PacketInfo&)> packet;
   };
 
-  WebChannel(const CryptoHelper& crypt, Events events);
+  WebChannel(const base::CryptoHelper& crypt, Events events);
   ~WebChannel();
 
   // "wss://host:port" for state 1, "ws://host:port" otherwise.
@@ -66,7 +66,7 @@ class WebChannel {
   void OnError(const transport::WebSocketError& error);
   void OnBinary(std::span<const std::uint8_t> bytes);
 
-  const CryptoHelper& crypt_;
+  const base::CryptoHelper& crypt_;
   Events events_;
   std::unique_ptr<transport::WebSocketClient> client_;
   std::string ip_;

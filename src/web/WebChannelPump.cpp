@@ -2,7 +2,7 @@
 
 namespace quill::web {
 
-void WebChannelPump::Push(PacketInfo packet) {
+void WebChannelPump::Push(net::PacketInfo packet) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(packet));
   count_.store(static_cast<int>(queue_.size()));
@@ -14,7 +14,7 @@ void WebChannelPump::Clear() {
   count_.store(0);
 }
 
-bool WebChannelPump::TryPop(PacketInfo& packet) {
+bool WebChannelPump::TryPop(net::PacketInfo& packet) {
   std::lock_guard lock(mutex_);
   if (queue_.empty()) return false;
   packet = std::move(queue_.front());
@@ -23,14 +23,14 @@ bool WebChannelPump::TryPop(PacketInfo& packet) {
   return true;
 }
 
-int WebChannelPump::Step(const std::function<void(PacketInfo&)>& dispatch) {
+int WebChannelPump::Step(const std::function<void(net::PacketInfo&)>& dispatch) {
   if (checkTimes_ > 0) {
     --checkTimes_;
     return 0;
   }
   checkTimes_ = kFramesBetweenPumps;
   int dispatched = 0;
-  PacketInfo packet;
+  net::PacketInfo packet;
   // Popped one at a time, unlocked while dispatching, so a script that sends or closes from
   // its receive function cannot deadlock on the queue.
   while (dispatched < kProcOnceCount && TryPop(packet)) {

@@ -18,18 +18,18 @@ class WebChannelPump {
   static constexpr int kFramesBetweenPumps = 3;
 
   // Any thread.
-  void Push(PacketInfo packet);
+  void Push(net::PacketInfo packet);
   void Clear();
   int Count() const { return count_.load(); }
 
   // Main thread, once a frame. Returns how many packets were dispatched.
-  int Step(const std::function<void(PacketInfo&)>& dispatch);
+  int Step(const std::function<void(net::PacketInfo&)>& dispatch);
 
  private:
-  bool TryPop(PacketInfo& packet);
+  bool TryPop(net::PacketInfo& packet);
 
   mutable std::mutex mutex_;
-  std::deque<PacketInfo> queue_;  // guarded
+  std::deque<net::PacketInfo> queue_;  // guarded
   std::atomic<int> count_{0};
   int checkTimes_ = kFramesBetweenPumps;
 };

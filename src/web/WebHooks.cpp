@@ -12,7 +12,7 @@ struct HookHolder {
       engine::LogInfo("web answer " + std::to_string(cmdId) + " (no dispatch registered), " +
                       std::to_string(text.size()) + " bytes");
     };
-    hooks.dispatchPacket = [](PacketInfo& packet) {
+    hooks.dispatchPacket = [](net::PacketInfo& packet) {
       engine::LogInfo("channel packet " + std::to_string(packet.CmdID) +
                       " (no dispatch registered)");
     };

@@ -16,7 +16,7 @@ struct WebHooks {
   // NetPacketCenter.MessageDispatchWeb(cmdId, text).
   std::function<void(int cmdId, const std::string& text)> dispatchWeb;
   // NetPacketCenter.MessageDispatch(packet), for the channel's packets.
-  std::function<void(PacketInfo& packet)> dispatchPacket;
+  std::function<void(net::PacketInfo& packet)> dispatchPacket;
   std::function<void(const std::string& text)> showMessageBox;
   std::function<void()> closeWaitOverlay;
   // False only when the device has no network connection at all.

@@ -18,7 +18,7 @@ WebSettings WebSettings::Defaults() {
 WebSettings WebSettings::Current() {
   WebSettings s = Defaults();
   if (engine::World::CurrentOrNull()) {
-    const Settings& settings = Settings::Instance();
+    const host::Settings& settings = host::Settings::Instance();
     s.apiUrl = settings.GetString("web.apiUrl", s.apiUrl);
     s.payReturnLink = settings.GetString("web.payReturnLink", s.payReturnLink);
     s.aesKey = settings.GetString("web.aesKey", s.aesKey);

@@ -21,10 +21,11 @@ WebSocketComponent::WebSocketComponent(const WebSettings& settings)
       tokens_(settings.tokenFolder, settings.tokenKeyring),
       send_(TransportHttpSend()),
       random_(std::random_device{}()),
-      channel_(crypt, WebChannel::Events{
-                          [](int cmdId) { WebHooks::Current().dispatchWeb(cmdId, ""); },
-                          [](PacketInfo& packet) { WebHooks::Current().dispatchPacket(packet); },
-                      }) {}
+      channel_(crypt,
+               WebChannel::Events{
+                   [](int cmdId) { WebHooks::Current().dispatchWeb(cmdId, ""); },
+                   [](net::PacketInfo& packet) { WebHooks::Current().dispatchPacket(packet); },
+               }) {}
 
 WebSocketComponent::~WebSocketComponent() {
   *alive_ = false;
@@ -59,7 +60,7 @@ void WebSocketComponent::GetNotice(int cmdId) {
       WebApiRequests::NoticeCheckNumber(WebApiRequests::LocalTicksNow(), random_);
   std::string publicKey;
   std::string privateKey;
-  if (!CryptoHelper::GetRsaKey(publicKey, privateKey))
+  if (!base::CryptoHelper::GetRsaKey(publicKey, privateKey))
     engine::LogError("GetNotice: no RSA key pair could be made; the notice goes without one");
   ClientPvKey = privateKey;
   SendWebGet(Requests().Notice(ck, publicKey), cmdId);
@@ -69,7 +70,7 @@ void WebSocketComponent::LoginWeb(const std::string& gid, const std::string& acc
                                   const std::string& password, int cmdId) {
   // Without the server's key the RSA step fails to the empty text, as the server expects.
   const std::string pwd =
-      crypt.RsaEncrypt(CryptoHelper::Md5Encrypt(password), ServerPbKey.value_or(""));
+      crypt.RsaEncrypt(base::CryptoHelper::Md5Encrypt(password), ServerPbKey.value_or(""));
   SendWebGet(Requests().LocalLogin(gid, account, pwd), cmdId);
 }
 
@@ -133,7 +134,7 @@ void WebSocketComponent::SendFeedback(int cmdId, const std::string& playerid,
 }
 
 std::string WebSocketComponent::GetToken(const std::string& token) const {
-  return CryptoHelper::RsaDecrypt(token, ClientPvKey.value_or(""));
+  return base::CryptoHelper::RsaDecrypt(token, ClientPvKey.value_or(""));
 }
 
 std::string WebSocketComponent::GetServerKey(const std::string& skey) const {
@@ -142,7 +143,7 @@ std::string WebSocketComponent::GetServerKey(const std::string& skey) const {
 
 std::string WebSocketComponent::RsaEncrypt(const std::string& strData,
                                            const std::string& publickey) const {
-  return CryptoHelper::RsaEncrypt(strData, publickey);
+  return base::CryptoHelper::RsaEncrypt(strData, publickey);
 }
 
 void WebSocketComponent::SetReFreshToken(const std::string& refresh_token) {
@@ -233,9 +234,9 @@ void WebSocketComponent::SendMsg(std::uint16_t msgID, const std::vector<std::uin
   channel_.SendMsg(msgID, buffers, encrypt);
 }
 
-PacketInfo WebSocketComponent::ConvertPackage(const std::vector<std::uint8_t>& data) const {
+net::PacketInfo WebSocketComponent::ConvertPackage(const std::vector<std::uint8_t>& data) const {
   std::string error;
-  auto packet = WebChannelCodec::ConvertPackage(data, error);
+  auto packet = net::WebChannelCodec::ConvertPackage(data, error);
   if (!packet) throw std::runtime_error(error);
   return std::move(*packet);
 }

@@ -38,7 +38,7 @@ class WebSocketComponent : public engine::Behaviour,
   std::string url;
   // Kept for scripts; not used here.
   std::string downloadUrl;
-  CryptoHelper crypt;
+  base::CryptoHelper crypt;
   std::optional<std::string> ClientPvKey;
   std::optional<std::string> ServerPbKey;
 
@@ -72,7 +72,7 @@ class WebSocketComponent : public engine::Behaviour,
   void CloseSocket();
   void SendMsg(std::uint16_t msgID, const std::vector<std::uint8_t>& buffers, bool encrypt);
   // Throws std::runtime_error with "ProtocolHeader Error" or "ConvertPackage Error".
-  PacketInfo ConvertPackage(const std::vector<std::uint8_t>& data) const;
+  net::PacketInfo ConvertPackage(const std::vector<std::uint8_t>& data) const;
   bool relogin() const { return channel_.relogin; }
   void set_relogin(bool value) { channel_.relogin = value; }
   WebChannel& channel() { return channel_; }

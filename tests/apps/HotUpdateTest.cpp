@@ -38,7 +38,7 @@ void Put(const fs::path& path, const std::string& text) {
 }
 
 std::string Md5(const std::string& text) {
-  quill::Md5Digest md5;
+  quill::base::Md5Digest md5;
   md5.Update(text.data(), text.size());
   return md5.FinishHex();
 }
@@ -389,10 +389,10 @@ TEST_F(HotUpdateTest, SignedManifestsAreRefusedUnlessTheyVerify) {
   const fs::path otherKey = work_.path() / "other.key";
   std::string publicKey;
   {
-    const std::string pem = base::Ed25519::GeneratePrivateKeyPem();
+    const std::string pem = quill::base::Ed25519::GeneratePrivateKeyPem();
     Put(key, pem);
-    Put(otherKey, base::Ed25519::GeneratePrivateKeyPem());
-    publicKey = base::Ed25519::PublicKeyHexOf(pem);
+    Put(otherKey, quill::base::Ed25519::GeneratePrivateKeyPem());
+    publicKey = quill::base::Ed25519::PublicKeyHexOf(pem);
   }
   NginxServer nginx(ServerRoot().string());
   Install(nginx.port());

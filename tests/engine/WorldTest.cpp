@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/FilesLog.h"
 #include "engine/Engine.h"
 #include "engine/runtime/PlayerPrefs.h"
 #include "engine/runtime/Singletion.h"
@@ -84,6 +85,18 @@ TEST(Singletion, MadeOnFirstUseAndDestroyedNewestFirstWithTheWorld) {
 
 TEST(World, WithoutOneTheEngineSaysSo) {
   EXPECT_THROW(World::Current(), std::logic_error);
+}
+
+// base, below the engine, logs through the door the engine opens for it.
+TEST(World, TheFileCodesLinesReachTheWorldsLog) {
+  World world;
+  LogCapture capture;
+  base::FilesLog::Info("info from base");
+  base::FilesLog::Warning("warning from base");
+  base::FilesLog::Error("error from base");
+  EXPECT_TRUE(capture.Contains(LogLevel::Info, "info from base"));
+  EXPECT_TRUE(capture.Contains(LogLevel::Warning, "warning from base"));
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "error from base"));
 }
 
 TEST(World, RunStopsAtMaxFramesAndFramesHooksRunInPlace) {

@@ -16,7 +16,7 @@ class DelayTest : public HostFixture {};
 
 TEST_F(DelayTest, HidesItsObjectForItsDelayInGameTimeThenShowsItOnce) {
   engine::GameObject* banner = engine::GameObject::Create("Banner");
-  auto* delay = static_cast<Delay*>(banner->AddComponentByName("Delay"));
+  auto* delay = static_cast<host::Delay*>(banner->AddComponentByName("Delay"));
   ASSERT_NE(delay, nullptr);
   delay->ReadFields({{"delayTime", 0.2}});  // six frames of 1/30 s
   EXPECT_FLOAT_EQ(delay->WriteFields()["delayTime"].get<float>(), 0.2f);
@@ -35,7 +35,7 @@ TEST_F(DelayTest, HidesItsObjectForItsDelayInGameTimeThenShowsItOnce) {
 
 TEST_F(DelayTest, ScaledTimeDecidesAndADestroyedDelayLeavesNoHookBehind) {
   engine::GameObject* slow = engine::GameObject::Create("Slow");
-  slow->AddComponent<Delay>()->delayTime = 0.1f;
+  slow->AddComponent<host::Delay>()->delayTime = 0.1f;
   world->time().timeScale = 0;
   Step(10);
   EXPECT_FALSE(slow->activeSelf());  // game time stands still
@@ -44,7 +44,7 @@ TEST_F(DelayTest, ScaledTimeDecidesAndADestroyedDelayLeavesNoHookBehind) {
   EXPECT_TRUE(slow->activeSelf());
 
   engine::GameObject* gone = engine::GameObject::Create("Gone");
-  gone->AddComponent<Delay>()->delayTime = 0.1f;
+  gone->AddComponent<host::Delay>()->delayTime = 0.1f;
   Step(1);
   engine::DestroyImmediate(gone);
   Step(10);  // the frame hook of the destroyed Delay must not run
@@ -56,7 +56,7 @@ TEST_F(DelayTest, TheStartUpComponentSetsNeverSleepThirtyFramesAndNoResponseCach
   w.screen().sleepTimeout = engine::SleepTimeout::SystemSetting;
   w.application().targetFrameRate = 60;
   transport::SetResponseCacheEnabled(true);
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   EXPECT_EQ(w.screen().sleepTimeout, engine::SleepTimeout::NeverSleep);
   EXPECT_EQ(w.application().targetFrameRate, 30);
   EXPECT_FALSE(transport::ResponseCacheEnabled());

@@ -42,7 +42,7 @@ void HostFixture::WriteBuiltinScript(const std::string& name, const std::string&
 }
 
 void HostFixture::WriteDataFile(const std::string& relative, const std::string& text) {
-  fs::path path = fs::path(AppPaths::DataPath()) / relative;
+  fs::path path = fs::path(host::AppPaths::DataPath()) / relative;
   fs::create_directories(path.parent_path());
   std::ofstream(path) << text;
 }

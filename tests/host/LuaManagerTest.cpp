@@ -15,7 +15,7 @@ using engine::LogLevel;
 
 class LuaManagerTest : public HostFixture {
  protected:
-  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
+  lua::State& State() { return *host::LuaManager::Instance()->GetLuaState(); }
   template <class T>
   T Eval(const std::string& code) {
     return State().DoString(code)[0].As<T>();
@@ -23,7 +23,7 @@ class LuaManagerTest : public HostFixture {
 };
 
 TEST_F(LuaManagerTest, ARebuiltStateHasEveryNativeModuleAndOneSearchPath) {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   manager->InitStart();
   const char* requireAll = R"(
     local names = { "cjson", "cjson.safe", "socket.core", "mime.core", "pb", "lpeg", "bit" }
@@ -42,11 +42,11 @@ TEST_F(LuaManagerTest, ARebuiltStateHasEveryNativeModuleAndOneSearchPath) {
   manager->InitStart();
   EXPECT_EQ(Eval<std::string>(requireAll), "table table table table table table table [1,2]");
   ASSERT_EQ(manager->GetLoader()->SearchPaths().size(), 1u);
-  EXPECT_EQ(manager->GetLoader()->SearchPaths()[0], AppPaths::DataPath() + "lua");
+  EXPECT_EQ(manager->GetLoader()->SearchPaths()[0], host::AppPaths::DataPath() + "lua");
 }
 
 TEST_F(LuaManagerTest, EachNativeModuleIsOpenedOnceAndLeavesNothingOnTheStack) {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   manager->NewLuaState();
   EXPECT_EQ(lua_gettop(State().L()), 0);
   manager->InitStart();
@@ -69,7 +69,7 @@ TEST_F(LuaManagerTest, EachNativeModuleIsOpenedOnceAndLeavesNothingOnTheStack) {
 TEST_F(LuaManagerTest, ScriptsUnderTheResourceScriptFolderWinOverTheUpdateFolder) {
   WriteDataFile("lua/Pick.lua", "return 'update folder'");
   WriteBuiltinScript("Pick.lua", "return 'built in'");
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   manager->InitStart();
   EXPECT_EQ(manager->Require("Pick").As<std::string>(), "built in");
   WriteDataFile("Lua/Pick.lua", "return 'resource folder'");  // luaResDir
@@ -77,14 +77,14 @@ TEST_F(LuaManagerTest, ScriptsUnderTheResourceScriptFolderWinOverTheUpdateFolder
   manager->NewLuaState();
   manager->InitStart();
   EXPECT_EQ(manager->Require("Pick").As<std::string>(), "resource folder");
-  EXPECT_EQ(LuaConst::luaResDir(), AppPaths::DataPath() + "/Lua");
+  EXPECT_EQ(host::LuaConst::luaResDir(), host::AppPaths::DataPath() + "/Lua");
 }
 
 TEST_F(LuaManagerTest, CallFunctionOfAMissingNameLogsAndRaisesNothing) {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   manager->InitStart();
   State().DoString("Shop = { Price = function(n) return n * 3 end }");
-  auto results = LuaUtil::CallMethod("Shop", "Price", {State().DoString("return 14")[0]});
+  auto results = util::LuaUtil::CallMethod("Shop", "Price", {State().DoString("return 14")[0]});
   ASSERT_TRUE(results);
   EXPECT_EQ((*results)[0].As<int>(), 42);
   EXPECT_FALSE(manager->CallFunction("Shop.Missing", {}));
@@ -93,28 +93,28 @@ TEST_F(LuaManagerTest, CallFunctionOfAMissingNameLogsAndRaisesNothing) {
 }
 
 TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
-  LuaManager::Instance()->InitStart();
+  host::LuaManager::Instance()->InitStart();
   lua::Table t = Eval<lua::Table>(R"(
     local t = { Number = 5, calls = 0 }
     function t.Count(a, b) t.calls = t.calls + 1; t.args = tostring(a) .. "," .. tostring(b) end
     return t
   )");
-  LuaUtil::CallLuaFunction(t, "Number", std::vector<lua::Value>{});
-  LuaUtil::CallLuaFunction(t, "Absent");
-  LuaUtil::CallLuaFunction(t, "Count", 1, std::string("two"));
+  util::LuaUtil::CallLuaFunction(t, "Number", std::vector<lua::Value>{});
+  util::LuaUtil::CallLuaFunction(t, "Absent");
+  util::LuaUtil::CallLuaFunction(t, "Count", 1, std::string("two"));
   EXPECT_EQ(t.Get("calls").As<int>(), 1);
   EXPECT_EQ(t.Get("args").As<std::string>(), "1,two");
-  LuaUtil::CallLuaFunction(lua::Table(), "Count");  // a null table: nothing
+  util::LuaUtil::CallLuaFunction(lua::Table(), "Count");  // a null table: nothing
   // Window tables inherit their functions through __index; an __index that raises is a
   // script error at the caller, not a crash.
   lua::Table derived = Eval<lua::Table>("return setmetatable({}, { __index = t_base })");
   State().DoString("t_base = { Hello = function(x) hello = x end }");
   derived = Eval<lua::Table>("return setmetatable({}, { __index = t_base })");
-  LuaUtil::CallLuaFunction(derived, "Hello", 7);
+  util::LuaUtil::CallLuaFunction(derived, "Hello", 7);
   EXPECT_EQ(Eval<int>("return hello"), 7);
   lua::Table broken =
       Eval<lua::Table>("return setmetatable({}, { __index = function() error('bad index') end })");
-  EXPECT_THROW(LuaUtil::CallLuaFunction(broken, "Hello"), lua::ScriptError);
+  EXPECT_THROW(util::LuaUtil::CallLuaFunction(broken, "Hello"), lua::ScriptError);
   EXPECT_EQ(lua_gettop(State().L()), 0);
   // A function that raises: the caller gets the message with the script's traceback, for
   // a direct hit and for one found through __index, and the stack is left as it was.
@@ -122,7 +122,7 @@ TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
   t.Set("Fail", Eval<lua::Value>("return t_base.Fail"));
   for (const lua::Table& target : {t, derived}) {
     try {
-      LuaUtil::CallLuaFunction(target, "Fail", 1);
+      util::LuaUtil::CallLuaFunction(target, "Fail", 1);
       ADD_FAILURE() << "no error";
     } catch (const lua::ScriptError& e) {
       EXPECT_NE(std::string(e.what()).find("tick failed"), std::string::npos) << e.what();
@@ -133,7 +133,7 @@ TEST_F(LuaManagerTest, CallLuaFunctionSkipsWhatIsNotAFunctionAndPassesNoSelf) {
 }
 
 TEST_F(LuaManagerTest, DestroyedEngineObjectsAreNilLikeToScripts) {
-  LuaManager::Instance()->InitStart();
+  host::LuaManager::Instance()->InitStart();
   engine::GameObject* box = engine::GameObject::Create("Box");
   State().DoString("box = GameObject.Find('Box') kept = box.transform");
   EXPECT_EQ(Eval<std::string>("return box.name .. ' ' .. tostring(IsNil(box))"), "Box false");
@@ -154,7 +154,7 @@ TEST_F(LuaManagerTest, DestroyedEngineObjectsAreNilLikeToScripts) {
 }
 
 TEST_F(LuaManagerTest, CoroutineWaitsRunOnTheScriptHostAndStopWithIt) {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   manager->InitStart();
   State().DoString(R"(
     log = {}

@@ -13,29 +13,29 @@ namespace quill::testing {
 namespace {
 
 TEST(LuaUtilTest, RoundingIsHalfToEven) {
-  EXPECT_EQ(LuaUtil::Int(2.5), 2);
-  EXPECT_EQ(LuaUtil::Int(3.5), 4);
-  EXPECT_EQ(LuaUtil::Int(-2.5), -2);
-  EXPECT_EQ(LuaUtil::Int(std::string("41.6")), 42);
-  EXPECT_EQ(LuaUtil::Long(9007199254740991.0), 9007199254740991LL);
-  EXPECT_FLOAT_EQ(LuaUtil::Float(2.345678), 2.35f);
-  EXPECT_FLOAT_EQ(LuaUtil::Float(1.005), 1.0f);  // the float nearest 1.005 is below it
-  EXPECT_FLOAT_EQ(LuaUtil::Float(0.125), 0.12f);
-  EXPECT_THROW(LuaUtil::Int(std::string("twelve")), std::invalid_argument);
-  EXPECT_THROW(LuaUtil::Int(3e10), std::overflow_error);
+  EXPECT_EQ(util::LuaUtil::Int(2.5), 2);
+  EXPECT_EQ(util::LuaUtil::Int(3.5), 4);
+  EXPECT_EQ(util::LuaUtil::Int(-2.5), -2);
+  EXPECT_EQ(util::LuaUtil::Int(std::string("41.6")), 42);
+  EXPECT_EQ(util::LuaUtil::Long(9007199254740991.0), 9007199254740991LL);
+  EXPECT_FLOAT_EQ(util::LuaUtil::Float(2.345678), 2.35f);
+  EXPECT_FLOAT_EQ(util::LuaUtil::Float(1.005), 1.0f);  // the float nearest 1.005 is below it
+  EXPECT_FLOAT_EQ(util::LuaUtil::Float(0.125), 0.12f);
+  EXPECT_THROW(util::LuaUtil::Int(std::string("twelve")), std::invalid_argument);
+  EXPECT_THROW(util::LuaUtil::Int(3e10), std::overflow_error);
 }
 
 TEST(LuaUtilTest, UidRandomAndTime) {
-  EXPECT_EQ(LuaUtil::Uid("a_b_c"), "c");
-  EXPECT_EQ(LuaUtil::Uid("plain"), "plain");
+  EXPECT_EQ(util::LuaUtil::Uid("a_b_c"), "c");
+  EXPECT_EQ(util::LuaUtil::Uid("plain"), "plain");
   engine::World world;
   for (int i = 0; i < 200; ++i) {
-    int n = LuaUtil::Random(3, 5);
+    int n = util::LuaUtil::Random(3, 5);
     EXPECT_TRUE(n == 3 || n == 4);
-    float f = LuaUtil::Random(1.0f, 2.0f);
+    float f = util::LuaUtil::Random(1.0f, 2.0f);
     EXPECT_TRUE(f >= 1.0f && f <= 2.0f);
   }
-  EXPECT_GT(LuaUtil::GetTime(), 1700000000000LL);
+  EXPECT_GT(util::LuaUtil::GetTime(), 1700000000000LL);
 }
 
 TEST(LuaUtilTest, TheThreeDigestsDifferOnlyWhereTheyShould) {
@@ -43,20 +43,20 @@ TEST(LuaUtilTest, TheThreeDigestsDifferOnlyWhereTheyShould) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "empty").close();
   std::ofstream(dir / "abc") << "abc";
-  EXPECT_EQ(LuaUtil::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(LuaUtil::md5file((dir / "empty").string()), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(LuaUtil::md5fileByHashAlgorithm((dir / "empty").string()),
+  EXPECT_EQ(util::LuaUtil::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(util::LuaUtil::md5file((dir / "empty").string()), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(util::LuaUtil::md5fileByHashAlgorithm((dir / "empty").string()),
             "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(LuaUtil::md5file((dir / "abc").string()), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(LuaUtil::md5("é"), LuaUtil::md5("\xC3\xA9"));  // UTF-8 bytes
+  EXPECT_EQ(util::LuaUtil::md5file((dir / "abc").string()), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(util::LuaUtil::md5("é"), util::LuaUtil::md5("\xC3\xA9"));  // UTF-8 bytes
   try {
-    LuaUtil::md5file((dir / "missing").string());
+    util::LuaUtil::md5file((dir / "missing").string());
     ADD_FAILURE();
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("md5file() fail, error:", 0), 0u);
   }
   try {
-    LuaUtil::md5fileByHashAlgorithm((dir / "missing").string());
+    util::LuaUtil::md5fileByHashAlgorithm((dir / "missing").string());
     ADD_FAILURE();
   } catch (const std::invalid_argument& e) {
     EXPECT_EQ(std::string(e.what()), "<" + (dir / "missing").string() + ">, 不存在");
@@ -70,15 +70,15 @@ TEST(LuaUtilTest, FileTextHonoursByteOrderMarks) {
       "\xFF\xFE"
       "h\0i\0",
       6);
-  EXPECT_EQ(LuaUtil::GetFileText(path.string()), "hi");
+  EXPECT_EQ(util::LuaUtil::GetFileText(path.string()), "hi");
   std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFok";
-  EXPECT_EQ(LuaUtil::GetFileText(path.string()), "ok");
+  EXPECT_EQ(util::LuaUtil::GetFileText(path.string()), "ok");
   std::filesystem::remove(path);
-  EXPECT_THROW(LuaUtil::GetFileText(path.string()), std::runtime_error);
+  EXPECT_THROW(util::LuaUtil::GetFileText(path.string()), std::runtime_error);
 }
 
 TEST(LuaUtilTest, MultiKeyDictionaryCreatesOnlyWhenIndexed) {
-  MultiKeyDictionary<int, std::string, int> d;
+  util::MultiKeyDictionary<int, std::string, int> d;
   EXPECT_FALSE(d.ContainsKey(1, "a"));
   EXPECT_EQ(d.Count(), 0u);
   d[1]["a"] = 5;
@@ -88,12 +88,12 @@ TEST(LuaUtilTest, MultiKeyDictionaryCreatesOnlyWhenIndexed) {
 }
 
 TEST(DefineTest, UnsignedConstantsAreUnsigned) {
-  static_assert(std::is_same_v<decltype(Define::INVALID_DWORD), const std::uint32_t>);
-  EXPECT_EQ(Define::INVALID_DWORD, 0xFFFFFFFFu);
-  EXPECT_EQ(Define::INVALID_WORD, 65535u);
-  EXPECT_EQ(Define::PORT_AUTO_SELECT, 65535u);
-  EXPECT_EQ(Define::LOGIN_PORT, Define::BANK_PORT);
-  EXPECT_EQ(static_cast<std::int64_t>(Define::INVALID_DWORD), 4294967295LL);
+  static_assert(std::is_same_v<decltype(host::Define::INVALID_DWORD), const std::uint32_t>);
+  EXPECT_EQ(host::Define::INVALID_DWORD, 0xFFFFFFFFu);
+  EXPECT_EQ(host::Define::INVALID_WORD, 65535u);
+  EXPECT_EQ(host::Define::PORT_AUTO_SELECT, 65535u);
+  EXPECT_EQ(host::Define::LOGIN_PORT, host::Define::BANK_PORT);
+  EXPECT_EQ(static_cast<std::int64_t>(host::Define::INVALID_DWORD), 4294967295LL);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using engine::LogLevel;
 
 class ScriptContractTest : public HostFixture {
  protected:
-  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
-  void Start() { LuaManager::Instance()->InitStart(); }
+  lua::State& State() { return *host::LuaManager::Instance()->GetLuaState(); }
+  void Start() { host::LuaManager::Instance()->InitStart(); }
   // The message of the error a chunk raises at the host ("no error" when it does not).
   std::string ErrorOf(const std::string& code) {
     try {
@@ -201,8 +201,8 @@ TEST_F(ScriptContractTest, TheSandboxRefusesNativeCodeAndProgramsAndSaysHowToAll
                               "') return r .. ' ' .. type(os.time()) .. ' ' .. type(os.clock())"),
             "kept number number");
   // The setting turns them on again.
-  Settings::Instance().LoadText(R"({"lua": {"unsafeLibraries": true}})", "test settings");
-  LuaManager::Instance()->NewLuaState();
+  host::Settings::Instance().LoadText(R"({"lua": {"unsafeLibraries": true}})", "test settings");
+  host::LuaManager::Instance()->NewLuaState();
   Start();
   EXPECT_EQ(Eval<std::string>("return type(require('ffi').C) .. ' ' .. type(io.popen)"),
             "userdata function");
@@ -221,12 +221,12 @@ TEST_F(ScriptContractTest, OsExitQuitsInTheUsualOrderWithItsStatus) {
     WriteBuiltinScript("Main.lua", std::string("function Main() UpdateBeat:Add(function() "
                                                "if Time.frameCount == 2 then ") +
                                        c.call + " after = true end end) end");
-    GameMgr::Instance();
+    startup::GameMgr::Instance();
     // The handler goes on; the client ends after that frame, in its quit order.
     EXPECT_EQ(world->loop().Run(10), 2);
-    ASSERT_TRUE(LuaManager::Instance()->RequestedExitStatus());
-    EXPECT_EQ(*LuaManager::Instance()->RequestedExitStatus(), c.status);
-    EXPECT_EQ(LuaManager::Instance()->GetLuaState(), nullptr);  // closed by the quit order
+    ASSERT_TRUE(host::LuaManager::Instance()->RequestedExitStatus());
+    EXPECT_EQ(*host::LuaManager::Instance()->RequestedExitStatus(), c.status);
+    EXPECT_EQ(host::LuaManager::Instance()->GetLuaState(), nullptr);  // closed by the quit order
   }
 }
 
@@ -251,12 +251,12 @@ TEST_F(ScriptContractTest, HostAndScriptsCallingEachOtherEndlesslyGetALuaErrorNo
     WriteBuiltinScript("Main.lua", c.main);
     WriteBuiltinScript("Global/LGameMgr.lua", c.game);
     log->Clear();
-    GameMgr::Instance();
+    startup::GameMgr::Instance();
     Step(3);
     EXPECT_TRUE(Logged(LogLevel::Error, "call each other more than 100 levels deep"))
         << log->Text();
     EXPECT_EQ(lua::HostCallDepth(), 0);
-    EXPECT_GT(LuaManager::Instance()->ScriptErrorCount(), 0);
+    EXPECT_GT(host::LuaManager::Instance()->ScriptErrorCount(), 0);
     // The state still works.
     EXPECT_EQ(Eval<int>("return 6 * 7"), 42);
     for (engine::GameObject* root : world->scene().GetRootGameObjects())
@@ -266,7 +266,7 @@ TEST_F(ScriptContractTest, HostAndScriptsCallingEachOtherEndlesslyGetALuaErrorNo
 
 TEST_F(ScriptContractTest, OnlyErrorsThatLeaveTheScriptsAreCounted) {
   Start();
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   // Caught inside the scripts, or logged on purpose: nothing reached the host.
   State().DoString(R"(
     pcall(error, "caught")
@@ -302,8 +302,8 @@ TEST_F(ScriptContractTest, OnlyErrorsThatLeaveTheScriptsAreCounted) {
 }
 
 TEST_F(ScriptContractTest, TheWatchdogEndsALongInterpretedCallWithItsTraceback) {
-  Settings::Instance().LoadText(R"({"lua": {"watchdogSeconds": 0.05}})", "test settings");
-  LuaManager::Instance()->NewLuaState();
+  host::Settings::Instance().LoadText(R"({"lua": {"watchdogSeconds": 0.05}})", "test settings");
+  host::LuaManager::Instance()->NewLuaState();
   Start();
   WriteBuiltinScript("Spin.lua", R"(jit.off()
 local function spin()

@@ -13,8 +13,8 @@ namespace {
 
 class ScriptSurfaceTest : public HostFixture {
  protected:
-  ScriptSurfaceTest() { LuaManager::Instance()->InitStart(); }
-  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
+  ScriptSurfaceTest() { host::LuaManager::Instance()->InitStart(); }
+  lua::State& State() { return *host::LuaManager::Instance()->GetLuaState(); }
   std::string TypeOf(const std::string& expression) {
     return State().DoString("return type(" + expression + ")")[0].As<std::string>();
   }

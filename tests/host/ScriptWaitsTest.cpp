@@ -11,8 +11,8 @@ using engine::LogLevel;
 
 class ScriptWaitsTest : public HostFixture {
  protected:
-  void SetUp() override { LuaManager::Instance()->InitStart(); }
-  lua::State& State() { return *LuaManager::Instance()->GetLuaState(); }
+  void SetUp() override { host::LuaManager::Instance()->InitStart(); }
+  lua::State& State() { return *host::LuaManager::Instance()->GetLuaState(); }
   void Run(const std::string& code) {
     State().DoString(
         "log = log or {} function note(s) log[#log + 1] = s end\n"
@@ -126,7 +126,7 @@ TEST_F(ScriptWaitsTest, AnErrorAfterAWaitNamesItsLineAndTheOthersGoOn) {
 }
 
 TEST_F(ScriptWaitsTest, TurningTheHostOffEndsEveryWaitAndLaterWaitsWorkAgain) {
-  LuaManager* manager = LuaManager::Instance();
+  host::LuaManager* manager = host::LuaManager::Instance();
   Run("coroutine.start(function() coroutine.step() note('old') end)\n"
       "coroutine.start(function() coroutine.waitforendofframe() note('old end') end)");
   manager->SetEnabled(false);

@@ -38,7 +38,7 @@ TEST_F(StartupTest, MainRunsBeforeTheFirstFrameAndStartGameResetsAtTheEndOfThatF
     end
   )");
   WriteBuiltinScript("Global/LGameMgr.lua", kGameModule);
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   Step(1);
   EXPECT_TRUE(Logged(LogLevel::Info, "main ran"));
   EXPECT_FALSE(Logged(LogLevel::Info, "game start"));
@@ -54,7 +54,7 @@ TEST_F(StartupTest, MainRunsBeforeTheFirstFrameAndStartGameResetsAtTheEndOfThatF
 TEST_F(StartupTest, NotificationsReachOnlyAStartedGameTable) {
   WriteBuiltinScript("Main.lua", "function Main() end");
   WriteBuiltinScript("Global/LGameMgr.lua", kGameModule);
-  GameMgr* game = GameMgr::Instance();
+  startup::GameMgr* game = startup::GameMgr::Instance();
   Step(1);
   game->OnNativeMsgGet("Early", "dropped");
   world->SetFocus(false);
@@ -94,7 +94,7 @@ TEST_F(StartupTest, BrokenStartupScriptsAreLoggedAndTheLoopGoesOn) {
     if (c.main) WriteBuiltinScript("Main.lua", c.main);
     engine::World& w = *world;
     log->Clear();
-    GameMgr::Instance();
+    startup::GameMgr::Instance();
     Step(3);
     EXPECT_TRUE(log->Contains(LogLevel::Error, c.expected)) << log->Text();
     EXPECT_GE(w.time().frameCount, 3);
@@ -120,7 +120,7 @@ TEST_F(StartupTest, ResetsAskedForInOneFrameAreOneReset) {
       GameMgr.Instance:StartGame(true)
     end }
   )");
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   Step(2);  // the frame looper joins in the first frame and fires from the second
   EXPECT_EQ(log->Count(LogLevel::Info, "game start"), 1u) << log->Text();
   Step(3);
@@ -131,7 +131,7 @@ TEST_F(StartupTest, ResetsAskedForInOneFrameAreOneReset) {
 TEST_F(StartupTest, TheFolderOfEachEntryScriptIsLogged) {
   WriteBuiltinScript("Main.lua", "function Main() GameMgr.Instance:StartGame(false) end");
   WriteBuiltinScript("Global/LGameMgr.lua", kGameModule);
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   Step(1);
   const std::string builtin = (appDir / "Resources" / "Lua").string();
   EXPECT_TRUE(Logged(LogLevel::Info, "Main.lua loaded from " + builtin)) << log->Text();
@@ -141,7 +141,7 @@ TEST_F(StartupTest, TheFolderOfEachEntryScriptIsLogged) {
     engine::DestroyImmediate(root);
   WriteDataFile("Lua/Main.lua", "function Main() end");
   log->Clear();
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   Step(1);
   const std::string data = dataDir.string() + "/Downloads/StreamingAssets/Lua";
   EXPECT_TRUE(Logged(LogLevel::Info, "Main.lua loaded from " + data)) << log->Text();
@@ -150,7 +150,7 @@ TEST_F(StartupTest, TheFolderOfEachEntryScriptIsLogged) {
 TEST_F(StartupTest, AScriptFolderThatCannotBeReadIsAWarning) {
   WriteBuiltinScript("Main.lua", "function Main() end");
   WriteDataFile("Lua", "a file where the script folder should be");
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   Step(1);
   EXPECT_TRUE(Logged(LogLevel::Warning, "Downloads/StreamingAssets/Lua cannot be read"))
       << log->Text();
@@ -158,7 +158,7 @@ TEST_F(StartupTest, AScriptFolderThatCannotBeReadIsAWarning) {
 }
 
 TEST_F(StartupTest, DeviceIdsHaveTheirDefaultsAndTheLaterSetterWins) {
-  GameMgr* game = GameMgr::Instance();
+  startup::GameMgr* game = startup::GameMgr::Instance();
   EXPECT_EQ(game->OnGetImei(), "EEEEEEEEE");
   EXPECT_EQ(game->GetUUID(), "");
   game->GetIMEI("imei-1");
@@ -170,22 +170,23 @@ TEST_F(StartupTest, DeviceIdsHaveTheirDefaultsAndTheLaterSetterWins) {
 
 TEST_F(StartupTest, TheStartUpObjectCarriesTheTimerServiceAndSurvivesSceneChanges) {
   WriteBuiltinScript("Main.lua", "function Main() end");
-  GameMgr* mgr = GameMgr::Instance();
-  EXPECT_EQ(GameTimerTask::TimerTask(), mgr->gameObject()->GetComponent<GameTimerTask>());
-  ASSERT_NE(GameTimerTask::TimerTask(), nullptr);
+  startup::GameMgr* mgr = startup::GameMgr::Instance();
+  EXPECT_EQ(resources::GameTimerTask::TimerTask(),
+            mgr->gameObject()->GetComponent<resources::GameTimerTask>());
+  ASSERT_NE(resources::GameTimerTask::TimerTask(), nullptr);
   auto& scenes = engine::SceneManager::Instance();
   EXPECT_TRUE(scenes.SurvivesSceneChange(*mgr->gameObject()));
-  EXPECT_TRUE(scenes.SurvivesSceneChange(*LuaManager::Instance()->gameObject()));
+  EXPECT_TRUE(scenes.SurvivesSceneChange(*host::LuaManager::Instance()->gameObject()));
 }
 
 TEST_F(StartupTest, QuitDisposesTheLuaState) {
   WriteBuiltinScript("Main.lua", "function Main() end");
-  GameMgr::Instance();
+  startup::GameMgr::Instance();
   Step(1);
-  ASSERT_NE(LuaManager::Instance()->GetLuaState(), nullptr);
+  ASSERT_NE(host::LuaManager::Instance()->GetLuaState(), nullptr);
   world->RequestQuit();
   world->loop().Run(5);
-  EXPECT_EQ(LuaManager::Instance()->GetLuaState(), nullptr);
+  EXPECT_EQ(host::LuaManager::Instance()->GetLuaState(), nullptr);
 }
 
 }  // namespace

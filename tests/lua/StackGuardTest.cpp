@@ -11,12 +11,12 @@ namespace quill::lua {
 namespace {
 
 void PushesOne(lua_State* L, int declared) {
-  StackGuard guard(L, declared);
+  pb::StackGuard guard(L, declared);
   lua_pushinteger(L, 1);
 }
 
 void ThrowsHalfway(lua_State* L) {
-  StackGuard guard(L);
+  pb::StackGuard guard(L);
   lua_pushinteger(L, 1);
   throw std::runtime_error("left early");
 }

@@ -8,21 +8,21 @@ namespace quill::net {
 namespace {
 
 TEST(BoxedValueTest, IntegerBoundsAreExactAfterRounding) {
-  EXPECT_EQ(net::Boxed::ToInt32(-2147483648.5),
+  EXPECT_EQ(Boxed::ToInt32(-2147483648.5),
             std::numeric_limits<std::int32_t>::min());  // ties to even
-  EXPECT_THROW(net::Boxed::ToInt32(-2147483649.0), ValueConversionError);
-  EXPECT_EQ(net::Boxed::ToInt32(2147483647.4), std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(net::Boxed::ToUInt16(-0.5), 0);
-  EXPECT_THROW(net::Boxed::ToUInt16(-0.6), ValueConversionError);
-  EXPECT_THROW(net::Boxed::ToInt64(9223372036854775808.0), ValueConversionError);
-  EXPECT_EQ(net::Boxed::ToInt64(std::string("-9223372036854775808")),
+  EXPECT_THROW(Boxed::ToInt32(-2147483649.0), ValueConversionError);
+  EXPECT_EQ(Boxed::ToInt32(2147483647.4), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(Boxed::ToUInt16(-0.5), 0);
+  EXPECT_THROW(Boxed::ToUInt16(-0.6), ValueConversionError);
+  EXPECT_THROW(Boxed::ToInt64(9223372036854775808.0), ValueConversionError);
+  EXPECT_EQ(Boxed::ToInt64(std::string("-9223372036854775808")),
             std::numeric_limits<std::int64_t>::min());
-  EXPECT_THROW(net::Boxed::ToInt64(std::string("9223372036854775808")), ValueConversionError);
-  EXPECT_EQ(net::Boxed::ToUInt64(std::string("18446744073709551615")),
+  EXPECT_THROW(Boxed::ToInt64(std::string("9223372036854775808")), ValueConversionError);
+  EXPECT_EQ(Boxed::ToUInt64(std::string("18446744073709551615")),
             std::numeric_limits<std::uint64_t>::max());
-  EXPECT_THROW(net::Boxed::ToUInt64(std::string("18446744073709551616")), ValueConversionError);
-  EXPECT_THROW(net::Boxed::ToUInt32(std::int64_t{-1}), ValueConversionError);
-  EXPECT_EQ(net::Boxed::ToUInt32(std::string("-0")), 0u);
+  EXPECT_THROW(Boxed::ToUInt64(std::string("18446744073709551616")), ValueConversionError);
+  EXPECT_THROW(Boxed::ToUInt32(std::int64_t{-1}), ValueConversionError);
+  EXPECT_EQ(Boxed::ToUInt32(std::string("-0")), 0u);
 }
 
 TEST(BoxedValueTest, TextFormsOfNumbers) {
@@ -38,7 +38,7 @@ TEST(BoxedValueTest, TextFormsOfNumbers) {
       {false, "False"},
       {std::string("x"), "x"},
   };
-  for (const auto& [value, text] : cases) EXPECT_EQ(net::Boxed::ToText(value), text);
+  for (const auto& [value, text] : cases) EXPECT_EQ(Boxed::ToText(value), text);
 }
 
 }  // namespace

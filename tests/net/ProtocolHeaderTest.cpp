@@ -108,7 +108,7 @@ namespace {
 TEST(ProtocolHeaderSettingsTest, DeploymentKeysComeFromTheSettings) {
   engine::World world;
   EXPECT_EQ(HeaderKeys::Current().key, HeaderKeys::Defaults().key);  // no settings: as shipped
-  Settings::Instance().LoadText(
+  host::Settings::Instance().LoadText(
       R"({"net": {"headerMark": "0a0b0c", "headerKey": "0102030405060708090a0b0c0d0e"}})",
       "test settings");
   const HeaderKeys keys = HeaderKeys::Current();

@@ -90,7 +90,7 @@ TEST_F(DesktopActivityTest, AnythingOffTheContractIsAnError) {
 }
 
 TEST_F(DesktopActivityTest, DeviceAnswersComeFromTheSettings) {
-  Settings::Instance().LoadText(
+  host::Settings::Instance().LoadText(
       R"({"activity": {"oaid": "A1B2-oaid", "operator": "中国联通", "permissionResult": -1}})",
       "test settings");
   DesktopActivity activity(DesktopActivity::Config::FromSettings());

@@ -20,7 +20,7 @@ class MessageRecorder : public engine::Behaviour {
       });
     }
   }
-  std::vector<ActivityMessage> received;
+  std::vector<platform::ActivityMessage> received;
 };
 
 }  // namespace quill::test

@@ -31,7 +31,7 @@ class NativeMsgListenerTest : public ::testing::Test {
     world_.application().dataPath = (folder_.path() / "package").string();
     listener_ = engine::GameObject::Create(std::string(NativeMsgListener::kObjectName))
                     ->AddComponent<NativeMsgListener>();
-    GameMgr::Instance();
+    startup::GameMgr::Instance();
     world_.loop().Step();  // GameMgr's first frame runs Main.lua
   }
 
@@ -40,8 +40,8 @@ class NativeMsgListenerTest : public ::testing::Test {
   }
 
   std::string Received() {
-    auto result =
-        LuaManager::Instance()->GetLuaState()->DoString("return table.concat(received or {}, ';')");
+    auto result = host::LuaManager::Instance()->GetLuaState()->DoString(
+        "return table.concat(received or {}, ';')");
     return result.empty() ? "" : result[0].As<std::string>();
   }
 
@@ -51,7 +51,7 @@ class NativeMsgListenerTest : public ::testing::Test {
 };
 
 TEST_F(NativeMsgListenerTest, ForwardsEachMessageUnderItsScriptId) {
-  GameMgr::Instance()->StartGame(false);
+  startup::GameMgr::Instance()->StartGame(false);
   engine::LogCapture log;
   const struct {
     const char* method;
@@ -88,34 +88,35 @@ TEST_F(NativeMsgListenerTest, BeforeTheGameStartsOnlyTheStoredTextsSurvive) {
   Send("IStoreProductIdRet", "diamond_30");
   Send("WXReqProductSucc", "lost");
   world_.loop().Step();
-  EXPECT_EQ(GameMgr::Instance()->IntentParam, "invite=77");
+  EXPECT_EQ(startup::GameMgr::Instance()->IntentParam, "invite=77");
   EXPECT_EQ(listener_->currentProduct(), "diamond_30");
 
-  GameMgr::Instance()->StartGame(false);
+  startup::GameMgr::Instance()->StartGame(false);
   EXPECT_EQ(Received(), "");  // the forwarded messages themselves were dropped
   Send("SetIntentParam", "invite=78");
   world_.loop().Step();
   EXPECT_EQ(Received(), "SetIntentParam=invite=78");
-  EXPECT_EQ(GameMgr::Instance()->IntentParam, "invite=78");
+  EXPECT_EQ(startup::GameMgr::Instance()->IntentParam, "invite=78");
 }
 
 TEST_F(NativeMsgListenerTest, AMethodTheListenerLacksIsDroppedWithALogLine) {
-  GameMgr::Instance()->StartGame(false);
+  startup::GameMgr::Instance()->StartGame(false);
   engine::LogCapture log;
   Send("IStoreReqProductListFailed", "x");
   world_.PostMessage("NoSuchObject", "SetIntentParam", "y");
   world_.loop().Step();
   EXPECT_EQ(Received(), "");
-  EXPECT_EQ(GameMgr::Instance()->IntentParam, "");
+  EXPECT_EQ(startup::GameMgr::Instance()->IntentParam, "");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "IStoreReqProductListFailed")) << log.Text();
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "NoSuchObject")) << log.Text();
 }
 
 TEST_F(NativeMsgListenerTest, TheMachineIdFollowsTheDeviceIdentifier) {
-  EXPECT_EQ(GameUtils::GetMachineID(), "46b421ba1fc4d1ff123480f5510eb88e");  // MD5 of "EEEEEEEEE"
-  GameMgr::Instance()->GetAndroidOAID("oaid-42");
-  EXPECT_EQ(GameUtils::GetIMEI(), "oaid-42");
-  EXPECT_EQ(GameUtils::GetMachineID(), "e22322a2aaf15ec3872807efc884fe93");
+  EXPECT_EQ(util::GameUtilsDevice::GetMachineID(),
+            "46b421ba1fc4d1ff123480f5510eb88e");  // MD5 of "EEEEEEEEE"
+  startup::GameMgr::Instance()->GetAndroidOAID("oaid-42");
+  EXPECT_EQ(util::GameUtilsDevice::GetIMEI(), "oaid-42");
+  EXPECT_EQ(util::GameUtilsDevice::GetMachineID(), "e22322a2aaf15ec3872807efc884fe93");
 }
 
 }  // namespace

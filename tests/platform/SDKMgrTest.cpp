@@ -14,8 +14,8 @@ constexpr const char* kKey = "0123456789ABCDEF0123456789ABCDEF";
 
 TEST(SDKMgr, StartsOnceWithTheFirstChannelAndKeepsTheLastProfile) {
   engine::World world;
-  Settings::Instance().LoadText(std::string(R"({"analytics": {"appKey": ")") + kKey + "\"}}",
-                                "test");
+  host::Settings::Instance().LoadText(std::string(R"({"analytics": {"appKey": ")") + kKey + "\"}}",
+                                      "test");
   engine::LogCapture log;
   SDKMgr* sdk = SDKMgr::Instance();
   EXPECT_FALSE(sdk->isInitAnalyticsSDK());
@@ -44,7 +44,7 @@ TEST(SDKMgr, ARecreatedManagerDoesNotStartTheSdkAgain) {
 
 TEST(SDKMgr, AMalformedKeyIsReportedWithoutItsValue) {
   engine::World world;
-  Settings::Instance().LoadText(R"({"analytics": {"appKey": "secret-but-short"}})", "test");
+  host::Settings::Instance().LoadText(R"({"analytics": {"appKey": "secret-but-short"}})", "test");
   engine::LogCapture log;
   SDKMgr::Instance()->InitAnalyticsSDK("p", "c");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "not 32 uppercase hexadecimal"))

@@ -19,10 +19,10 @@ class VendorLoginTest : public test::WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
-    Settings::Instance().LoadText(R"({"web": {"tokenKeyring": false, "tokenFolder": ")" +
-                                      tokenDir_.string() + R"("}, "wechat": {"openApiUrl": ")" +
-                                      service_.base() + R"("}})",
-                                  "test");
+    host::Settings::Instance().LoadText(
+        R"({"web": {"tokenKeyring": false, "tokenFolder": ")" + tokenDir_.string() +
+            R"("}, "wechat": {"openApiUrl": ")" + service_.base() + R"("}})",
+        "test");
     DesktopActivity::Config config;
     config.clipboard = DesktopActivity::ClipboardKind::Memory;
     config.linkOpener = "true";
@@ -147,7 +147,7 @@ TEST_F(VendorLoginTest, ShareCopiesTheImageAndCallsTheActivity) {
 }
 
 TEST_F(VendorLoginTest, ABrowserPayOpensThePageThroughTheActivity) {
-  InstallWebHooks();
+  startup::InstallWebHooks();
   web_->Pay(3, 1002, 2, 18);
   ASSERT_EQ(Calls(), (std::vector<std::string>{"LoadWebApp"}));
   EXPECT_EQ(std::get<std::string>(activity_->calls()[0].arguments[0]),

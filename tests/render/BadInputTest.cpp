@@ -29,7 +29,7 @@ TEST(RenderBadInput, ATextureTooLargeForTheRendererIsDrawnInPlainColourAndLogged
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->texture = texture;
   sprite->rect = {0, 0, static_cast<float>(side), 1};
-  engine::Image* image = w.AddImage("Huge", 10, 10, 50, 50, {0, 0, 1, 1});
+  engine::ui::Image* image = w.AddImage("Huge", 10, 10, 50, 50, {0, 0, 1, 1});
   image->SetSprite(sprite);
   w.Draw();
   w.Draw();
@@ -52,7 +52,7 @@ TEST(RenderBadInput, AFontFileThatIsNoFontFallsBackToTheDefaultAndStillDraws) {
                      ("render-notafont-" + std::to_string(getpid()) + ".ttf");
   std::ofstream(bogus) << "this is not a font";
   engine::LogCapture log;
-  auto* text = w.Place("Text", 10, 10, 300, 60)->gameObject()->AddComponent<engine::Text>();
+  auto* text = w.Place("Text", 10, 10, 300, 60)->gameObject()->AddComponent<engine::ui::Text>();
   text->SetFont(bogus.string());
   text->SetText("Still here");
   text->SetFontSize(24);

@@ -24,16 +24,16 @@ class RenderWorld {
       : world(std::make_unique<engine::ManualClock>(1.0 / 60)) {
     world.SetScreenSize(width, height);
     canvasObject = engine::GameObject::Create("Canvas");
-    canvasObject->AddComponent<engine::RectTransform>();
-    canvas = canvasObject->AddComponent<engine::Canvas>();
+    canvasObject->AddComponent<engine::ui::RectTransform>();
+    canvas = canvasObject->AddComponent<engine::ui::Canvas>();
     renderer = std::make_unique<Renderer>();
     attached = renderer->AttachFrameBuffer();
   }
 
-  static engine::RectTransform* Place(engine::GameObject* parent, const std::string& name, float x,
-                                      float y, float w, float h) {
+  static engine::ui::RectTransform* Place(engine::GameObject* parent, const std::string& name,
+                                          float x, float y, float w, float h) {
     engine::GameObject* o = engine::GameObject::Create(name, parent);
-    auto* rect = o->AddComponent<engine::RectTransform>();
+    auto* rect = o->AddComponent<engine::ui::RectTransform>();
     rect->SetAnchorMin({0, 0});
     rect->SetAnchorMax({0, 0});
     rect->SetPivot({0, 0});
@@ -41,14 +41,14 @@ class RenderWorld {
     rect->SetAnchoredPosition({x, y});
     return rect;
   }
-  engine::RectTransform* Place(const std::string& name, float x, float y, float w, float h) {
+  engine::ui::RectTransform* Place(const std::string& name, float x, float y, float w, float h) {
     return Place(canvasObject, name, x, y, w, h);
   }
-  engine::Image* AddImage(const std::string& name, float x, float y, float w, float h, Color color,
-                          engine::GameObject* parent = nullptr) {
+  engine::ui::Image* AddImage(const std::string& name, float x, float y, float w, float h,
+                              Color color, engine::GameObject* parent = nullptr) {
     auto* image = Place(parent ? parent : canvasObject, name, x, y, w, h)
                       ->gameObject()
-                      ->AddComponent<engine::Image>();
+                      ->AddComponent<engine::ui::Image>();
     image->SetColor(color);
     return image;
   }
@@ -79,7 +79,7 @@ class RenderWorld {
 
   engine::World world;
   engine::GameObject* canvasObject;
-  engine::Canvas* canvas;
+  engine::ui::Canvas* canvas;
   std::unique_ptr<Renderer> renderer;
   bool attached = false;
 };

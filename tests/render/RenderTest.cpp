@@ -50,7 +50,7 @@ TEST(Renderer, AnImageFillsItsRectangleAndNothingAround) {
 TEST(Renderer, TintAndAlphaMultiplyTheSpritesPixels) {
   RenderWorld w;
   w.AddImage("Back", 0, 0, 320, 240, kBlue);
-  engine::Image* image = w.AddImage("Front", 50, 50, 100, 100, {1, 1, 1, 0.5f});
+  engine::ui::Image* image = w.AddImage("Front", 50, 50, 100, 100, {1, 1, 1, 0.5f});
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->texture = SolidTexture(4, 4, {1, 1, 0, 1});
   sprite->rect = {0, 0, 4, 4};
@@ -85,10 +85,10 @@ std::shared_ptr<engine::Sprite> FrameSprite() {
 TEST(Renderer, ANineSlicedImageKeepsItsCornersAtEverySize) {
   for (auto [width, height] : {std::pair{100, 60}, {220, 150}}) {
     RenderWorld w;
-    engine::Image* image = w.AddImage("Frame", 20, 20, static_cast<float>(width),
-                                      static_cast<float>(height), Color::white());
+    engine::ui::Image* image = w.AddImage("Frame", 20, 20, static_cast<float>(width),
+                                          static_cast<float>(height), Color::white());
     image->SetSprite(FrameSprite());
-    image->SetType(engine::Image::Type::Sliced);
+    image->SetType(engine::ui::Image::Type::Sliced);
     w.Draw();
     const int x0 = 20, y0 = 20, x1 = 20 + width - 1, y1 = 20 + height - 1;
     // Each corner: red 5 pixels in, green 12 pixels in (stretching would make it red).
@@ -105,8 +105,8 @@ TEST(Renderer, ANineSlicedImageKeepsItsCornersAtEverySize) {
 
 TEST(Renderer, AFilledImageShowsItsFractionFromItsOrigin) {
   RenderWorld w;
-  engine::Image* image = w.AddImage("Bar", 0, 0, 200, 20, kGreen);
-  image->SetType(engine::Image::Type::Filled);
+  engine::ui::Image* image = w.AddImage("Bar", 0, 0, 200, 20, kGreen);
+  image->SetType(engine::ui::Image::Type::Filled);
   image->SetFillAmount(0.25f);
   w.Draw();
   EXPECT_TRUE(IsGreen(w.At(10, 10)));
@@ -120,8 +120,8 @@ TEST(Renderer, AFilledImageShowsItsFractionFromItsOrigin) {
 
 TEST(Renderer, AMaskClipsItsChildrenToItsRectangle) {
   RenderWorld w;
-  engine::RectTransform* panel = w.Place("Panel", 100, 100, 80, 60);
-  panel->gameObject()->AddComponent<engine::Mask>();
+  engine::ui::RectTransform* panel = w.Place("Panel", 100, 100, 80, 60);
+  panel->gameObject()->AddComponent<engine::ui::Mask>();
   w.AddImage("Child", -50, -50, 300, 300, kRed, panel->gameObject());
   w.AddImage("Outside", 10, 10, 20, 20, kGreen);  // not below the mask: not clipped
   w.Draw();
@@ -135,7 +135,7 @@ TEST(Renderer, AMaskClipsItsChildrenToItsRectangle) {
 TEST(Renderer, ALaterSiblingCoversAnEarlierOne) {
   RenderWorld w;
   w.AddImage("First", 50, 50, 100, 100, kRed);
-  engine::Image* second = w.AddImage("Second", 100, 100, 100, 100, kBlue);
+  engine::ui::Image* second = w.AddImage("Second", 100, 100, 100, 100, kBlue);
   w.Draw();
   EXPECT_TRUE(IsRed(w.At(60, 60)));
   EXPECT_TRUE(IsBlue(w.At(120, 120)));
@@ -148,10 +148,10 @@ TEST(Renderer, ALaterSiblingCoversAnEarlierOne) {
 
 TEST(Renderer, HiddenInactiveAndDisabledGraphicsAreNotDrawn) {
   RenderWorld w;
-  engine::Image* inactive = w.AddImage("Inactive", 10, 10, 50, 50, kRed);
-  engine::Image* disabled = w.AddImage("Disabled", 100, 10, 50, 50, kRed);
-  engine::Image* transparent = w.AddImage("Transparent", 200, 10, 50, 50, {1, 0, 0, 0});
-  engine::RectTransform* parent = w.Place("Parent", 0, 100, 100, 100);
+  engine::ui::Image* inactive = w.AddImage("Inactive", 10, 10, 50, 50, kRed);
+  engine::ui::Image* disabled = w.AddImage("Disabled", 100, 10, 50, 50, kRed);
+  engine::ui::Image* transparent = w.AddImage("Transparent", 200, 10, 50, 50, {1, 0, 0, 0});
+  engine::ui::RectTransform* parent = w.Place("Parent", 0, 100, 100, 100);
   w.AddImage("UnderInactiveParent", 10, 10, 50, 50, kRed, parent->gameObject());
   inactive->gameObject()->SetActive(false);
   disabled->SetEnabled(false);
@@ -172,7 +172,7 @@ TEST(Renderer, ARawImageShowsItsTexture) {
       texture->rgba[(y * 8 + x) * 4] = 0;
       texture->rgba[(y * 8 + x) * 4 + 1] = 255;
     }
-  auto* raw = w.Place("Raw", 0, 0, 100, 50)->gameObject()->AddComponent<engine::RawImage>();
+  auto* raw = w.Place("Raw", 0, 0, 100, 50)->gameObject()->AddComponent<engine::ui::RawImage>();
   raw->SetTexture(texture);
   w.Draw();
   EXPECT_TRUE(IsRed(w.At(20, 25)));
@@ -180,12 +180,12 @@ TEST(Renderer, ARawImageShowsItsTexture) {
 }
 
 // A graphic with a mesh of its own: one triangle, a colour at each corner.
-class Triangle : public engine::Graphic {
+class Triangle : public engine::ui::Graphic {
  public:
   std::string TypeName() const override { return "Triangle"; }
 
  protected:
-  void OnPopulateMesh(engine::MeshBuilder& b, const engine::Rect& r) override {
+  void OnPopulateMesh(engine::ui::MeshBuilder& b, const engine::Rect& r) override {
     b.AddVert({r.xMin(), r.yMin(), 0}, kRed, {});
     b.AddVert({r.xMax(), r.yMin(), 0}, kGreen, {});
     b.AddVert({r.xMin(), r.yMax(), 0}, kBlue, {});
@@ -208,9 +208,9 @@ TEST(Renderer, CustomMeshesBlendTheirVertexColours) {
   EXPECT_TRUE(IsBlack(w.At(150, 150)));  // beyond the hypotenuse
 }
 
-engine::Text* AddText(RenderWorld& w, const std::string& text, float x, float y, float width,
-                      float height, int size = 20) {
-  auto* t = w.Place("Text", x, y, width, height)->gameObject()->AddComponent<engine::Text>();
+engine::ui::Text* AddText(RenderWorld& w, const std::string& text, float x, float y, float width,
+                          float height, int size = 20) {
+  auto* t = w.Place("Text", x, y, width, height)->gameObject()->AddComponent<engine::ui::Text>();
   t->SetText(text);
   t->SetFontSize(size);
   return t;
@@ -218,7 +218,7 @@ engine::Text* AddText(RenderWorld& w, const std::string& text, float x, float y,
 
 TEST(Renderer, ATextsInkStaysInsideItsRectangle) {
   RenderWorld w;
-  engine::Text* text = AddText(w, "Hello, quill host!", 40, 100, 200, 60);
+  engine::ui::Text* text = AddText(w, "Hello, quill host!", 40, 100, 200, 60);
   ASSERT_NE(text->font(), nullptr) << "no font installed (tools/install-deps)";
   w.Draw();
   EXPECT_GT(w.InkIn(40, 100, 240, 160), 100);
@@ -233,9 +233,9 @@ TEST(Renderer, ATextsInkStaysInsideItsRectangle) {
 
 TEST(Renderer, ATextsColourAndAlignmentShowInItsInk) {
   RenderWorld w;
-  engine::Text* text = AddText(w, "ab", 0, 0, 320, 40, 24);
+  engine::ui::Text* text = AddText(w, "ab", 0, 0, 320, 40, 24);
   text->SetColor(kGreen);
-  text->SetAlignment(engine::TextAnchor::MiddleRight);
+  text->SetAlignment(engine::ui::TextAnchor::MiddleRight);
   w.Draw();
   EXPECT_EQ(w.InkIn(0, 0, 240, 40), 0);
   EXPECT_GT(w.InkIn(280, 0, 320, 40), 20);
@@ -247,11 +247,11 @@ TEST(Renderer, ATextsColourAndAlignmentShowInItsInk) {
 
 TEST(Renderer, ChineseTextGetsInkWhereItsGlyphsAre) {
   RenderWorld w;
-  engine::Text* text = AddText(w, "游戏大厅", 20, 100, 280, 60, 32);
+  engine::ui::Text* text = AddText(w, "游戏大厅", 20, 100, 280, 60, 32);
   ASSERT_NE(text->font(), nullptr);
   ASSERT_TRUE(text->font()->HasGlyph(U'游')) << "the default font has no Chinese glyphs";
   w.Draw();
-  const engine::MeshBuilder& mesh = text->mesh();
+  const engine::ui::MeshBuilder& mesh = text->mesh();
   ASSERT_EQ(mesh.vertexCount(), 16u);
   for (std::size_t k = 0; k < 4; ++k) {
     const engine::Vector3 lo = mesh.vertex(4 * k).position, hi = mesh.vertex(4 * k + 2).position;
@@ -295,7 +295,7 @@ TEST(Renderer, FollowsAScreenResize) {
 TEST(Renderer, LargePicturesOverTheWholeScreenAreDrawnWhole) {
   for (auto [tw, th] : {std::pair{1280, 720}, {2048, 2048}, {640, 360}}) {
     RenderWorld w(1280, 720);
-    engine::Image* image = w.AddImage("Background", 0, 0, 1280, 720, Color::white());
+    engine::ui::Image* image = w.AddImage("Background", 0, 0, 1280, 720, Color::white());
     auto sprite = std::make_shared<engine::Sprite>();
     sprite->texture = SolidTexture(tw, th, kGreen);
     sprite->rect = {0, 0, static_cast<float>(tw), static_cast<float>(th)};

@@ -2,7 +2,7 @@
 
 #include "RenderFixture.h"
 #include "engine/components/Camera.h"
-#include "engine/components/MeshRenderer.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/ui/SpriteRenderer.h"
 #include "engine/world/MeshFilter.h"
 
@@ -25,15 +25,15 @@ engine::Camera* AddCamera(Color background = {0, 0, 1, 1}) {
   return camera;
 }
 
-engine::SpriteRenderer* AddSprite(const std::string& name, engine::Vector3 at, Color color,
-                                  int order = 0) {
+engine::ui::SpriteRenderer* AddSprite(const std::string& name, engine::Vector3 at, Color color,
+                                      int order = 0) {
   engine::GameObject* o = engine::GameObject::Create(name);
   o->transform()->SetPosition(at);
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->texture = SolidTexture(48, 48, Color::white());
   sprite->rect = {0, 0, 48, 48};
   sprite->pixelsPerUnit = 24;  // two units square
-  auto* r = o->AddComponent<engine::SpriteRenderer>();
+  auto* r = o->AddComponent<engine::ui::SpriteRenderer>();
   r->SetSprite(sprite);
   r->SetColor(color);
   r->SetSortingOrder(order);
@@ -71,10 +71,10 @@ TEST(WorldDrawing, SortingOrderThenDistanceDecideWhatCovers) {
 TEST(WorldDrawing, TheCullingMaskAndInactiveObjectsLeaveRenderersOut) {
   RenderWorld w;
   engine::Camera* camera = AddCamera();
-  engine::SpriteRenderer* culled = AddSprite("Culled", {0, 0, 0}, {1, 0, 0, 1});
+  engine::ui::SpriteRenderer* culled = AddSprite("Culled", {0, 0, 0}, {1, 0, 0, 1});
   culled->gameObject()->SetLayer(5);
   camera->SetCullingMask(engine::Camera::kEverything & ~(1u << 5));
-  engine::SpriteRenderer* hidden = AddSprite("Hidden", {3, 0, 0}, {1, 0, 0, 1});
+  engine::ui::SpriteRenderer* hidden = AddSprite("Hidden", {3, 0, 0}, {1, 0, 0, 1});
   hidden->gameObject()->SetActive(false);
   w.Draw();
   EXPECT_GT(w.At(160, 120).b, 200);

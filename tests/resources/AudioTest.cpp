@@ -23,16 +23,16 @@ class AudioTest : public ResourceFixture {
     MakeBundleFolder("music");
     WriteSource("music/sfx_ui_button_in.wav", Wav(2205));
     Pack();
-    audio = AudioManager::Instance();
+    audio = resources::AudioManager::Instance();
   }
   engine::AudioSource& music() { return *audio->BgMusicSource(); }
   engine::AudioSource& effects() { return *audio->ShotMusicSource(); }
 
-  AudioManager* audio = nullptr;
+  resources::AudioManager* audio = nullptr;
 };
 
 TEST_F(AudioTest, InstanceMakesItsObjectsAndSurvivesSceneChanges) {
-  EXPECT_EQ(AudioManager::Instance(), audio);
+  EXPECT_EQ(resources::AudioManager::Instance(), audio);
   engine::GameObject* holder = engine::GameObject::Find("AudioManager");
   ASSERT_NE(holder, nullptr);
   ASSERT_NE(engine::GameObject::Find("AudioManager/OneShot"), nullptr);
@@ -92,7 +92,7 @@ TEST_F(AudioTest, SwitchesPauseMusicAndStopNewEffectsButNotOneShots) {
 TEST_F(AudioTest, MusicAskedForWhileOffIsRememberedNotPlayed) {
   audio->SoundPow(false);
   engine::AudioClip* battle =
-      ResourceMgr::Instance().LoadAsset<engine::AudioClip>("sound/bg", "battle");
+      resources::ResourceMgr::Instance().LoadAsset<engine::AudioClip>("sound/bg", "battle");
   ASSERT_NE(battle, nullptr);
   audio->PlayBgMusic(battle);
   EXPECT_FALSE(music().isPlaying());
@@ -128,7 +128,7 @@ TEST_F(AudioTest, OneShotClipsAreCachedByPathMissingOnesToo) {
   audio->PlayOneShot("sound/sfx/missing", 1);
   EXPECT_EQ(effects().oneShotCount(), 1u);
   // The bundles can go: the cache keeps the clip, and does not look for the missing one.
-  ResourceMgr::Instance().UnloadBundleCache(true);
+  resources::ResourceMgr::Instance().UnloadBundleCache(true);
   std::filesystem::remove_all(dataDir);
   audio->PlayOneShot("sound/sfx/hit", 1);
   audio->PlayOneShot("sound/sfx/missing", 1);
@@ -137,7 +137,7 @@ TEST_F(AudioTest, OneShotClipsAreCachedByPathMissingOnesToo) {
 
 TEST_F(AudioTest, AOneShotClipUnloadedWithItsBundleIsLoadedAgain) {
   audio->PlayOneShot("sound/sfx/hit", 1);
-  ResourceMgr::Instance().UnloadBundle("sound/sfx", true);
+  resources::ResourceMgr::Instance().UnloadBundle("sound/sfx", true);
   audio->PlayOneShot("sound/sfx/hit", 1);
   EXPECT_EQ(effects().oneShotCount(), 2u);
 }
@@ -155,7 +155,7 @@ class CoolDownButton : public engine::Behaviour, public engine::PointerClickHand
 TEST_F(AudioTest, TwoQuickClicksSoundTwiceEvenWhenTheButtonIgnoresOne) {
   engine::GameObject* button = engine::GameObject::Create("Button");
   auto* own = button->AddComponent<CoolDownButton>();
-  auto* sound = button->AddComponent<UIButtonSound>();
+  auto* sound = button->AddComponent<resources::UIButtonSound>();
   sound->soundName = "Music/sfx_ui_button_in";
   EXPECT_EQ(engine::PointerClickHandler::DispatchClick(*button), 2);
   engine::PointerClickHandler::DispatchClick(*button);

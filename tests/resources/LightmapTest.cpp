@@ -1,6 +1,6 @@
 #include "ResourceFixture.h"
 #include "engine/components/LightmapSettings.h"
-#include "engine/components/MeshRenderer.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/components/Terrain.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -51,7 +51,7 @@ class LightmapTest : public ResourceFixture {
       "components": [{"type": "SceneLightmapData", "fields": {
         "lightmapCache": [{"bundle": "scenes/lit", "asset": "Lightmap-1"}]}}]}]})");
     Pack();
-    ResourceMgr::Instance().LoadResourceBundle("scenes/lit");
+    resources::ResourceMgr::Instance().LoadResourceBundle("scenes/lit");
   }
   void Open(const std::string& scene) {
     engine::SceneManager::Instance().LoadScene(scene, engine::LoadSceneMode::kAdditive);
@@ -100,7 +100,7 @@ TEST_F(LightmapTest, ARendererDestroyedBeforeTheComponentIsSkipped) {
   auto* kept = GameObject::Create("Kept", root)->AddComponent<MeshRenderer>();
   GameObject* doomed = GameObject::Create("Doomed", root);
   auto* lost = doomed->AddComponent<MeshRenderer>();
-  auto* data = root->AddComponent<SceneLightmapData>();  // Awake waits for activation
+  auto* data = root->AddComponent<resources::SceneLightmapData>();  // Awake waits for activation
   data->m_RendererInfo = {{kept, 2, {1, 1, 0, 0}}, {lost, 3, {1, 1, 0, 0}}};
   engine::DestroyImmediate(doomed);
   root->SetActive(true);
@@ -109,9 +109,10 @@ TEST_F(LightmapTest, ARendererDestroyedBeforeTheComponentIsSkipped) {
 
 TEST_F(LightmapTest, SaveDataRecordsWhatTheSceneUsesAsTemplateFields) {
   GameObject* root = GameObject::Create("Level");
-  auto* data = root->AddComponent<SceneLightmapData>();  // its (empty) set-up runs now
+  auto* data = root->AddComponent<resources::SceneLightmapData>();  // its (empty) set-up runs now
   // The baking step: lightmaps and renderers as the editor leaves them, then the record.
-  engine::Texture2D* lightmap = ResourceMgr::Instance().LoadTexture("scenes/lit", "Lightmap-1");
+  engine::Texture2D* lightmap =
+      resources::ResourceMgr::Instance().LoadTexture("scenes/lit", "Lightmap-1");
   LightmapSettings::Instance().lightmaps = {{lightmap, {}}};
   auto* lit = GameObject::Create("Lit", root)->AddComponent<MeshRenderer>();
   lit->lightmapIndex = 0;
@@ -126,12 +127,12 @@ TEST_F(LightmapTest, SaveDataRecordsWhatTheSceneUsesAsTemplateFields) {
 
 TEST_F(LightmapTest, GetHeightSamplesTheTerrainOrGivesZero) {
   Open("Cave");
-  auto* scene = GameObject::Find("Cave")->GetComponent<SceneData>();
+  auto* scene = GameObject::Find("Cave")->GetComponent<resources::SceneData>();
   ASSERT_TRUE(scene->Terrain.Alive());
   EXPECT_FLOAT_EQ(scene->GetHeight(105, 5), 2.5f);
   EXPECT_FLOAT_EQ(scene->GetHeight(110, 0), 5.0f);
   EXPECT_FLOAT_EQ(scene->GetHeight(500, 500), 5.0f);  // beyond the edge: the edge
-  auto* bare = GameObject::Create("Bare")->AddComponent<SceneData>();
+  auto* bare = GameObject::Create("Bare")->AddComponent<resources::SceneData>();
   EXPECT_EQ(bare->GetHeight(1, 1), 0.0f);
 }
 

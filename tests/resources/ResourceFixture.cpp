@@ -60,7 +60,7 @@ void ResourceFixture::MakeBundleFolder(const std::string& folder, const std::str
 }
 
 void ResourceFixture::Pack() {
-  engine::BundlePacker::Pack(srcDir, AppPaths::DataPath());
+  engine::BundlePacker::Pack(srcDir, host::AppPaths::DataPath());
 }
 
 void ResourceFixture::WriteBuiltin(const std::string& relative, const std::string& bytes) {
@@ -68,7 +68,7 @@ void ResourceFixture::WriteBuiltin(const std::string& relative, const std::strin
 }
 
 void ResourceFixture::WriteData(const std::string& relative, const std::string& bytes) {
-  WriteFile(fs::path(AppPaths::DataPath()) / relative, bytes);
+  WriteFile(fs::path(host::AppPaths::DataPath()) / relative, bytes);
 }
 
 void ResourceFixture::Step(int frames) {

@@ -21,7 +21,7 @@ class ResourceLuaTest : public ResourceFixture {
   }
   // Runs a chunk and returns its result as text.
   std::string Run(const std::string& code) {
-    lua::State* state = LuaManager::Instance()->GetLuaState();
+    lua::State* state = host::LuaManager::Instance()->GetLuaState();
     std::vector<lua::Value> results =
         state->DoString("return tostring((function() " + code + " end)())", "=test");
     return results.empty() ? "(nothing)" : results[0].As<std::string>();

@@ -14,7 +14,7 @@ using engine::LogLevel;
 
 class ResourceMgrTest : public ResourceFixture {
  protected:
-  ResourceMgr& mgr() { return ResourceMgr::Instance(); }
+  resources::ResourceMgr& mgr() { return resources::ResourceMgr::Instance(); }
 
   std::vector<std::string> LoadedBundleNames() {
     std::vector<std::string> names;
@@ -251,7 +251,7 @@ TEST_F(ResourceMgrTest, AtlasRequestsWalkTheFoldersInOrder) {
   }
   Pack();
 
-  AtlasLoader* loader = AtlasLoader::Instance();
+  resources::AtlasLoader* loader = resources::AtlasLoader::Instance();
   loader->AddAtlasPath("atlas/a");
   loader->AddAtlasPath("atlas/b");
   loader->AddAtlasPath("atlas/a");
@@ -266,7 +266,8 @@ TEST_F(ResourceMgrTest, AtlasRequestsWalkTheFoldersInOrder) {
 
   // Without the first folder's bundle, the request goes on to the second.
   mgr().UnloadBundle("atlas/a/icons", true);
-  std::filesystem::remove(std::filesystem::path(ResourceMgr::DataPath()) / "atlas/a/icons");
+  std::filesystem::remove(std::filesystem::path(resources::ResourceMgr::DataPath()) /
+                          "atlas/a/icons");
   atlas = engine::SpriteAtlasManager::Instance().RequestAtlas("icons");
   ASSERT_NE(atlas, nullptr);
   EXPECT_EQ(mgr().CachedBundleNames(), std::vector<std::string>{"atlas/b/icons"});

@@ -30,13 +30,14 @@ TEST_F(SceneTest, LoadSceneReplacesTheSceneAndKeepsTheSurvivors) {
   Handle<GameObject> kept = GameObject::Create("Kept");
   GameObject* keptChild = GameObject::Create("Child", kept.Get());
   SceneManager::DontDestroyOnLoad(keptChild);  // marks the root of its tree
-  EXPECT_EQ(GameUtilsScene::GetSceneName(), "Main");
+  EXPECT_EQ(resources::GameUtilsScene::GetSceneName(), "Main");
 
-  EXPECT_EQ(ResourceMgr::Instance().LoadScene("scenes/game", "Lobby"), nullptr);
-  GameUtilsScene::LoadScene("Lobby");
-  EXPECT_EQ(GameUtilsScene::GetSceneName(), "Main");  // completes at the end of the frame
+  EXPECT_EQ(resources::ResourceMgr::Instance().LoadScene("scenes/game", "Lobby"), nullptr);
+  resources::GameUtilsScene::LoadScene("Lobby");
+  EXPECT_EQ(resources::GameUtilsScene::GetSceneName(),
+            "Main");  // completes at the end of the frame
   Step();
-  EXPECT_EQ(GameUtilsScene::GetSceneName(), "Lobby");
+  EXPECT_EQ(resources::GameUtilsScene::GetSceneName(), "Lobby");
   EXPECT_FALSE(plain.Alive());
   EXPECT_TRUE(kept.Alive());
   ASSERT_NE(GameObject::Find("Hall/Door"), nullptr);
@@ -45,7 +46,7 @@ TEST_F(SceneTest, LoadSceneReplacesTheSceneAndKeepsTheSurvivors) {
 
   // Objects made later belong to the active scene and go with it.
   Handle<GameObject> later = GameObject::Create("Later");
-  GameUtilsScene::LoadScene("Shop");
+  resources::GameUtilsScene::LoadScene("Shop");
   Step();
   EXPECT_FALSE(later.Alive());
   EXPECT_EQ(GameObject::Find("Hall"), nullptr);
@@ -54,7 +55,7 @@ TEST_F(SceneTest, LoadSceneReplacesTheSceneAndKeepsTheSurvivors) {
 }
 
 TEST_F(SceneTest, AnAddedSceneUnloadsAloneAndTheLastSceneStays) {
-  ResourceMgr::Instance().LoadResourceBundle("scenes/game");
+  resources::ResourceMgr::Instance().LoadResourceBundle("scenes/game");
   Handle<GameObject> first = GameObject::Create("First");
   ASSERT_TRUE(scenes().LoadScene("Shop", LoadSceneMode::kAdditive));
   Step();
@@ -62,33 +63,33 @@ TEST_F(SceneTest, AnAddedSceneUnloadsAloneAndTheLastSceneStays) {
   EXPECT_EQ(scenes().activeSceneName(), "Main");
   ASSERT_NE(GameObject::Find("Counter"), nullptr);
 
-  GameUtilsScene::UnLoadScene("Shop");
+  resources::GameUtilsScene::UnLoadScene("Shop");
   Step();
   EXPECT_EQ(GameObject::Find("Counter"), nullptr);
   EXPECT_TRUE(first.Alive());
 
-  GameUtilsScene::UnLoadScene("Main");
+  resources::GameUtilsScene::UnLoadScene("Main");
   Step();
   EXPECT_TRUE(first.Alive());
   EXPECT_TRUE(Logged(engine::LogLevel::Warning, "it is the last loaded scene"));
-  GameUtilsScene::UnLoadScene("Nowhere");
+  resources::GameUtilsScene::UnLoadScene("Nowhere");
   EXPECT_TRUE(Logged(engine::LogLevel::Warning, "\"Nowhere\" cannot be unloaded"));
 }
 
 TEST_F(SceneTest, AnUnknownSceneIsAnErrorAndChangesNothing) {
   Handle<GameObject> plain = GameObject::Create("Plain");
-  GameUtilsScene::LoadScene("Lobby");  // its bundle is not loaded
+  resources::GameUtilsScene::LoadScene("Lobby");  // its bundle is not loaded
   Step();
   EXPECT_TRUE(Logged(engine::LogLevel::Error, "Scene \"Lobby\" cannot be loaded"));
   EXPECT_TRUE(plain.Alive());
-  EXPECT_EQ(GameUtilsScene::GetSceneName(), "Main");
+  EXPECT_EQ(resources::GameUtilsScene::GetSceneName(), "Main");
 }
 
 TEST_F(SceneTest, BuiltInScenesOpenByName) {
   WriteBuiltin("Scenes/Start.scene.json", R"({"roots": [{"name": "Main"}, {"name": "Canvas"}]})");
-  GameUtilsScene::LoadScene("start");
+  resources::GameUtilsScene::LoadScene("start");
   Step();
-  EXPECT_EQ(GameUtilsScene::GetSceneName(), "Start");
+  EXPECT_EQ(resources::GameUtilsScene::GetSceneName(), "Start");
   EXPECT_NE(GameObject::Find("Canvas"), nullptr);
 }
 

@@ -19,7 +19,7 @@ class TimerTest : public ::testing::Test {
  protected:
   TimerTest() : world(std::make_unique<engine::ManualClock>(0.05)), log(world.log()) {
     world.log().SetStderrLevel(engine::LogLevel::Off);
-    timers = engine::GameObject::Create("GameMgr")->AddComponent<GameTimerTask>();
+    timers = engine::GameObject::Create("GameMgr")->AddComponent<resources::GameTimerTask>();
     Step();  // the frame time is known from the first frame on
   }
   void Step(int frames = 1) {
@@ -27,9 +27,9 @@ class TimerTest : public ::testing::Test {
   }
   // A callback that records the timer's time at each call.
   // A callback that records its timer's time at each call (the timer gets id `id`).
-  GameTimerTask::Action Recorder(int id, std::vector<std::int64_t>& at) {
+  resources::GameTimerTask::Action Recorder(int id, std::vector<std::int64_t>& at) {
     return [this, id, &at] {
-      const GameTimerTask::Timer* t = timers->Find(id);
+      const resources::GameTimerTask::Timer* t = timers->Find(id);
       at.push_back(t ? t->time : -1);
       return true;
     };
@@ -37,7 +37,7 @@ class TimerTest : public ::testing::Test {
 
   engine::World world;
   engine::LogCapture log;
-  GameTimerTask* timers = nullptr;
+  resources::GameTimerTask* timers = nullptr;
 };
 
 TEST_F(TimerTest, ZeroDelayCallsInsideAddTimerAndThenEveryFrame) {
@@ -101,7 +101,7 @@ TEST_F(TimerTest, ModifyTimerDurationAddsMilliseconds) {
 
 TEST_F(TimerTest, SecondsConvertInFloatAndDoubleAndTruncate) {
   int id = timers->AddTimer([] { return true; }, 0.0015, 0.0019f, 1.0049f);
-  const GameTimerTask::Timer* t = timers->Find(id);
+  const resources::GameTimerTask::Timer* t = timers->Find(id);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->delay, 1);
   EXPECT_EQ(t->interval, 1);
@@ -181,12 +181,12 @@ TEST_F(TimerTest, RemoveAndClearIgnoreOtherIdsAndPoolTheTimers) {
 }
 
 TEST_F(TimerTest, ASecondServiceDestroysItsOwnObject) {
-  EXPECT_EQ(GameTimerTask::TimerTask(), timers);
+  EXPECT_EQ(resources::GameTimerTask::TimerTask(), timers);
   engine::Handle<engine::GameObject> second = engine::GameObject::Create("Second");
-  second->AddComponent<GameTimerTask>();
+  second->AddComponent<resources::GameTimerTask>();
   Step();
   EXPECT_FALSE(second.Alive());
-  EXPECT_EQ(GameTimerTask::TimerTask(), timers);
+  EXPECT_EQ(resources::GameTimerTask::TimerTask(), timers);
 }
 
 }  // namespace

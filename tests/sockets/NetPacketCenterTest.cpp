@@ -10,8 +10,9 @@
 namespace quill::sockets {
 namespace {
 
-std::shared_ptr<PacketInfo> Packet(int cmd, std::vector<std::uint8_t> body = {}, int type = 1) {
-  return std::make_shared<PacketInfo>(cmd, 0, std::move(body), type);
+std::shared_ptr<net::PacketInfo> Packet(int cmd, std::vector<std::uint8_t> body = {},
+                                        int type = 1) {
+  return std::make_shared<net::PacketInfo>(cmd, 0, std::move(body), type);
 }
 
 TEST(NetPacketCenter, HostListenersInOrderThenTheScriptFunction) {

@@ -13,7 +13,7 @@ class UINetLoadingTest : public testing::UiHost {
   UINetLoadingTest() { UseHostTemplates(); }
 
   static void Dispatch(int cmd) {
-    NetPacketCenter::MessageDispatch(std::make_shared<PacketInfo>(cmd, 0, std::nullopt, 1));
+    NetPacketCenter::MessageDispatch(std::make_shared<net::PacketInfo>(cmd, 0, std::nullopt, 1));
   }
   static bool Shown() { return UINetLoading::Current() != nullptr; }
   static std::size_t Listeners(int cmd) {

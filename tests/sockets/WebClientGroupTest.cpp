@@ -26,11 +26,11 @@ class WebClientGroupTest : public ::testing::Test {
  protected:
   std::unique_ptr<engine::World> world = test::SteppedWorld();
   std::shared_ptr<WebClientGroup> group = std::make_shared<WebClientGroup>(SocketType_Room);
-  std::vector<std::shared_ptr<PacketInfo>> received;
+  std::vector<std::shared_ptr<net::PacketInfo>> received;
 
   void SetUp() override {
     NetPacketCenter::RegistLuaReceiveFunc([this](int cmd, int socket, const auto& body) {
-      received.push_back(std::make_shared<PacketInfo>(cmd, 0, body, socket));
+      received.push_back(std::make_shared<net::PacketInfo>(cmd, 0, body, socket));
     });
   }
   // Steps frames (and the group, as the socket manager does) until done.
@@ -62,7 +62,7 @@ TEST_F(WebClientGroupTest, TwoAddressesTwoConnectionsEachPacketSentOnBoth) {
   EXPECT_EQ(group->status(), SocketGroupStatus::NormalUse);
   EXPECT_TRUE(group->ipPool()[0]->ipUsed && group->ipPool()[1]->ipUsed);
 
-  group->SendPacket(PacketInfo(77, 0, std::vector<std::uint8_t>{1}, 1));
+  group->SendPacket(net::PacketInfo(77, 0, std::vector<std::uint8_t>{1}, 1));
   ASSERT_TRUE(Until([&] { return received.size() == 2; }));
   EXPECT_EQ(received[0]->CmdID, 77);
   EXPECT_EQ(received[1]->CmdID, 77);

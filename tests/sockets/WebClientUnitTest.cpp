@@ -38,7 +38,7 @@ struct Journal {
   int results = 0;
   bool lastResultConnected = false;
   int losses = 0;
-  std::vector<std::shared_ptr<PacketInfo>> packets;
+  std::vector<std::shared_ptr<net::PacketInfo>> packets;
 
   void Attach(WebClientUnit& unit) {
     unit.SetSocketErrorCallBack([this](auto&) { ++losses; });
@@ -71,8 +71,8 @@ TEST_F(WebClientUnitTest, FramesEachPacketAsCommandIdThenBody) {
   ConnectTo(Address(server->port()));
   ASSERT_TRUE(journal.lastResultConnected);
   EXPECT_EQ(unit->connectState(), ConnectState::ConnectSuccess);
-  unit->SendPacket(PacketInfo(258, 0, std::vector<std::uint8_t>{0xAA, 0xBB}, 1));
-  unit->SendPacket(PacketInfo(258, 0, std::nullopt, 1));
+  unit->SendPacket(net::PacketInfo(258, 0, std::vector<std::uint8_t>{0xAA, 0xBB}, 1));
+  unit->SendPacket(net::PacketInfo(258, 0, std::nullopt, 1));
   ASSERT_TRUE(
       PumpUntil(*world, [&] { return log.Count(engine::LogLevel::Info, "Text Message") >= 2; }));
   EXPECT_TRUE(
@@ -93,7 +93,7 @@ TEST_F(WebClientUnitTest, UnframesReceivedMessagesWithZerosIntact) {
 
   std::vector<std::uint8_t> big(1 << 20);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
-  unit->SendPacket(PacketInfo(-2, 0, big, 1));
+  unit->SendPacket(net::PacketInfo(-2, 0, big, 1));
   ASSERT_TRUE(PumpUntil(*world, [&] { return journal.packets.size() == 2; }));
   EXPECT_EQ(journal.packets[1]->CmdID, -2);
   EXPECT_EQ(*journal.packets[1]->PacketBytes, big);
@@ -151,7 +151,7 @@ TEST_F(WebClientUnitTest, AHostThatWouldChangeTheAddressIsAFailedResult) {
 }
 
 TEST_F(WebClientUnitTest, SendingWhileClosedSendsNothingAndCloseForgetsAll) {
-  unit->SendPacket(PacketInfo(1, 0, std::nullopt, 1));  // no client: nothing
+  unit->SendPacket(net::PacketInfo(1, 0, std::nullopt, 1));  // no client: nothing
   auto server = test::StartGameServer("echo");
   auto address = Address(server->port());
   ConnectTo(address);
@@ -159,7 +159,7 @@ TEST_F(WebClientUnitTest, SendingWhileClosedSendsNothingAndCloseForgetsAll) {
   unit->Close();
   EXPECT_FALSE(unit->isConnect());
   EXPECT_FALSE(address->ipUsed);
-  unit->SendPacket(PacketInfo(1, 0, std::nullopt, 1));
+  unit->SendPacket(net::PacketInfo(1, 0, std::nullopt, 1));
   test::PumpFrames(*world, 10);
   EXPECT_TRUE(journal.packets.empty());
   EXPECT_EQ(journal.losses, 0) << "a close of our own is no loss";

@@ -9,7 +9,7 @@ namespace quill {
 namespace {
 
 TEST(FastSafeQueue, FirstInFirstOutAndClear) {
-  FastSafeQueue<int> queue;
+  sockets::FastSafeQueue<int> queue;
   int out = 7;
   EXPECT_FALSE(queue.TryDequeue(out));
   EXPECT_EQ(out, 0) << "an empty poll gives the default value";
@@ -34,7 +34,7 @@ TEST(FastSafeQueue, FirstInFirstOutAndClear) {
 TEST(FastSafeQueue, ManyProducersOneConsumer) {
   constexpr int kProducers = 8;
   constexpr int kItems = 20000;
-  FastSafeQueue<std::pair<int, int>> queue;
+  sockets::FastSafeQueue<std::pair<int, int>> queue;
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&queue, p] {

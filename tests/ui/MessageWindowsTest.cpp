@@ -25,7 +25,7 @@ class MessageWindowsTest : public UiHost {
 };
 
 TEST_F(MessageWindowsTest, OnlyAMessageShowsTheDefaultTitleAndConfirmCloses) {
-  UIMessageBox* box = UIMessageBox::Show("网络连接失败", "", {}, {}, {});
+  ui::UIMessageBox* box = ui::UIMessageBox::Show("网络连接失败", "", {}, {}, {});
   Settle();
   EXPECT_EQ(box->Title->text(), "提示");
   EXPECT_EQ(box->Context->text(), "网络连接失败");
@@ -41,7 +41,7 @@ TEST_F(MessageWindowsTest, OnlyAMessageShowsTheDefaultTitleAndConfirmCloses) {
 
 TEST_F(MessageWindowsTest, CancelCallsOnlyTheCancelCallbackAndSecondClicksAreIgnored) {
   int sure = 0, cancel = 0;
-  UIMessageBox* box = UIMessageBox::Show(
+  ui::UIMessageBox* box = ui::UIMessageBox::Show(
       "确定要退出吗？", "退出", [&] { ++sure; }, [&] { ++cancel; }, {});
   Settle();
   EXPECT_EQ(box->Title->text(), "退出");
@@ -56,8 +56,8 @@ TEST_F(MessageWindowsTest, CancelCallsOnlyTheCancelCallbackAndSecondClicksAreIgn
 TEST_F(MessageWindowsTest, TheToggleReportsEachChangeAndConfirmTwiceCallsOnce) {
   std::vector<bool> states;
   int sure = 0;
-  UIMessageBox* box = UIMessageBox::Show(
-      "今日不再提示", UIMessageBox::kDefaultTitle, [&] { ++sure; }, {},
+  ui::UIMessageBox* box = ui::UIMessageBox::Show(
+      "今日不再提示", ui::UIMessageBox::kDefaultTitle, [&] { ++sure; }, {},
       [&](bool on) { states.push_back(on); });
   Settle();
   ASSERT_TRUE(box->Toggle_NotShow->gameObject()->activeSelf());
@@ -71,8 +71,8 @@ TEST_F(MessageWindowsTest, TheToggleReportsEachChangeAndConfirmTwiceCallsOnce) {
 
 TEST_F(MessageWindowsTest, EveryShowOpensAnotherBoxOnTop) {
   int first = 0, second = 0;
-  UIMessageBox::Show("one", "", [&] { ++first; }, {}, {});
-  UIMessageBox::Show("two", "", [&] { ++second; }, {}, {});
+  ui::UIMessageBox::Show("one", "", [&] { ++first; }, {}, {});
+  ui::UIMessageBox::Show("two", "", [&] { ++second; }, {}, {});
   Settle();
   events().Click(kSure);
   EXPECT_EQ(second, 1);
@@ -83,8 +83,8 @@ TEST_F(MessageWindowsTest, EveryShowOpensAnotherBoxOnTop) {
 }
 
 TEST_F(MessageWindowsTest, TwoNoticesAtOnceEachCloseAfterTwoSeconds) {
-  UISimpleMsg* a = UISimpleMsg::Show("金币不足");
-  UISimpleMsg* b = UISimpleMsg::Show("已复制");
+  ui::UISimpleMsg* a = ui::UISimpleMsg::Show("金币不足");
+  ui::UISimpleMsg* b = ui::UISimpleMsg::Show("已复制");
   EXPECT_EQ(a->TextMsgShow->text(), "金币不足");
   EXPECT_NE(a, b);
   Step(31);
@@ -95,11 +95,11 @@ TEST_F(MessageWindowsTest, TwoNoticesAtOnceEachCloseAfterTwoSeconds) {
 }
 
 TEST_F(MessageWindowsTest, BannerScrollsQueuedMessagesInOrderAndHides) {
-  UIWorldBannerMsg::AddMsg("first");
-  UIWorldBannerMsg::AddMsg("second");
-  UIWorldBannerMsg::AddMsg("third");
-  BannerState& state = BannerState::Instance();
-  engine::Text* label = state.m_TxtMsg.Get();
+  ui::UIWorldBannerMsg::AddMsg("first");
+  ui::UIWorldBannerMsg::AddMsg("second");
+  ui::UIWorldBannerMsg::AddMsg("third");
+  ui::BannerState& state = ui::BannerState::Instance();
+  engine::ui::Text* label = state.m_TxtMsg.Get();
   ASSERT_NE(label, nullptr);
   std::vector<std::string> shown{label->text()};
   for (int frame = 0; frame < 30 * 60 && state.isScrolling; ++frame) {
@@ -110,23 +110,23 @@ TEST_F(MessageWindowsTest, BannerScrollsQueuedMessagesInOrderAndHides) {
   EXPECT_EQ(shown, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_FALSE(state.isScrolling);
   EXPECT_FALSE(state.m_BannerMsg->gameObject()->activeSelf());
-  EXPECT_NE(WindowMgr::Instance().GetUIByName("UIWorldBannerMsg"), nullptr);
-  UIWorldBannerMsg::AddMsg("again");
+  EXPECT_NE(ui::WindowMgr::Instance().GetUIByName("UIWorldBannerMsg"), nullptr);
+  ui::UIWorldBannerMsg::AddMsg("again");
   EXPECT_TRUE(state.m_BannerMsg->gameObject()->activeSelf());
-  EXPECT_EQ(WindowMgr::Instance().lastGUID(), 1);  // the same banner window
+  EXPECT_EQ(ui::WindowMgr::Instance().lastGUID(), 1);  // the same banner window
 }
 
 TEST_F(MessageWindowsTest, APassLastsWidthPlus450OverTheSpeedAndLoopsRepeat) {
-  UIWorldBannerMsg::AddMsg("x");  // starts the banner; its label measures the text
-  BannerState& state = BannerState::Instance();
-  engine::Text* label = state.m_TxtMsg.Get();
+  ui::UIWorldBannerMsg::AddMsg("x");  // starts the banner; its label measures the text
+  ui::BannerState& state = ui::BannerState::Instance();
+  engine::ui::Text* label = state.m_TxtMsg.Get();
   label->SetText("一条跑马灯消息");
   float width = label->preferredWidth();
   float seconds = (width + 450) / 80;
   // Finish "x" first.
   while (state.isScrolling) Step();
-  UIWorldBannerMsg::SetBannerMsgLoop(2);
-  UIWorldBannerMsg::AddMsg("一条跑马灯消息");
+  ui::UIWorldBannerMsg::SetBannerMsgLoop(2);
+  ui::UIWorldBannerMsg::AddMsg("一条跑马灯消息");
   int frames = 0;
   while (state.isScrolling && frames < 100000) {
     Step();

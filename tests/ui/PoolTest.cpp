@@ -8,7 +8,7 @@ namespace quill::testing {
 namespace {
 
 using engine::GameObject;
-using P = SceneObjectPool;
+using P = resources::SceneObjectPool;
 
 class PoolTest : public UiHost {
  protected:

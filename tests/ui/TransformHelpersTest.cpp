@@ -18,8 +18,8 @@ class TransformHelpersTest : public UiHost {
   TransformHelpersTest() {
     GameObject* layer = GameObject::Find("Canvas/Main/WindowUI");
     GameObject* label = GameObject::Create("Label", layer);
-    label->AddComponent<engine::RectTransform>()->SetSizeDelta({200, 40});
-    label->AddComponent<engine::Text>();
+    label->AddComponent<engine::ui::RectTransform>()->SetSizeDelta({200, 40});
+    label->AddComponent<engine::ui::Text>();
     GameObject::Create("Plain");
   }
 };
@@ -64,7 +64,7 @@ TEST_F(TransformHelpersTest, DelayedCallsUseRealTimeAndTouchOverUiFollowsThePoin
   Step(16);
   EXPECT_EQ(Lua("return tostring(Fired)"), "true");
   EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "false");
-  GameObject::Find("Label")->AddComponent<engine::Image>();
+  GameObject::Find("Label")->AddComponent<engine::ui::Image>();
   events().PointerMove({640, 360});
   EXPECT_EQ(Lua("return tostring(GameUtils.IsInputTouchOverUI())"), "true");
   events().PointerMove({10, 10});
@@ -103,7 +103,7 @@ TEST_F(TransformHelpersTest, World2UILocalPositionProjectsThroughTheCameras) {
   eye->AddComponent<engine::Camera>()->SetFieldOfView(90);  // half height = distance
   // A spot on the canvas with its pivot at screen pixel (200, 100).
   auto* spot = GameObject::Create("Spot", GameObject::Find("Canvas/Main/WindowUI"))
-                   ->AddComponent<engine::RectTransform>();
+                   ->AddComponent<engine::ui::RectTransform>();
   spot->SetAnchorMin({0, 0});
   spot->SetAnchorMax({0, 0});
   spot->SetPivot({0, 0});
@@ -115,9 +115,9 @@ TEST_F(TransformHelpersTest, World2UILocalPositionProjectsThroughTheCameras) {
   auto* uiCamera = uiEye->AddComponent<engine::Camera>();
   uiCamera->SetOrthographic(true);
   uiCamera->SetOrthographicSize(360);
-  WindowMgr::Instance().UICamera = uiCamera;
+  ui::WindowMgr::Instance().UICamera = uiCamera;
   GameObject* board = GameObject::Create("Board");
-  board->AddComponent<engine::RectTransform>();
+  board->AddComponent<engine::ui::RectTransform>();
   board->transform()->SetPosition({100, 50, 5});
   struct Case {
     const char* rect;
@@ -157,13 +157,13 @@ TEST_F(TransformHelpersTest, TheWindowManagerTakesTheScenesMainCamera) {
   GameObject::Create("Spare Camera")->AddComponent<engine::Camera>();
   auto* camera = GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
   camera->SetMain(true);
-  EXPECT_EQ(WindowMgr::Instance().UICamera.Get(), camera);
+  EXPECT_EQ(ui::WindowMgr::Instance().UICamera.Get(), camera);
   EXPECT_EQ(Lua("return tostring(WindowMgr.Instance.UICamera == Camera.main)"), "true");
   EXPECT_EQ(Lua("local spare = GameObject.Find('Spare Camera'):GetComponent('Camera') "
                 "spare.fieldOfView = 30 WindowMgr.Instance.UICamera = spare "
                 "return WindowMgr.Instance.UICamera.fieldOfView"),
             "30");
-  EXPECT_NE(WindowMgr::Instance().UICamera.Get(), camera);
+  EXPECT_NE(ui::WindowMgr::Instance().UICamera.Get(), camera);
 }
 
 }  // namespace

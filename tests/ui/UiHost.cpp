@@ -14,8 +14,8 @@
 namespace quill::testing {
 
 namespace {
-engine::RectTransform* Stretched(engine::GameObject* parent, const std::string& name) {
-  auto* rect = engine::GameObject::Create(name, parent)->AddComponent<engine::RectTransform>();
+engine::ui::RectTransform* Stretched(engine::GameObject* parent, const std::string& name) {
+  auto* rect = engine::GameObject::Create(name, parent)->AddComponent<engine::ui::RectTransform>();
   rect->SetAnchorMin({0, 0});
   rect->SetAnchorMax({1, 1});
   rect->SetSizeDelta({0, 0});
@@ -26,19 +26,19 @@ engine::RectTransform* Stretched(engine::GameObject* parent, const std::string& 
 
 UiHost::UiHost() {
   engine::GameObject* canvas = engine::GameObject::Create("Canvas");
-  canvas->AddComponent<engine::RectTransform>();
-  canvas->AddComponent<engine::Canvas>();
-  canvas->AddComponent<engine::CanvasScaler>();
+  canvas->AddComponent<engine::ui::RectTransform>();
+  canvas->AddComponent<engine::ui::Canvas>();
+  canvas->AddComponent<engine::ui::CanvasScaler>();
   engine::GameObject* main = Stretched(canvas, "Main")->gameObject();
-  for (std::string_view layer : kUITypeNames) Stretched(main, std::string(layer));
+  for (std::string_view layer : ui::kUITypeNames) Stretched(main, std::string(layer));
   WriteScript("Utils/ViewUtils",
               "local V = {} function V.New() return {kind = 'views'} end return V");
-  LuaManager::Instance()->InitStart();
-  WindowEvents::Instance().opened = [this](engine::Component* c) {
-    opened.push_back(static_cast<UIWindowBehaviour*>(c)->UIPath);
+  host::LuaManager::Instance()->InitStart();
+  ui::WindowEvents::Instance().opened = [this](engine::Component* c) {
+    opened.push_back(static_cast<ui::UIWindowBehaviour*>(c)->UIPath);
   };
-  WindowEvents::Instance().closed = [this](engine::Component* c) {
-    closed.push_back(static_cast<UIWindowBehaviour*>(c)->UIPath);
+  ui::WindowEvents::Instance().closed = [this](engine::Component* c) {
+    closed.push_back(static_cast<ui::UIWindowBehaviour*>(c)->UIPath);
   };
 }
 
@@ -69,7 +69,7 @@ void UiHost::UseHostTemplates() {
 }
 
 std::string UiHost::Lua(const std::string& code) {
-  auto results = LuaManager::Instance()->GetLuaState()->DoString(code, "=test");
+  auto results = host::LuaManager::Instance()->GetLuaState()->DoString(code, "=test");
   return results.empty() || results[0].IsNil() ? std::string() : results[0].ToString();
 }
 

@@ -29,7 +29,7 @@ class UiHost : public HostFixture {
   void UseHostTemplates();
   // Runs Lua in the host's state; the first result as a string ("" for none).
   std::string Lua(const std::string& code);
-  engine::EventSystem& events() { return engine::EventSystem::Instance(); }
+  engine::ui::EventSystem& events() { return engine::ui::EventSystem::Instance(); }
   void ClickCentre() { events().Click({640, 360}); }
 
   std::vector<std::string> opened;

@@ -19,12 +19,12 @@ namespace quill::testing {
 namespace {
 
 using engine::GameObject;
-using engine::RectTransform;
+using engine::ui::RectTransform;
 
 class WidgetsTest : public UiHost {
  protected:
   GameObject* Layer() { return GameObject::Find("Canvas/Main/WindowUI"); }
-  RectTransform* Box(const std::string& name, float w, float h) {
+  engine::ui::RectTransform* Box(const std::string& name, float w, float h) {
     auto* rect = GameObject::Create(name, Layer())->AddComponent<RectTransform>();
     rect->SetSizeDelta({w, h});
     return rect;
@@ -42,8 +42,8 @@ class WidgetsTest : public UiHost {
 };
 
 TEST_F(WidgetsTest, ToggleSetActiveFollowsTheToggleUnlessInverted) {
-  auto* plain = Box("Plain", 10, 10)->gameObject()->AddComponent<ToggleSetActive>();
-  auto* inverted = Box("Inverted", 10, 10)->gameObject()->AddComponent<ToggleSetActive>();
+  auto* plain = Box("Plain", 10, 10)->gameObject()->AddComponent<ui::ToggleSetActive>();
+  auto* inverted = Box("Inverted", 10, 10)->gameObject()->AddComponent<ui::ToggleSetActive>();
   inverted->InvertValue = true;
   plain->OnToggleChange(false);
   inverted->OnToggleChange(true);
@@ -54,30 +54,30 @@ TEST_F(WidgetsTest, ToggleSetActiveFollowsTheToggleUnlessInverted) {
 }
 
 TEST_F(WidgetsTest, EventTriggerListenerGetAddsOnceAndForwardsEvents) {
-  RectTransform* rect = Box("Area", 200, 200);
-  rect->gameObject()->AddComponent<EmptyRaycast>();
-  EventTriggerListener* listener = EventTriggerListener::Get(rect->gameObject());
-  EXPECT_EQ(EventTriggerListener::Get(rect->gameObject()), listener);
-  EXPECT_EQ(rect->gameObject()->GetComponents<EventTriggerListener>().size(), 1u);
+  engine::ui::RectTransform* rect = Box("Area", 200, 200);
+  rect->gameObject()->AddComponent<ui::EmptyRaycast>();
+  ui::EventTriggerListener* listener = ui::EventTriggerListener::Get(rect->gameObject());
+  EXPECT_EQ(ui::EventTriggerListener::Get(rect->gameObject()), listener);
+  EXPECT_EQ(rect->gameObject()->GetComponents<ui::EventTriggerListener>().size(), 1u);
   std::vector<std::string> seen;
-  listener->onDown = [&](engine::PointerEventData*) { seen.push_back("down"); };
-  listener->onClick = [&](engine::PointerEventData* e) {
+  listener->onDown = [&](engine::ui::PointerEventData*) { seen.push_back("down"); };
+  listener->onClick = [&](engine::ui::PointerEventData* e) {
     seen.push_back("click at " + std::to_string(static_cast<int>(e->position.x)));
   };
-  listener->onSelect = [&](engine::BaseEventData*) { seen.push_back("select"); };
-  listener->onUpdateSelect = [&](engine::BaseEventData*) { seen.push_back("update"); };
+  listener->onSelect = [&](engine::ui::BaseEventData*) { seen.push_back("select"); };
+  listener->onUpdateSelect = [&](engine::ui::BaseEventData*) { seen.push_back("update"); };
   events().Click({640, 360});
   Step();
   EXPECT_EQ(seen, (std::vector<std::string>{"select", "down", "click at 640", "update"}));
 }
 
 TEST_F(WidgetsTest, EmptyRaycastDrawsNothingAndBlocksWhatLiesUnder) {
-  RectTransform* under = Box("Under", 100, 100);
-  under->gameObject()->AddComponent<engine::Image>();
-  auto* button = under->gameObject()->AddComponent<engine::Button>();
+  engine::ui::RectTransform* under = Box("Under", 100, 100);
+  under->gameObject()->AddComponent<engine::ui::Image>();
+  auto* button = under->gameObject()->AddComponent<engine::ui::Button>();
   int clicks = 0;
   button->onClick().AddListener([&] { ++clicks; });
-  auto* veil = Box("Veil", 1280, 720)->gameObject()->AddComponent<EmptyRaycast>();
+  auto* veil = Box("Veil", 1280, 720)->gameObject()->AddComponent<ui::EmptyRaycast>();
   EXPECT_EQ(veil->mesh().vertexCount(), 0u);
   events().Click({640, 360});
   EXPECT_EQ(clicks, 0);
@@ -92,12 +92,12 @@ TEST_F(WidgetsTest, KeyboardResultIsCutToTheLengthInCharacters) {
     std::string typed, expected;
   } cases[] = {{5, "abcdefgh", "abcde"}, {5, "", ""}, {3, "一二三四五", "一二三"}, {0, "abc", ""}};
   for (const Case& c : cases) {
-    RectTransform* rect = Box("Name", 200, 40);
-    auto* label = rect->gameObject()->AddComponent<engine::Text>();
-    auto* edit = rect->gameObject()->AddComponent<NetTouchScreenKeyboard>();
+    engine::ui::RectTransform* rect = Box("Name", 200, 40);
+    auto* label = rect->gameObject()->AddComponent<engine::ui::Text>();
+    auto* edit = rect->gameObject()->AddComponent<ui::NetTouchScreenKeyboard>();
     std::vector<std::string> results;
     edit->OnKeyboard(label, "old", c.length, [&](std::string s) { results.push_back(s); });
-    auto keyboard = engine::TouchScreenKeyboard::Current();
+    auto keyboard = engine::ui::TouchScreenKeyboard::Current();
     ASSERT_TRUE(keyboard);
     EXPECT_EQ(keyboard->text(), "old");
     keyboard->SetText(c.typed);
@@ -112,39 +112,39 @@ TEST_F(WidgetsTest, KeyboardResultIsCutToTheLengthInCharacters) {
 }
 
 TEST_F(WidgetsTest, AKeyboardResultForADestroyedLabelIsNotDelivered) {
-  RectTransform* rect = Box("Name", 200, 40);
+  engine::ui::RectTransform* rect = Box("Name", 200, 40);
   GameObject* labelObject = GameObject::Create("Label", rect->gameObject());
-  auto* label = labelObject->AddComponent<engine::Text>();
-  auto* edit = rect->gameObject()->AddComponent<NetTouchScreenKeyboard>();
+  auto* label = labelObject->AddComponent<engine::ui::Text>();
+  auto* edit = rect->gameObject()->AddComponent<ui::NetTouchScreenKeyboard>();
   int delivered = 0;
   edit->OnKeyboard(label, "", 5, [&](std::string) { ++delivered; });
   engine::DestroyImmediate(labelObject);
-  engine::TouchScreenKeyboard::Current()->Finish();
+  engine::ui::TouchScreenKeyboard::Current()->Finish();
   Step(2);
   EXPECT_EQ(delivered, 0);
 }
 
 TEST_F(WidgetsTest, ContentSizeFitterMaxBoundsThePreferredSize) {
   struct Case {
-    engine::ContentSizeFitter::FitMode mode;
+    engine::ui::ContentSizeFitter::FitMode mode;
     float max;
     int content;
     float expected;
   } cases[] = {
-      {engine::ContentSizeFitter::FitMode::PreferredSize, 300, 450, 300},
-      {engine::ContentSizeFitter::FitMode::PreferredSize, 300, 200, 200},
-      {engine::ContentSizeFitter::FitMode::PreferredSize, 0, 450, 450},
-      {engine::ContentSizeFitter::FitMode::Unconstrained, 300, 450, 450},
+      {engine::ui::ContentSizeFitter::FitMode::PreferredSize, 300, 450, 300},
+      {engine::ui::ContentSizeFitter::FitMode::PreferredSize, 300, 200, 200},
+      {engine::ui::ContentSizeFitter::FitMode::PreferredSize, 0, 450, 450},
+      {engine::ui::ContentSizeFitter::FitMode::Unconstrained, 300, 450, 450},
   };
   for (const Case& c : cases) {
-    RectTransform* rect = Box("Fit", 10, 10);
-    rect->gameObject()->AddComponent<engine::Image>()->SetSprite(SpriteOf(c.content, 30));
-    auto* fitter = rect->gameObject()->AddComponent<ContentSizeFitterMax>();
+    engine::ui::RectTransform* rect = Box("Fit", 10, 10);
+    rect->gameObject()->AddComponent<engine::ui::Image>()->SetSprite(SpriteOf(c.content, 30));
+    auto* fitter = rect->gameObject()->AddComponent<ui::ContentSizeFitterMax>();
     fitter->horizontalFit = c.mode;
     fitter->SetMaxWidth(c.max);
     fitter->Apply();
     // The unconstrained mode leaves the rectangle alone but still reports the preferred size.
-    float width = c.mode == engine::ContentSizeFitter::FitMode::Unconstrained
+    float width = c.mode == engine::ui::ContentSizeFitter::FitMode::Unconstrained
                       ? fitter->SizeFor(0, c.mode)
                       : rect->size().x;
     EXPECT_FLOAT_EQ(width, c.expected) << c.max << " " << c.content;
@@ -153,7 +153,7 @@ TEST_F(WidgetsTest, ContentSizeFitterMaxBoundsThePreferredSize) {
 }
 
 TEST_F(WidgetsTest, BackgroundsCoverTheCanvasWithoutDistortion) {
-  ScreenRatioInfo::Set();  // 1280 x 720: canvas 1280 x 720, ratio 1.7778
+  ui::ScreenRatioInfo::Set();  // 1280 x 720: canvas 1280 x 720, ratio 1.7778
   struct Case {
     int w, h;
     bool hasSprite, justFullScreen;
@@ -166,11 +166,11 @@ TEST_F(WidgetsTest, BackgroundsCoverTheCanvasWithoutDistortion) {
   };
   for (const Case& c : cases) {
     GameObject* o = GameObject::Create("Bg", Layer());
-    auto* rect = o->AddComponent<RectTransform>();
-    auto* image = o->AddComponent<engine::Image>();
+    auto* rect = o->AddComponent<engine::ui::RectTransform>();
+    auto* image = o->AddComponent<engine::ui::Image>();
     if (c.hasSprite) image->SetSprite(SpriteOf(c.w, c.h));
     o->SetActive(false);
-    auto* bg = o->AddComponent<UIBackGroundSet>();
+    auto* bg = o->AddComponent<ui::UIBackGroundSet>();
     bg->JustFullScreen = c.justFullScreen;
     o->SetActive(true);  // created now, as a template's copy would be
     EXPECT_FLOAT_EQ(rect->size().x, c.width) << c.w << "x" << c.h;
@@ -178,23 +178,23 @@ TEST_F(WidgetsTest, BackgroundsCoverTheCanvasWithoutDistortion) {
     engine::DestroyImmediate(o);
   }
   GameObject* bare = GameObject::Create("NoImage", Layer());
-  bare->AddComponent<UIBackGroundSet>();
+  bare->AddComponent<ui::UIBackGroundSet>();
   Step();
-  EXPECT_EQ(bare->GetComponent<UIBackGroundSet>(), nullptr);
+  EXPECT_EQ(bare->GetComponent<ui::UIBackGroundSet>(), nullptr);
 }
 
 TEST_F(WidgetsTest, TheGestureSwitchDecidesWhetherGesturesOverUiCount) {
-  Box("Panel", 400, 400)->gameObject()->AddComponent<engine::Image>();
-  auto& gestures = engine::Gestures::Instance();
+  Box("Panel", 400, 400)->gameObject()->AddComponent<engine::ui::Image>();
+  auto& gestures = engine::ui::Gestures::Instance();
   events().Click({100, 100});             // away from the UI: a tap
   events().Drag({640, 360}, {900, 360});  // over the UI: ignored
   ASSERT_EQ(gestures.recognised().size(), 1u);
-  EXPECT_EQ(gestures.recognised()[0].kind, engine::Gesture::Kind::Tap);
-  auto* compat = Box("Compat", 1, 1)->gameObject()->AddComponent<UICompatibility>();
+  EXPECT_EQ(gestures.recognised()[0].kind, engine::ui::Gesture::Kind::Tap);
+  auto* compat = Box("Compat", 1, 1)->gameObject()->AddComponent<ui::UICompatibility>();
   compat->InvokeMessage("SetCompatibility", "true");
   events().Drag({640, 360}, {900, 360});
   ASSERT_EQ(gestures.recognised().size(), 2u);
-  EXPECT_EQ(gestures.recognised()[1].kind, engine::Gesture::Kind::Swipe);
+  EXPECT_EQ(gestures.recognised()[1].kind, engine::ui::Gesture::Kind::Swipe);
 }
 
 }  // namespace

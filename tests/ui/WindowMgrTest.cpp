@@ -15,7 +15,7 @@ using engine::LogLevel;
 
 class WindowMgrTest : public UiHost {
  protected:
-  WindowMgr& windows() { return WindowMgr::Instance(); }
+  ui::WindowMgr& windows() { return ui::WindowMgr::Instance(); }
 };
 
 TEST_F(WindowMgrTest, GuidsStartAtOneAndSkipTheLargestValue) {
@@ -30,9 +30,9 @@ TEST_F(WindowMgrTest, GuidsStartAtOneAndSkipTheLargestValue) {
 
 TEST_F(WindowMgrTest, OnlyOneReusesAHiddenWindowWithoutASecondOpen) {
   WriteWindow("A");
-  UIWindowBehaviour* first = windows().CreateUIByName("A");
+  ui::UIWindowBehaviour* first = windows().CreateUIByName("A");
   first->gameObject()->SetActive(false);
-  UIWindowBehaviour* again = windows().CreateUIByName("A");
+  ui::UIWindowBehaviour* again = windows().CreateUIByName("A");
   EXPECT_EQ(again, first);
   EXPECT_TRUE(first->gameObject()->activeSelf());
   EXPECT_EQ(opened, std::vector<std::string>{"UI/A"});
@@ -67,7 +67,7 @@ TEST_F(WindowMgrTest, CloseAllSparesBannersUnlessAskedAndNeverClosesTipsOrLoadin
 
 TEST_F(WindowMgrTest, CloseIsOnceAndAClickOnAClosedWindowDoesNothing) {
   WriteWindow("A");
-  UIWindowBehaviour* w = windows().CreateUIByName("A");
+  ui::UIWindowBehaviour* w = windows().CreateUIByName("A");
   std::int64_t guid = w->GUID;
   windows().Close(guid);
   windows().Close(guid);
@@ -95,14 +95,14 @@ TEST_F(WindowMgrTest, ScreenRatioAdaptation) {
   };
   for (const RatioCase& c : cases) {
     world->SetScreenSize(c.width, c.height);
-    ScreenRatioInfo::Instance().ScreenPxOffset = c.offsetPx;
+    ui::ScreenRatioInfo::Instance().ScreenPxOffset = c.offsetPx;
     windows().SetScreenRatio(true);
-    const ScreenRatioInfo& info = ScreenRatioInfo::Instance();
+    const ui::ScreenRatioInfo& info = ui::ScreenRatioInfo::Instance();
     EXPECT_EQ(info.CanvasMatchWidth, c.matchWidth) << c.width;
     EXPECT_NEAR(info.CanvasRealWidth, c.canvasWidth, 0.01f) << c.width;
     EXPECT_NEAR(info.CanvasRealHeight, c.canvasHeight, 0.01f) << c.width;
     EXPECT_NEAR(info.CanvasScaleToScreen, c.scale, 1e-4f) << c.width;
-    auto* scaler = windows().CanvasTrans->gameObject()->GetComponent<engine::CanvasScaler>();
+    auto* scaler = windows().CanvasTrans->gameObject()->GetComponent<engine::ui::CanvasScaler>();
     EXPECT_EQ(scaler->matchWidthOrHeight(), c.matchWidth ? 0.0f : 1.0f);
     if (!c.matchWidth) {
       EXPECT_NEAR(windows().UIMain->offsetMin().x, c.inset, 0.01f);
@@ -110,7 +110,7 @@ TEST_F(WindowMgrTest, ScreenRatioAdaptation) {
     }
   }
   // Without reset, a second call changes nothing.
-  ScreenRatioInfo::Instance().ScreenPxOffset = 300;
+  ui::ScreenRatioInfo::Instance().ScreenPxOffset = 300;
   world->SetScreenSize(2340, 1080);
   windows().SetScreenRatio();
   EXPECT_NEAR(windows().UIMain->offsetMin().x, 0, 0.01f);
@@ -126,7 +126,7 @@ TEST_F(WindowMgrTest, BadTemplatesGiveClearErrorsAndRegisterNothing) {
   EXPECT_EQ(engine::GameObject::Find("Far(Clone)"), nullptr);
   // A template without a window component gets one, without a script.
   WriteTemplate("Bare", R"({"name": "Bare", "components": [{"type": "RectTransform"}]})");
-  UIWindowBehaviour* bare = windows().CreateUIByName("Bare");
+  ui::UIWindowBehaviour* bare = windows().CreateUIByName("Bare");
   ASSERT_NE(bare, nullptr);
   EXPECT_FALSE(bare->UITable.Valid());
   EXPECT_EQ(bare->UIType, 1);
@@ -134,9 +134,9 @@ TEST_F(WindowMgrTest, BadTemplatesGiveClearErrorsAndRegisterNothing) {
 
 TEST_F(WindowMgrTest, WithoutAUiRootTheManagerCannotBeMade) {
   engine::DestroyImmediate(engine::GameObject::Find("Canvas"));
-  EXPECT_THROW(WindowMgr::Instance(), std::runtime_error);
+  EXPECT_THROW(ui::WindowMgr::Instance(), std::runtime_error);
   EXPECT_TRUE(Logged(LogLevel::Error, "UIRoot not found"));
-  EXPECT_THROW(WindowMgr::Instance(), std::runtime_error);  // tried again, not stuck
+  EXPECT_THROW(ui::WindowMgr::Instance(), std::runtime_error);  // tried again, not stuck
 }
 
 }  // namespace

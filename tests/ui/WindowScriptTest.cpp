@@ -36,7 +36,7 @@ class WindowScriptTest : public UiHost {
 TEST_F(WindowScriptTest, LifecycleReachesTheScriptInOrderWithGuidAfterAwake) {
   WriteScript("UI/Lobby", kRecordingModule);
   WriteWindow("Lobby", 1, "Lobby");
-  UIWindowBehaviour* w = WindowMgr::Instance().CreateUIByName("Lobby");
+  ui::UIWindowBehaviour* w = ui::WindowMgr::Instance().CreateUIByName("Lobby");
   EXPECT_EQ(w->LuaName, "UI/Lobby");
   Step();
   w->gameObject()->SetActive(false);
@@ -50,15 +50,15 @@ TEST_F(WindowScriptTest, ModulesWithAndWithoutNewAndNamesWithAPath) {
   WriteScript("Other/Own", kRecordingModule);
   WriteWindow("Shared", 1, "Shared");
   WriteWindow("Own", 1, "Other/Own");
-  auto& windows = WindowMgr::Instance();
-  UIWindowBehaviour* a = windows.CreateUIByName("Shared", false);
-  UIWindowBehaviour* b = windows.CreateUIByName("Shared", false);
+  auto& windows = ui::WindowMgr::Instance();
+  ui::UIWindowBehaviour* a = windows.CreateUIByName("Shared", false);
+  ui::UIWindowBehaviour* b = windows.CreateUIByName("Shared", false);
   EXPECT_TRUE(
       Logged(LogLevel::Warning, "UI Lua not has new() function, will use the default table"));
   EXPECT_TRUE(a->UITable == b->UITable);
   EXPECT_EQ(Lua("return require('UI/Shared').count"), "2");
-  UIWindowBehaviour* c = windows.CreateUIByName("Own", false);
-  UIWindowBehaviour* d = windows.CreateUIByName("Own", false);
+  ui::UIWindowBehaviour* c = windows.CreateUIByName("Own", false);
+  ui::UIWindowBehaviour* d = windows.CreateUIByName("Own", false);
   EXPECT_EQ(c->LuaName, "Other/Own");
   EXPECT_FALSE(c->UITable == d->UITable);
 }
@@ -68,11 +68,11 @@ TEST_F(WindowScriptTest, BadModulesAreLoggedWithTheirPlaceAndTheWindowLivesOn) {
   WriteScript("UI/NoTable", "local M = {} function M.New() return nil end return M");
   WriteWindow("Raises", 1, "Raises");
   WriteWindow("NoTable", 1, "NoTable");
-  auto& windows = WindowMgr::Instance();
-  UIWindowBehaviour* raises = windows.CreateUIByName("Raises");
+  auto& windows = ui::WindowMgr::Instance();
+  ui::UIWindowBehaviour* raises = windows.CreateUIByName("Raises");
   ASSERT_NE(raises, nullptr);
   EXPECT_TRUE(Logged(LogLevel::Error, "UI/Raises.lua:1: broken awake")) << log->Text();
-  UIWindowBehaviour* none = windows.CreateUIByName("NoTable");
+  ui::UIWindowBehaviour* none = windows.CreateUIByName("NoTable");
   EXPECT_TRUE(Logged(LogLevel::Error, "UI Lua must return uiTable"));
   EXPECT_FALSE(none->UITable.Valid());
   EXPECT_EQ(windows.openCount(), 2u);
@@ -96,7 +96,7 @@ TEST_F(WindowScriptTest, AClickHandlerThatRemovesItselfLetsTheNextOneRun) {
     return M
   )");
   WriteWindow("Clicks", 1, "Clicks");
-  UIWindowBehaviour* w = WindowMgr::Instance().CreateUIByName("Clicks");
+  ui::UIWindowBehaviour* w = ui::WindowMgr::Instance().CreateUIByName("Clicks");
   ClickCentre();
   ClickCentre();
   EXPECT_EQ(Lua("return table.concat(Seen, ', ')"), "first Ok, second, second");
@@ -116,7 +116,7 @@ TEST_F(WindowScriptTest, OnDestroyRunsAfterTheClickRegistrationsAreReleased) {
     return M
   )");
   WriteWindow("Gone", 1, "Gone");
-  UIWindowBehaviour* w = WindowMgr::Instance().CreateUIByName("Gone");
+  ui::UIWindowBehaviour* w = ui::WindowMgr::Instance().CreateUIByName("Gone");
   EXPECT_EQ(w->ClickCallCount(w->transform()->Find("Ok")->gameObject()), 1u);
   w->DoClose();
   Step();
@@ -125,8 +125,8 @@ TEST_F(WindowScriptTest, OnDestroyRunsAfterTheClickRegistrationsAreReleased) {
 
 TEST_F(WindowScriptTest, AddClickOnAnObjectWithoutAButtonWarns) {
   WriteWindow("Plain");
-  UIWindowBehaviour* w = WindowMgr::Instance().CreateUIByName("Plain");
-  lua::Function f = LuaManager::Instance()
+  ui::UIWindowBehaviour* w = ui::WindowMgr::Instance().CreateUIByName("Plain");
+  lua::Function f = host::LuaManager::Instance()
                         ->GetLuaState()
                         ->DoString("return function() end")[0]
                         .As<lua::Function>();
@@ -145,9 +145,9 @@ TEST_F(WindowScriptTest, UButtonCoolDownAndLongPressRunOnUnscaledTime) {
     "children": [{"name": "Ok", "components": [
       {"type": "RectTransform", "fields": {"sizeDelta": [100, 40]}},
       {"type": "Image"}, {"type": "UButton"}]}]})");
-  UIWindowBehaviour* w = WindowMgr::Instance().CreateUIByName("Held");
+  ui::UIWindowBehaviour* w = ui::WindowMgr::Instance().CreateUIByName("Held");
   world->time().timeScale = 0;  // a paused game: the button still keeps real time
-  auto* button = w->transform()->Find("Ok")->gameObject()->GetComponent<UButton>();
+  auto* button = w->transform()->Find("Ok")->gameObject()->GetComponent<ui::UButton>();
   int clicks = 0, downs = 0, ups = 0, longs = 0;
   button->onClick().AddListener([&] { ++clicks; });
   button->SetCallback([&] { ++downs; }, [&] { ++ups; }, [&] { ++longs; });

@@ -6,7 +6,7 @@ namespace quill::web {
 namespace {
 
 std::string Decoded(std::string_view text) {
-  const auto bytes = Base64Decode(text);
+  const auto bytes = base::Base64Decode(text);
   return bytes ? std::string(bytes->begin(), bytes->end()) : "<refused>";
 }
 
@@ -15,10 +15,10 @@ TEST(Base64, RoundTripsEveryTailLength) {
   for (std::size_t n = 0; n <= text.size(); ++n) {
     const std::string part = text.substr(0, n);
     const auto* data = reinterpret_cast<const std::uint8_t*>(part.data());
-    EXPECT_EQ(Decoded(Base64Encode(data, part.size())), part) << n;
+    EXPECT_EQ(Decoded(base::Base64Encode(data, part.size())), part) << n;
   }
-  EXPECT_EQ(Base64Encode(reinterpret_cast<const std::uint8_t*>("any"), 3), "YW55");
-  EXPECT_EQ(Base64Encode(reinterpret_cast<const std::uint8_t*>("an"), 2), "YW4=");
+  EXPECT_EQ(base::Base64Encode(reinterpret_cast<const std::uint8_t*>("any"), 3), "YW55");
+  EXPECT_EQ(base::Base64Encode(reinterpret_cast<const std::uint8_t*>("an"), 2), "YW4=");
 }
 
 TEST(Base64, RefusesWhatIsNotBase64) {

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const CryptoHelper kCrypto("0123456789abcdef", "fedcba9876543210", "signsalt123");
+const base::CryptoHelper kCrypto("0123456789abcdef", "fedcba9876543210", "signsalt123");
 const std::string kKey = "0123456789abcdef";
 
 // Runs a fixed openssl command line (no outside text in it) and returns its output.
@@ -35,8 +35,8 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-Bytes B(std::string_view s) {
-  return Bytes(s.begin(), s.end());
+base::Bytes B(std::string_view s) {
+  return base::Bytes(s.begin(), s.end());
 }
 
 // The known answers come from tests/web/known_answers.sh (the openssl command line).
@@ -48,7 +48,7 @@ TEST(CryptoHelperAes, MatchesTheOpensslCommandLine) {
 
 TEST(CryptoHelperAes, AlwaysPadsAWholeBlock) {
   for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u}) {
-    const auto cipher = kCrypto.AesEncrypt(Bytes(n, 0x41), kKey);
+    const auto cipher = kCrypto.AesEncrypt(base::Bytes(n, 0x41), kKey);
     ASSERT_TRUE(cipher);
     EXPECT_EQ(cipher->size(), 16 * (n / 16 + 1)) << n;
   }
@@ -63,44 +63,44 @@ TEST(CryptoHelperAes, RoundTripsAnyText) {
 }
 
 TEST(CryptoHelperAes, FailuresAreEmpty) {
-  const Bytes cipher = *kCrypto.AesEncrypt(B("Quill host"), kKey);
-  Bytes wrongPadding = cipher;
+  const base::Bytes cipher = *kCrypto.AesEncrypt(B("Quill host"), kKey);
+  base::Bytes wrongPadding = cipher;
   wrongPadding.back() ^= 0x10;  // CFB: the last plain byte flips with it, 6 becomes 22
-  Bytes shortBlock(cipher.begin(), cipher.end() - 1);
+  base::Bytes shortBlock(cipher.begin(), cipher.end() - 1);
   EXPECT_FALSE(kCrypto.AesDecrypt(wrongPadding, kKey));
   EXPECT_FALSE(kCrypto.AesDecrypt(shortBlock, kKey));
-  EXPECT_FALSE(kCrypto.AesDecrypt(Bytes{}, kKey));
+  EXPECT_FALSE(kCrypto.AesDecrypt(base::Bytes{}, kKey));
   EXPECT_EQ(kCrypto.AesDecrypt("not base64!", kKey), "");
-  EXPECT_EQ(kCrypto.AesDecrypt(Base64Encode(wrongPadding), kKey), "");
+  EXPECT_EQ(kCrypto.AesDecrypt(base::Base64Encode(wrongPadding), kKey), "");
   EXPECT_EQ(kCrypto.AesEncrypt("text", "short key"), "");
-  const CryptoHelper badIv("0123456789abcdef", "iv", "");
+  const base::CryptoHelper badIv("0123456789abcdef", "iv", "");
   EXPECT_FALSE(badIv.AesEncrypt(B("text"), kKey));
 }
 
 TEST(CryptoHelperMd5, LowercaseHexOfTheBytes) {
-  EXPECT_EQ(CryptoHelper::Md5Encrypt(""), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(CryptoHelper::Md5Encrypt("abc"), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(CryptoHelper::Md5Encrypt(B("abc")), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(CryptoHelper::Md5Encrypt("中文"), "a7bac2239fcdcb3a067903d8077c4a07");
+  EXPECT_EQ(base::CryptoHelper::Md5Encrypt(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(base::CryptoHelper::Md5Encrypt("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(base::CryptoHelper::Md5Encrypt(B("abc")), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(base::CryptoHelper::Md5Encrypt("中文"), "a7bac2239fcdcb3a067903d8077c4a07");
 }
 
 TEST(CryptoHelperRsa, GeneratedPairsCarryOneBlockOf53Bytes) {
   std::string pub;
   std::string priv;
-  ASSERT_TRUE(CryptoHelper::GetRsaKey(pub, priv));
+  ASSERT_TRUE(base::CryptoHelper::GetRsaKey(pub, priv));
   const std::string text32(32, 'x');
-  const std::string cipher = CryptoHelper::RsaEncrypt(text32, pub);
+  const std::string cipher = base::CryptoHelper::RsaEncrypt(text32, pub);
   ASSERT_FALSE(cipher.empty());
-  EXPECT_EQ(Base64Decode(cipher)->size(), 64u);
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(cipher, priv), text32);
-  EXPECT_TRUE(CryptoHelper::RsaEncrypts(Bytes(53, 7), pub));
-  EXPECT_FALSE(CryptoHelper::RsaEncrypts(Bytes(54, 7), pub));
-  EXPECT_EQ(CryptoHelper::RsaEncrypt(std::string(60, 'x'), pub), "");
+  EXPECT_EQ(base::Base64Decode(cipher)->size(), 64u);
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(cipher, priv), text32);
+  EXPECT_TRUE(base::CryptoHelper::RsaEncrypts(base::Bytes(53, 7), pub));
+  EXPECT_FALSE(base::CryptoHelper::RsaEncrypts(base::Bytes(54, 7), pub));
+  EXPECT_EQ(base::CryptoHelper::RsaEncrypt(std::string(60, 'x'), pub), "");
   // Keys swapped, or garbage, are failures, not crashes.
-  EXPECT_EQ(CryptoHelper::RsaEncrypt("x", priv), "");
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(cipher, pub), "");
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(cipher, "AAAA"), "");
-  EXPECT_EQ(CryptoHelper::RsaDecrypt("AAAA", priv), "");
+  EXPECT_EQ(base::CryptoHelper::RsaEncrypt("x", priv), "");
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(cipher, pub), "");
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(cipher, "AAAA"), "");
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt("AAAA", priv), "");
 }
 
 class CryptoHelperOpenssl : public ::testing::Test {
@@ -125,7 +125,7 @@ class CryptoHelperOpenssl : public ::testing::Test {
 TEST_F(CryptoHelperOpenssl, KeysFromGenpkeyWorkBothWays) {
   const std::string pub = Text("pub.der");
   const std::string priv = Text("priv.der");
-  const std::string cipher = CryptoHelper::RsaEncrypt("password 中", pub);
+  const std::string cipher = base::CryptoHelper::RsaEncrypt("password 中", pub);
   ASSERT_FALSE(cipher.empty());
   std::ofstream((dir_ / "c.b64").string()) << cipher;
   const std::string plain = Shell("cd " + dir_.string() +
@@ -139,15 +139,15 @@ TEST_F(CryptoHelperOpenssl, KeysFromGenpkeyWorkBothWays) {
   std::ifstream in((dir_ / "t.b64").string());
   std::stringstream token;
   token << in.rdbuf();
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(token.str(), priv), "token");
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(token.str(), priv), "token");
 }
 
 TEST_F(CryptoHelperOpenssl, APkcs1PrivateKeyIsRefused) {
   const std::string pub = Text("pub.der");
-  const std::string cipher = CryptoHelper::RsaEncrypt("x", pub);
+  const std::string cipher = base::CryptoHelper::RsaEncrypt("x", pub);
   ASSERT_FALSE(cipher.empty());
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(cipher, Text("pkcs1.der")), "");
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(cipher, Text("priv.der")), "x");
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(cipher, Text("pkcs1.der")), "");
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(cipher, Text("priv.der")), "x");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class OperatorServiceTest : public ::testing::Test {
   // read from the answer's "skey".
   std::string Exchange() {
     std::string pub;
-    EXPECT_TRUE(CryptoHelper::GetRsaKey(pub, clientPrivate_));
+    EXPECT_TRUE(base::CryptoHelper::GetRsaKey(pub, clientPrivate_));
     std::mt19937_64 random(1);
     const auto fetched = Fetch(api_.Notice(
         WebApiRequests::NoticeCheckNumber(WebApiRequests::LocalTicksNow(), random), pub));
@@ -38,7 +38,7 @@ class OperatorServiceTest : public ::testing::Test {
 
   test::OperatorService service_;
   WebSettings settings_ = WebSettings::Defaults();
-  CryptoHelper crypt_{settings_.aesKey, settings_.aesIv, settings_.signKey};
+  base::CryptoHelper crypt_{settings_.aesKey, settings_.aesIv, settings_.signKey};
   WebApiRequests api_{crypt_, service_.base()};
   std::string clientPrivate_;
 };
@@ -46,20 +46,22 @@ class OperatorServiceTest : public ::testing::Test {
 TEST_F(OperatorServiceTest, KeyExchangeThenAccountLogin) {
   const std::string serverKey = Exchange();
   ASSERT_FALSE(serverKey.empty());
-  const auto pwd = CryptoHelper::RsaEncrypt(CryptoHelper::Md5Encrypt("demo123"), serverKey);
+  const auto pwd =
+      base::CryptoHelper::RsaEncrypt(base::CryptoHelper::Md5Encrypt("demo123"), serverKey);
   auto answer = Get(api_.LocalLogin("g1", "demo", pwd));
   EXPECT_EQ(answer["ret"], 0) << answer.dump();
-  EXPECT_EQ(CryptoHelper::RsaDecrypt(answer["token"].get<std::string>(), clientPrivate_),
+  EXPECT_EQ(base::CryptoHelper::RsaDecrypt(answer["token"].get<std::string>(), clientPrivate_),
             "token-1001");
 
-  const auto wrong = CryptoHelper::RsaEncrypt(CryptoHelper::Md5Encrypt("nope"), serverKey);
+  const auto wrong =
+      base::CryptoHelper::RsaEncrypt(base::CryptoHelper::Md5Encrypt("nope"), serverKey);
   EXPECT_EQ(Get(api_.LocalLogin("g1", "demo", wrong))["ret"], 1);
   // Without a server key the password is empty, and the server says so.
   EXPECT_EQ(Get(api_.LocalLogin("g1", "demo", ""))["ret"], 2);
 }
 
 TEST_F(OperatorServiceTest, EverySignedCallIsAcceptedAndAWrongSaltIsNot) {
-  const CryptoHelper otherSalt(settings_.aesKey, settings_.aesIv, "wrongsalt11");
+  const base::CryptoHelper otherSalt(settings_.aesKey, settings_.aesIv, "wrongsalt11");
   const WebApiRequests wrongApi(otherSalt, service_.base());
   for (const WebApiRequests* api : {static_cast<const WebApiRequests*>(&api_), &wrongApi}) {
     const bool good = api == &api_;

@@ -9,7 +9,7 @@
 namespace quill::web {
 namespace {
 
-const CryptoHelper kCrypto("0123456789abcdef", "fedcba9876543210", "signsalt123");
+const base::CryptoHelper kCrypto("0123456789abcdef", "fedcba9876543210", "signsalt123");
 const WebApiRequests kApi(kCrypto, "http://127.0.0.1:1/");
 
 // Undoes the URL's percent escapes, as the server's query parser does.
@@ -45,7 +45,7 @@ std::vector<std::string> MemberNames(const std::string& url) {
 }
 
 std::string Md5(const std::string& s) {
-  return CryptoHelper::Md5Encrypt(s);
+  return base::CryptoHelper::Md5Encrypt(s);
 }
 
 TEST(WebApiRequests, PlainCallsAppendTheirPathToTheBase) {

@@ -11,11 +11,11 @@ namespace {
 
 TEST(WebChannelPump, TwentyFivePacketsGoOutTenTenFiveEveryFourthFrame) {
   WebChannelPump pump;
-  for (int i = 0; i < 25; ++i) pump.Push(PacketInfo{i, 1, {}, 1});
+  for (int i = 0; i < 25; ++i) pump.Push(net::PacketInfo{i, 1, {}, 1});
   std::vector<int> order;
   std::vector<int> perFrame;
   for (int frame = 0; frame < 16; ++frame)
-    perFrame.push_back(pump.Step([&](PacketInfo& p) { order.push_back(p.CmdID); }));
+    perFrame.push_back(pump.Step([&](net::PacketInfo& p) { order.push_back(p.CmdID); }));
   EXPECT_EQ(perFrame, (std::vector<int>{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 5, 0, 0, 0, 0}));
   ASSERT_EQ(order.size(), 25u);
   for (int i = 0; i < 25; ++i) EXPECT_EQ(order[i], i);
@@ -25,12 +25,12 @@ TEST(WebChannelPump, TwentyFivePacketsGoOutTenTenFiveEveryFourthFrame) {
 TEST(WebChannelPump, PacketsPushedFromAnotherThreadAllArrive) {
   WebChannelPump pump;
   std::thread producer([&] {
-    for (int i = 0; i < 1000; ++i) pump.Push(PacketInfo{i, 1, {}, 1});
+    for (int i = 0; i < 1000; ++i) pump.Push(net::PacketInfo{i, 1, {}, 1});
   });
   int received = 0;
   int next = 0;
   while (received < 1000) {
-    pump.Step([&](PacketInfo& p) {
+    pump.Step([&](net::PacketInfo& p) {
       EXPECT_EQ(p.CmdID, next++);
       ++received;
     });
@@ -41,10 +41,10 @@ TEST(WebChannelPump, PacketsPushedFromAnotherThreadAllArrive) {
 
 TEST(WebChannelPump, ADispatchMayClearTheQueue) {
   WebChannelPump pump;
-  for (int i = 0; i < 5; ++i) pump.Push(PacketInfo{i, 1, {}, 1});
+  for (int i = 0; i < 5; ++i) pump.Push(net::PacketInfo{i, 1, {}, 1});
   int calls = 0;
   for (int frame = 0; frame < 4; ++frame)
-    pump.Step([&](PacketInfo&) {
+    pump.Step([&](net::PacketInfo&) {
       ++calls;
       pump.Clear();
     });

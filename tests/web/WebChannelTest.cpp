@@ -7,8 +7,8 @@
 
 #include "TestCa.h"
 #include "WebFixture.h"
-#include "transport/TransportSettings.h"
 #include "net/WebChannelCodec.h"
+#include "transport/TransportSettings.h"
 
 namespace quill::web {
 namespace {
@@ -183,7 +183,7 @@ TEST_F(WebChannelTest, ReloginReportsTheErrorOnceAndEmptiesTheQueue) {
   web_->set_relogin(true);
   // Paused, so that no pump hands the waiting packet on before the error empties the queue.
   web_->SetEnabled(false);
-  web_->channel().pump().Push(PacketInfo{9, 1, {}, 1});
+  web_->channel().pump().Push(net::PacketInfo{9, 1, {}, 1});
   ASSERT_TRUE(FramesUntil([&] { return Count(WebChannel::kFailedEvent) == 1; })) << log_.Text();
   web_->SetEnabled(true);
   EXPECT_FALSE(web_->relogin());
@@ -206,7 +206,7 @@ TEST_F(WebChannelTest, BadMessagesAreLoggedAndDropped) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "ProtocolHeader Error");
   }
-  const auto ok = *WebChannelCodec::Encode(4, std::vector<std::uint8_t>{}, false, web_->crypt);
+  const auto ok = *net::WebChannelCodec::Encode(4, std::vector<std::uint8_t>{}, false, web_->crypt);
   EXPECT_EQ(web_->ConvertPackage(ok).PacketBytes, std::vector<std::uint8_t>{});
 }
 

@@ -35,14 +35,14 @@ class WebFixture : public ::testing::Test {
     tokenDir_ = std::filesystem::temp_directory_path() /
                 ("quill-web-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    Settings::Instance().LoadText(
+    host::Settings::Instance().LoadText(
         R"({"web": {"tokenKeyring": false, "tokenFolder": ")" + tokenDir_.string() + R"("}})",
         "test");
     auto& hooks = web::WebHooks::Current();
     hooks.dispatchWeb = [this](int cmdId, const std::string& text) {
       delivered_.push_back({cmdId, text});
     };
-    hooks.dispatchPacket = [this](PacketInfo& p) {
+    hooks.dispatchPacket = [this](net::PacketInfo& p) {
       packets_.push_back(p);
       packetFrames_.push_back(world_.time().frameCount);
     };
@@ -84,7 +84,7 @@ class WebFixture : public ::testing::Test {
   std::filesystem::path tokenDir_;
   web::WebSocketComponent* web_ = nullptr;
   std::vector<Delivered> delivered_;
-  std::vector<PacketInfo> packets_;
+  std::vector<net::PacketInfo> packets_;
   std::vector<std::int64_t> packetFrames_;
   std::vector<std::string> boxes_;
   std::vector<std::string> opened_;

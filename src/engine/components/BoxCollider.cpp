@@ -10,12 +10,12 @@ namespace quill::engine {
 QUILL_REGISTER_COMPONENT(BoxCollider);
 
 void BoxCollider::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "center", center);
-  engine::FieldValues::Read(f, "size", size);
+  FieldValues::Read(f, "center", center);
+  FieldValues::Read(f, "size", size);
 }
 
 nlohmann::json BoxCollider::WriteFields() const {
-  return {{"center", engine::FieldValues::Write(center)}, {"size", engine::FieldValues::Write(size)}};
+  return {{"center", FieldValues::Write(center)}, {"size", FieldValues::Write(size)}};
 }
 
 }  // namespace quill::engine

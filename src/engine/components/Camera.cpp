@@ -190,28 +190,28 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
 }
 
 void Camera::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "orthographic", orthographic_);
+  FieldValues::Read(f, "orthographic", orthographic_);
   float size = orthographicSize_;
-  engine::FieldValues::Read(f, "orthographicSize", size);
+  FieldValues::Read(f, "orthographicSize", size);
   SetOrthographicSize(size);
   float fov = fieldOfView_;
-  engine::FieldValues::Read(f, "fieldOfView", fov);
+  FieldValues::Read(f, "fieldOfView", fov);
   SetFieldOfView(fov);
   float nearPlane = near_;
   float farPlane = far_;
-  engine::FieldValues::Read(f, "nearClipPlane", nearPlane);
-  engine::FieldValues::Read(f, "farClipPlane", farPlane);
+  FieldValues::Read(f, "nearClipPlane", nearPlane);
+  FieldValues::Read(f, "farClipPlane", farPlane);
   SetClipPlanes(nearPlane, farPlane);
-  engine::FieldValues::Read(f, "depth", depth_);
+  FieldValues::Read(f, "depth", depth_);
   if (auto it = f.find("cullingMask"); it != f.end()) cullingMask_ = MaskFromJson(*it);
-  engine::FieldValues::Read(f, "backgroundColor", backgroundColor_);
+  FieldValues::Read(f, "backgroundColor", backgroundColor_);
   if (auto it = f.find("rect"); it != f.end()) {
     if (!it->is_array() || it->size() != 4)
       throw std::invalid_argument("field \"rect\" must be [x, y, width, height]");
-    SetRect({engine::FieldValues::Number((*it)[0], "rect"), engine::FieldValues::Number((*it)[1], "rect"),
-             engine::FieldValues::Number((*it)[2], "rect"), engine::FieldValues::Number((*it)[3], "rect")});
+    SetRect({FieldValues::Number((*it)[0], "rect"), FieldValues::Number((*it)[1], "rect"),
+             FieldValues::Number((*it)[2], "rect"), FieldValues::Number((*it)[3], "rect")});
   }
-  engine::FieldValues::Read(f, "main", isMain_);
+  FieldValues::Read(f, "main", isMain_);
 }
 
 nlohmann::json Camera::WriteFields() const {
@@ -222,7 +222,7 @@ nlohmann::json Camera::WriteFields() const {
           {"farClipPlane", far_},
           {"depth", depth_},
           {"cullingMask", cullingMask_},
-          {"backgroundColor", engine::FieldValues::Write(backgroundColor_)},
+          {"backgroundColor", FieldValues::Write(backgroundColor_)},
           {"rect", nlohmann::json::array({rect_.x, rect_.y, rect_.width, rect_.height})},
           {"main", isMain_}};
 }

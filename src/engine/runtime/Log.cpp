@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/FilesLog.h"
 #include "engine/runtime/World.h"
 
 namespace quill::engine {
@@ -51,6 +52,18 @@ void LogWrite(LogLevel level, std::string_view text) {
     WriteToStderr(level, text);
   }
 }
+
+namespace {
+void WriteFromBase(base::FilesLog::Level level, std::string_view text) {
+  LogWrite(level == base::FilesLog::Level::Error     ? LogLevel::Error
+           : level == base::FilesLog::Level::Warning ? LogLevel::Warning
+                                                     : LogLevel::Info,
+           text);
+}
+// The file and format code below the engine logs into the current World's log wherever
+// the engine is linked in.
+[[maybe_unused]] const bool baseLogForwarded = (base::FilesLog::SetSink(&WriteFromBase), true);
+}  // namespace
 
 void LogInfo(std::string_view text) {
   LogWrite(LogLevel::Info, text);

@@ -42,12 +42,12 @@ inline TweenChannels ReadTweenValue(TweenValue kind, Object& object) {
     case TweenValue::LocalEuler:
       return Of(static_cast<Transform&>(object).localEulerAngles());
     case TweenValue::AnchoredPosition: {
-      Vector2 p = static_cast<RectTransform&>(object).anchoredPosition();
+      Vector2 p = static_cast<ui::RectTransform&>(object).anchoredPosition();
       return {p.x, p.y, 0, 0};
     }
     case TweenValue::Color:
     case TweenValue::Alpha: {
-      engine::Color c = static_cast<Graphic&>(object).color();
+      engine::Color c = static_cast<ui::Graphic&>(object).color();
       return {c.r, c.g, c.b, c.a};
     }
   }
@@ -87,16 +87,16 @@ inline TweenChannels ReadTweenValue(TweenValue kind, Object& object) {
       static_cast<Transform&>(object).SetLocalEulerAngles(Mix3(from, to, eased));
       return;
     case TweenValue::AnchoredPosition:
-      static_cast<RectTransform&>(object).SetAnchoredPosition(
+      static_cast<ui::RectTransform&>(object).SetAnchoredPosition(
           {Mix(from[0], to[0], eased), Mix(from[1], to[1], eased)});
       return;
     case TweenValue::Color:
-      static_cast<Graphic&>(object).SetColor(
+      static_cast<ui::Graphic&>(object).SetColor(
           {Mix(from[0], to[0], eased), Mix(from[1], to[1], eased), Mix(from[2], to[2], eased),
            Mix(from[3], to[3], eased)});
       return;
     case TweenValue::Alpha: {
-      auto& g = static_cast<Graphic&>(object);
+      auto& g = static_cast<ui::Graphic&>(object);
       engine::Color c = g.color();
       c.a = Mix(from[3], to[3], eased);
       g.SetColor(c);

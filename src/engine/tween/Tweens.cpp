@@ -47,15 +47,15 @@ Tween& LocalRotate(Transform& t, Vector3 end, float duration) {
   return Value(t, TweenValue::LocalEuler, Channels(end), duration);
 }
 
-Tween& AnchorPos(RectTransform& r, Vector2 end, float duration) {
+Tween& AnchorPos(ui::RectTransform& r, Vector2 end, float duration) {
   return Value(r, TweenValue::AnchoredPosition, {end.x, end.y, 0, 0}, duration);
 }
 
-Tween& Color(Graphic& g, engine::Color end, float duration) {
+Tween& Color(ui::Graphic& g, engine::Color end, float duration) {
   return Value(g, TweenValue::Color, {end.r, end.g, end.b, end.a}, duration);
 }
 
-Tween& Fade(Graphic& g, float endAlpha, float duration) {
+Tween& Fade(ui::Graphic& g, float endAlpha, float duration) {
   return Value(g, TweenValue::Alpha, {0, 0, 0, endAlpha}, duration);
 }
 

@@ -12,12 +12,15 @@
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tween.h"
 
-namespace quill::engine::tween {
-
+namespace quill::engine {
+class Transform;
+}  // namespace quill::engine
+namespace quill::engine::ui {
 class Graphic;
 class RectTransform;
-class Transform;
+}  // namespace quill::engine::ui
 
+namespace quill::engine::tween {
 
 Tween& Move(Transform& target, Vector3 end, float duration);
 Tween& LocalMove(Transform& target, Vector3 end, float duration);
@@ -26,9 +29,9 @@ Tween& LocalMoveY(Transform& target, float end, float duration);
 Tween& Scale(Transform& target, Vector3 end, float duration);
 // Local Euler angles, each axis interpolated on its own.
 Tween& LocalRotate(Transform& target, Vector3 endEuler, float duration);
-Tween& AnchorPos(RectTransform& target, Vector2 end, float duration);
-Tween& Color(Graphic& target, engine::Color end, float duration);
-Tween& Fade(Graphic& target, float endAlpha, float duration);
+Tween& AnchorPos(ui::RectTransform& target, Vector2 end, float duration);
+Tween& Color(ui::Graphic& target, engine::Color end, float duration);
+Tween& Fade(ui::Graphic& target, float endAlpha, float duration);
 Tween& Float(std::function<float()> get, std::function<void(float)> set, float end, float duration);
 // Whole numbers from the start to the end, rounded to nearest; the last step is `end`.
 Tween& Int(std::function<int()> get, std::function<void(int)> set, int end, float duration);

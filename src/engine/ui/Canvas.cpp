@@ -68,8 +68,8 @@ void Canvas::Awake() {
 }
 
 void Canvas::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "sortingOrder", sortingOrder_);
-  engine::FieldValues::Read(f, "overrideSorting", overrideSorting_);
+  FieldValues::Read(f, "sortingOrder", sortingOrder_);
+  FieldValues::Read(f, "overrideSorting", overrideSorting_);
 }
 
 nlohmann::json Canvas::WriteFields() const {

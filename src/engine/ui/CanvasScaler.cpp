@@ -46,12 +46,12 @@ void CanvasScaler::Update() {
 }
 
 void CanvasScaler::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "referenceResolution", referenceResolution_);
-  engine::FieldValues::Read(f, "matchWidthOrHeight", match_);
+  FieldValues::Read(f, "referenceResolution", referenceResolution_);
+  FieldValues::Read(f, "matchWidthOrHeight", match_);
 }
 
 nlohmann::json CanvasScaler::WriteFields() const {
-  return {{"referenceResolution", engine::FieldValues::Write(referenceResolution_)},
+  return {{"referenceResolution", FieldValues::Write(referenceResolution_)},
           {"matchWidthOrHeight", match_}};
 }
 

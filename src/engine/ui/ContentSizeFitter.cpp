@@ -72,8 +72,8 @@ void ContentSizeFitter::LateUpdate() {
 
 void ContentSizeFitter::ReadFields(const nlohmann::json& f) {
   std::string h = ModeName(horizontalFit), v = ModeName(verticalFit);
-  engine::FieldValues::Read(f, "horizontalFit", h);
-  engine::FieldValues::Read(f, "verticalFit", v);
+  FieldValues::Read(f, "horizontalFit", h);
+  FieldValues::Read(f, "verticalFit", v);
   horizontalFit = ModeByName(h);
   verticalFit = ModeByName(v);
 }

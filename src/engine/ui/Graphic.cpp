@@ -88,13 +88,13 @@ void Graphic::OnPopulateMesh(MeshBuilder& builder, const Rect& r) {
 }
 
 void Graphic::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "color", color_);
-  engine::FieldValues::Read(f, "raycastTarget", raycastTarget_);
+  FieldValues::Read(f, "color", color_);
+  FieldValues::Read(f, "raycastTarget", raycastTarget_);
   dirty_ = true;
 }
 
 nlohmann::json Graphic::WriteFields() const {
-  return {{"color", engine::FieldValues::Write(color_)}, {"raycastTarget", raycastTarget_}};
+  return {{"color", FieldValues::Write(color_)}, {"raycastTarget", raycastTarget_}};
 }
 
 }  // namespace quill::engine::ui

@@ -10,11 +10,14 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/MeshBuilder.h"
 
+namespace quill::engine {
+struct Texture;
+}  // namespace quill::engine
+
 namespace quill::engine::ui {
 
 class Canvas;
 class RectTransform;
-struct Texture;
 
 class Graphic : public Behaviour {
  public:

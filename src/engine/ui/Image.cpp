@@ -146,15 +146,15 @@ const char* ImageTypeName(Image::Type type) {
 void Image::ReadFields(const nlohmann::json& f) {
   Graphic::ReadFields(f);
   std::string typeName = ImageTypeName(type_);
-  engine::FieldValues::Read(f, "type", typeName);
+  FieldValues::Read(f, "type", typeName);
   type_ = TypeByName(typeName);
-  engine::FieldValues::Read(f, "fillAmount", fillAmount_);
+  FieldValues::Read(f, "fillAmount", fillAmount_);
   fillAmount_ = std::isnan(fillAmount_) ? 0.0f : std::clamp(fillAmount_, 0.0f, 1.0f);
   std::string method = fillMethod_ == FillMethod::Vertical ? "Vertical" : "Horizontal";
-  engine::FieldValues::Read(f, "fillMethod", method);
+  FieldValues::Read(f, "fillMethod", method);
   fillMethod_ = method == "Vertical" ? FillMethod::Vertical : FillMethod::Horizontal;
-  engine::FieldValues::Read(f, "fillOrigin", fillOrigin_);
-  engine::FieldValues::Read(f, "sprite", spriteName_);
+  FieldValues::Read(f, "fillOrigin", fillOrigin_);
+  FieldValues::Read(f, "sprite", spriteName_);
   if (!spriteName_.empty()) {
     sprite_ = SpriteLibrary::Instance().FindSprite(spriteName_);
     if (!sprite_) LogWarning("Image: no sprite named \"" + spriteName_ + "\"; drawn without one");

@@ -50,9 +50,9 @@ void InputField::Awake() {
 
 void InputField::ReadFields(const nlohmann::json& f) {
   Selectable::ReadFields(f);
-  engine::FieldValues::Read(f, "text", text_);
-  engine::FieldValues::Read(f, "textComponent", textPath_);
-  engine::FieldValues::Read(f, "characterLimit", characterLimit);
+  FieldValues::Read(f, "text", text_);
+  FieldValues::Read(f, "textComponent", textPath_);
+  FieldValues::Read(f, "characterLimit", characterLimit);
   if (auto it = f.find("onValueChanged"); it != f.end())
     onValueChanged_.ReadBindings(*it, "onValueChanged");
   if (auto it = f.find("onEndEdit"); it != f.end()) onEndEdit_.ReadBindings(*it, "onEndEdit");

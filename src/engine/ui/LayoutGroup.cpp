@@ -96,7 +96,7 @@ void LayoutGroup::ReadFields(const nlohmann::json& f) {
   std::string k = kind == Kind::Horizontal ? "Horizontal"
                   : kind == Kind::Grid     ? "Grid"
                                            : "Vertical";
-  engine::FieldValues::Read(f, "kind", k);
+  FieldValues::Read(f, "kind", k);
   if (k == "Horizontal")
     kind = Kind::Horizontal;
   else if (k == "Vertical")
@@ -106,13 +106,13 @@ void LayoutGroup::ReadFields(const nlohmann::json& f) {
   else
     throw std::invalid_argument("field \"kind\" is Horizontal, Vertical or Grid, not \"" + k +
                                 "\"");
-  engine::FieldValues::Read(f, "paddingLeft", paddingLeft);
-  engine::FieldValues::Read(f, "paddingRight", paddingRight);
-  engine::FieldValues::Read(f, "paddingTop", paddingTop);
-  engine::FieldValues::Read(f, "paddingBottom", paddingBottom);
-  engine::FieldValues::Read(f, "spacing", spacing);
-  engine::FieldValues::Read(f, "cellSize", cellSize);
-  engine::FieldValues::Read(f, "columns", columns);
+  FieldValues::Read(f, "paddingLeft", paddingLeft);
+  FieldValues::Read(f, "paddingRight", paddingRight);
+  FieldValues::Read(f, "paddingTop", paddingTop);
+  FieldValues::Read(f, "paddingBottom", paddingBottom);
+  FieldValues::Read(f, "spacing", spacing);
+  FieldValues::Read(f, "cellSize", cellSize);
+  FieldValues::Read(f, "columns", columns);
 }
 
 nlohmann::json LayoutGroup::WriteFields() const {
@@ -123,8 +123,8 @@ nlohmann::json LayoutGroup::WriteFields() const {
           {"paddingRight", paddingRight},
           {"paddingTop", paddingTop},
           {"paddingBottom", paddingBottom},
-          {"spacing", engine::FieldValues::Write(spacing)},
-          {"cellSize", engine::FieldValues::Write(cellSize)},
+          {"spacing", FieldValues::Write(spacing)},
+          {"cellSize", FieldValues::Write(cellSize)},
           {"columns", columns}};
 }
 

@@ -179,23 +179,23 @@ void RectTransform::Awake() {
 }
 
 void RectTransform::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "anchorMin", anchorMin_);
-  engine::FieldValues::Read(f, "anchorMax", anchorMax_);
-  engine::FieldValues::Read(f, "pivot", pivot_);
-  engine::FieldValues::Read(f, "sizeDelta", sizeDelta_);
+  FieldValues::Read(f, "anchorMin", anchorMin_);
+  FieldValues::Read(f, "anchorMax", anchorMax_);
+  FieldValues::Read(f, "pivot", pivot_);
+  FieldValues::Read(f, "sizeDelta", sizeDelta_);
   // A template that gives no position places the rectangle at its anchors (an anchored
   // position of zero), wherever the parent's pivot puts the parent's origin.
   pendingPosition_ = {0, 0};
-  engine::FieldValues::Read(f, "anchoredPosition", pendingPosition_);
+  FieldValues::Read(f, "anchoredPosition", pendingPosition_);
   hasPendingPosition_ = true;
 }
 
 nlohmann::json RectTransform::WriteFields() const {
-  return {{"anchorMin", engine::FieldValues::Write(anchorMin_)},
-          {"anchorMax", engine::FieldValues::Write(anchorMax_)},
-          {"pivot", engine::FieldValues::Write(pivot_)},
-          {"sizeDelta", engine::FieldValues::Write(sizeDelta_)},
-          {"anchoredPosition", engine::FieldValues::Write(anchoredPosition())}};
+  return {{"anchorMin", FieldValues::Write(anchorMin_)},
+          {"anchorMax", FieldValues::Write(anchorMax_)},
+          {"pivot", FieldValues::Write(pivot_)},
+          {"sizeDelta", FieldValues::Write(sizeDelta_)},
+          {"anchoredPosition", FieldValues::Write(anchoredPosition())}};
 }
 
 }  // namespace quill::engine::ui

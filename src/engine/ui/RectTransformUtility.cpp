@@ -5,10 +5,11 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 
-namespace quill::engine::RectTransformUtility {
+namespace quill::engine::ui {
 
-bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen,
-                                        const Camera* camera, Vector2& local) {
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                              Vector2 screen, const Camera* camera,
+                                                              Vector2& local) {
   const Transform& t = *rect.transform();
   Vector3 planePoint = t.position();
   Vector3 normal = t.rotation() * Vector3::forward();
@@ -32,4 +33,4 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 scree
   return true;
 }
 
-}  // namespace quill::engine::RectTransformUtility
+}  // namespace quill::engine::ui

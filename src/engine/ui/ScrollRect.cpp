@@ -122,10 +122,10 @@ void ScrollRect::Awake() {
 }
 
 void ScrollRect::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "horizontal", horizontal);
-  engine::FieldValues::Read(f, "vertical", vertical);
-  engine::FieldValues::Read(f, "content", contentPath_);
-  engine::FieldValues::Read(f, "viewport", viewportPath_);
+  FieldValues::Read(f, "horizontal", horizontal);
+  FieldValues::Read(f, "vertical", vertical);
+  FieldValues::Read(f, "content", contentPath_);
+  FieldValues::Read(f, "viewport", viewportPath_);
 }
 
 nlohmann::json ScrollRect::WriteFields() const {

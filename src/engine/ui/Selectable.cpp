@@ -104,21 +104,21 @@ void Selectable::Awake() {
 }
 
 void Selectable::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "interactable", interactable_);
-  engine::FieldValues::Read(f, "targetGraphic", targetPath_);
-  engine::FieldValues::Read(f, "normalColor", colors_.normal);
-  engine::FieldValues::Read(f, "highlightedColor", colors_.highlighted);
-  engine::FieldValues::Read(f, "pressedColor", colors_.pressed);
-  engine::FieldValues::Read(f, "disabledColor", colors_.disabled);
+  FieldValues::Read(f, "interactable", interactable_);
+  FieldValues::Read(f, "targetGraphic", targetPath_);
+  FieldValues::Read(f, "normalColor", colors_.normal);
+  FieldValues::Read(f, "highlightedColor", colors_.highlighted);
+  FieldValues::Read(f, "pressedColor", colors_.pressed);
+  FieldValues::Read(f, "disabledColor", colors_.disabled);
 }
 
 nlohmann::json Selectable::WriteFields() const {
   return {{"interactable", interactable_},
           {"targetGraphic", targetPath_},
-          {"normalColor", engine::FieldValues::Write(colors_.normal)},
-          {"highlightedColor", engine::FieldValues::Write(colors_.highlighted)},
-          {"pressedColor", engine::FieldValues::Write(colors_.pressed)},
-          {"disabledColor", engine::FieldValues::Write(colors_.disabled)}};
+          {"normalColor", FieldValues::Write(colors_.normal)},
+          {"highlightedColor", FieldValues::Write(colors_.highlighted)},
+          {"pressedColor", FieldValues::Write(colors_.pressed)},
+          {"disabledColor", FieldValues::Write(colors_.disabled)}};
 }
 
 }  // namespace quill::engine::ui

@@ -71,12 +71,12 @@ void Slider::Awake() {
 
 void Slider::ReadFields(const nlohmann::json& f) {
   Selectable::ReadFields(f);
-  engine::FieldValues::Read(f, "minValue", minValue);
-  engine::FieldValues::Read(f, "maxValue", maxValue);
-  engine::FieldValues::Read(f, "wholeNumbers", wholeNumbers);
-  engine::FieldValues::Read(f, "value", value_);
-  engine::FieldValues::Read(f, "fillRect", fillPath_);
-  engine::FieldValues::Read(f, "handleRect", handlePath_);
+  FieldValues::Read(f, "minValue", minValue);
+  FieldValues::Read(f, "maxValue", maxValue);
+  FieldValues::Read(f, "wholeNumbers", wholeNumbers);
+  FieldValues::Read(f, "value", value_);
+  FieldValues::Read(f, "fillRect", fillPath_);
+  FieldValues::Read(f, "handleRect", handlePath_);
   if (auto it = f.find("onValueChanged"); it != f.end())
     onValueChanged_.ReadBindings(*it, "onValueChanged");
 }

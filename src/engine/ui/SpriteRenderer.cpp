@@ -29,9 +29,9 @@ void SpriteRenderer::BuildMesh(MeshBuilder& out) const {
 }
 
 void SpriteRenderer::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "color", color_);
-  engine::FieldValues::Read(f, "sortingOrder", sortingOrder_);
-  engine::FieldValues::Read(f, "sprite", spriteName_);
+  FieldValues::Read(f, "color", color_);
+  FieldValues::Read(f, "sortingOrder", sortingOrder_);
+  FieldValues::Read(f, "sprite", spriteName_);
   if (!spriteName_.empty()) {
     sprite_ = SpriteLibrary::Instance().FindSprite(spriteName_);
     if (!sprite_)
@@ -40,7 +40,7 @@ void SpriteRenderer::ReadFields(const nlohmann::json& f) {
 }
 
 nlohmann::json SpriteRenderer::WriteFields() const {
-  nlohmann::json f = {{"color", engine::FieldValues::Write(color_)}, {"sortingOrder", sortingOrder_}};
+  nlohmann::json f = {{"color", FieldValues::Write(color_)}, {"sortingOrder", sortingOrder_}};
   if (!spriteName_.empty()) f["sprite"] = spriteName_;
   return f;
 }

@@ -263,22 +263,22 @@ const char* const kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
 
 void Text::ReadFields(const nlohmann::json& f) {
   Graphic::ReadFields(f);
-  engine::FieldValues::Read(f, "text", text_);
-  engine::FieldValues::Read(f, "font", fontName_);
-  engine::FieldValues::Read(f, "fontSize", fontSize_);
-  engine::FieldValues::Read(f, "lineSpacing", lineSpacing_);
-  engine::FieldValues::Read(f, "supportRichText", richText_);
+  FieldValues::Read(f, "text", text_);
+  FieldValues::Read(f, "font", fontName_);
+  FieldValues::Read(f, "fontSize", fontSize_);
+  FieldValues::Read(f, "lineSpacing", lineSpacing_);
+  FieldValues::Read(f, "supportRichText", richText_);
   std::string anchor = kAnchorNames[static_cast<int>(alignment_)];
-  engine::FieldValues::Read(f, "alignment", anchor);
+  FieldValues::Read(f, "alignment", anchor);
   auto found = std::find(std::begin(kAnchorNames), std::end(kAnchorNames), anchor);
   if (found == std::end(kAnchorNames))
     throw std::invalid_argument("field \"alignment\" names no alignment: \"" + anchor + "\"");
   alignment_ = static_cast<TextAnchor>(found - std::begin(kAnchorNames));
   std::string h = horizontalOverflow_ == HorizontalOverflow::Wrap ? "Wrap" : "Overflow";
-  engine::FieldValues::Read(f, "horizontalOverflow", h);
+  FieldValues::Read(f, "horizontalOverflow", h);
   horizontalOverflow_ = h == "Overflow" ? HorizontalOverflow::Overflow : HorizontalOverflow::Wrap;
   std::string v = verticalOverflow_ == VerticalOverflow::Truncate ? "Truncate" : "Overflow";
-  engine::FieldValues::Read(f, "verticalOverflow", v);
+  FieldValues::Read(f, "verticalOverflow", v);
   verticalOverflow_ = v == "Overflow" ? VerticalOverflow::Overflow : VerticalOverflow::Truncate;
   prepared_ = false;
   fontLooked_ = false;

@@ -97,9 +97,9 @@ void Toggle::OnDestroy() {
 
 void Toggle::ReadFields(const nlohmann::json& f) {
   Selectable::ReadFields(f);
-  engine::FieldValues::Read(f, "isOn", isOn_);
-  engine::FieldValues::Read(f, "graphic", graphicPath_);
-  engine::FieldValues::Read(f, "group", groupPath_);
+  FieldValues::Read(f, "isOn", isOn_);
+  FieldValues::Read(f, "graphic", graphicPath_);
+  FieldValues::Read(f, "group", groupPath_);
   if (auto it = f.find("onValueChanged"); it != f.end())
     onValueChanged_.ReadBindings(*it, "onValueChanged");
 }

@@ -38,7 +38,7 @@ std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
 }
 
 void ToggleGroup::ReadFields(const nlohmann::json& f) {
-  engine::FieldValues::Read(f, "allowSwitchOff", allowSwitchOff);
+  FieldValues::Read(f, "allowSwitchOff", allowSwitchOff);
 }
 
 nlohmann::json ToggleGroup::WriteFields() const {

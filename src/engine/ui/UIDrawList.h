@@ -14,11 +14,14 @@
 #include "engine/math/Vector2.h"
 #include "engine/scene/Object.h"
 
+namespace quill::engine {
+class Scene;
+}  // namespace quill::engine
+
 namespace quill::engine::ui {
 
 class Canvas;
 class Graphic;
-class Scene;
 
 struct UIDrawEntry {
   Graphic* graphic = nullptr;  // valid until the scene changes

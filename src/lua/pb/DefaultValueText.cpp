@@ -96,8 +96,8 @@ bool UnescapeBytes(std::string_view text, std::string& out) {
       case 'x': {
         int value = 0;
         int count = 0;
-        while (count < 2 && i + 1 < text.size() && quill::HexDigitValue(text[i + 1]) >= 0) {
-          value = value * 16 + quill::HexDigitValue(text[++i]);
+        while (count < 2 && i + 1 < text.size() && base::HexDigitValue(text[i + 1]) >= 0) {
+          value = value * 16 + base::HexDigitValue(text[++i]);
           ++count;
         }
         if (count == 0) return false;

@@ -63,7 +63,7 @@ int FromHex(lua_State* L) {
   int high = -1;
   for (size_t i = 0; i < size; ++i) {
     if (IsSpace(text[i])) continue;
-    const int digit = quill::HexDigitValue(text[i]);
+    const int digit = base::HexDigitValue(text[i]);
     if (digit < 0)
       return luaL_error(L, "pb.fromhex: invalid hex digit '%c' at position %d", text[i],
                         int(i + 1));

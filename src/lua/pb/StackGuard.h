@@ -30,7 +30,7 @@
 #endif
 #endif
 
-namespace quill::lua {
+namespace quill::lua::pb {
 
 // The two forms live in different inline namespaces, so a file that turns the checks on in
 // a build that has them off (a test) never shares a definition with the rest.
@@ -79,4 +79,4 @@ class StackGuard {
 }  // namespace unchecked_stack
 #endif
 
-}  // namespace quill::lua
+}  // namespace quill::lua::pb

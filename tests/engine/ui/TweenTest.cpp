@@ -15,21 +15,22 @@ using testing::UiWorld;
 
 TEST(Ease, KnownPoints) {
   struct Case {
-    Ease ease;
+    tween::Ease ease;
     float t, expected;
   } cases[] = {
-      {Ease::Linear, 0.3f, 0.3f},         {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InQuad, 0.5f, 0.25f},        {Ease::InOutQuad, 0.25f, 0.125f},
-      {Ease::InCubic, 0.5f, 0.125f},      {Ease::OutCubic, 0.5f, 0.875f},
-      {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::OutBack, 0.5f, 1.0876975f},
-      {Ease::InBack, 0.5f, -0.0876975f},  {Ease::OutBack, 1.0f, 1.0f},
-      {Ease::InBack, 0.0f, 0.0f},
+      {tween::Ease::Linear, 0.3f, 0.3f},         {tween::Ease::OutQuad, 0.5f, 0.75f},
+      {tween::Ease::InQuad, 0.5f, 0.25f},        {tween::Ease::InOutQuad, 0.25f, 0.125f},
+      {tween::Ease::InCubic, 0.5f, 0.125f},      {tween::Ease::OutCubic, 0.5f, 0.875f},
+      {tween::Ease::InOutCubic, 0.25f, 0.0625f}, {tween::Ease::OutBack, 0.5f, 1.0876975f},
+      {tween::Ease::InBack, 0.5f, -0.0876975f},  {tween::Ease::OutBack, 1.0f, 1.0f},
+      {tween::Ease::InBack, 0.0f, 0.0f},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-5f) << EaseName(c.ease) << " " << c.t;
-  EXPECT_EQ(kDefaultEase, Ease::OutQuad);
-  EXPECT_EQ(EaseByName("OutBack"), Ease::OutBack);
-  EXPECT_FALSE(EaseByName("Wobbly"));
+    EXPECT_NEAR(tween::Evaluate(c.ease, c.t), c.expected, 1e-5f)
+        << tween::EaseName(c.ease) << " " << c.t;
+  EXPECT_EQ(tween::kDefaultEase, tween::Ease::OutQuad);
+  EXPECT_EQ(tween::EaseByName("OutBack"), tween::Ease::OutBack);
+  EXPECT_FALSE(tween::EaseByName("Wobbly"));
 }
 
 TEST(Tween, ReachesItsEndValueExactlyAndCallsBackOnce) {
@@ -37,19 +38,22 @@ TEST(Tween, ReachesItsEndValueExactlyAndCallsBackOnce) {
   ui.world.loop().Step();
   Transform* t = GameObject::Create("T")->transform();
   int completed = 0;
-  engine::tween::Scale(*t, {2, 2, 2}, 0.5f).SetEase(Ease::OutBack).OnComplete([&] { ++completed; });
+  tween::Scale(*t, {2, 2, 2}, 0.5f).SetEase(tween::Ease::OutBack).OnComplete([&] { ++completed; });
   ui.Frames(15);  // a quarter second: overshooting already
   EXPECT_GT(t->localScale().x, 1.5f);
   ui.Frames(30);
   EXPECT_EQ(t->localScale(), Vector3(2, 2, 2));
   EXPECT_EQ(completed, 1);
-  EXPECT_EQ(TweenManager::Instance().activeCount(), 0u);
+  EXPECT_EQ(tween::TweenManager::Instance().activeCount(), 0u);
 }
 
 TEST(Tween, LinearMidpointDelayAndYoyoLoops) {
   UiWorld ui;
   Transform* t = GameObject::Create("T")->transform();
-  engine::tween::LocalMoveX(*t, 60, 1).SetEase(Ease::Linear).SetDelay(0.5f).SetLoops(2, LoopType::Yoyo);
+  tween::LocalMoveX(*t, 60, 1)
+      .SetEase(tween::Ease::Linear)
+      .SetDelay(0.5f)
+      .SetLoops(2, tween::LoopType::Yoyo);
   ui.Frames(29);  // the delay
   EXPECT_FLOAT_EQ(t->localPosition().x, 0);
   ui.Frames(1);
@@ -68,10 +72,10 @@ TEST(Tween, UnscaledTweensAndDelayedCallsIgnoreTheTimeScale) {
   ui.world.time().timeScale = 0;
   Transform* scaled = GameObject::Create("S")->transform();
   Transform* real = GameObject::Create("R")->transform();
-  engine::tween::LocalMoveY(*scaled, 10, 0.5f);
-  engine::tween::LocalMoveY(*real, 10, 0.5f).SetUpdate(true);
+  tween::LocalMoveY(*scaled, 10, 0.5f);
+  tween::LocalMoveY(*real, 10, 0.5f).SetUpdate(true);
   bool called = false;
-  engine::tween::DelayedCall(0.5f, [&] { called = true; });
+  tween::DelayedCall(0.5f, [&] { called = true; });
   ui.Frames(40);
   EXPECT_FLOAT_EQ(scaled->localPosition().y, 0);
   EXPECT_FLOAT_EQ(real->localPosition().y, 10);
@@ -84,10 +88,10 @@ TEST(Tween, KillPauseByTargetAndIdAndDestroyedTargets) {
   Transform* b = GameObject::Create("B")->transform();
   GameObject* gone = GameObject::Create("Gone");
   bool aDone = false;
-  engine::tween::LocalMoveX(*a, 10, 1).OnComplete([&] { aDone = true; });
-  engine::tween::LocalMoveX(*b, 10, 1).SetId("b");
-  engine::tween::Scale(*gone->transform(), {3, 3, 3}, 1);
-  auto& manager = TweenManager::Instance();
+  tween::LocalMoveX(*a, 10, 1).OnComplete([&] { aDone = true; });
+  tween::LocalMoveX(*b, 10, 1).SetId("b");
+  tween::Scale(*gone->transform(), {3, 3, 3}, 1);
+  auto& manager = tween::TweenManager::Instance();
   EXPECT_EQ(manager.Pause(a->Id()), 1);
   ui.Frames(10);
   EXPECT_FLOAT_EQ(a->localPosition().x, 0);
@@ -107,11 +111,11 @@ TEST(Tween, IntegerTweensEndExactlyAndSequencesRunInOrder) {
   UiWorld ui;
   int value = 0;
   std::vector<int> seen;
-  engine::tween::Int([&] { return value; }, [&](int v) { value = v, seen.push_back(v); }, 100, 1);
+  tween::Int([&] { return value; }, [&](int v) { value = v, seen.push_back(v); }, 100, 1);
   std::vector<std::string> order;
   Transform* t = GameObject::Create("T")->transform();
-  Sequence& s = engine::tween::NewSequence();
-  s.Append(engine::tween::LocalMoveX(*t, 5, 0.25f));
+  tween::Sequence& s = tween::NewSequence();
+  s.Append(tween::LocalMoveX(*t, 5, 0.25f));
   s.AppendCallback([&] { order.push_back("middle"); });
   s.AppendInterval(0.25f);
   s.OnComplete([&] { order.push_back("end"); });
@@ -134,33 +138,35 @@ TEST(Tween, EveryUsualValueMatchesWithAndWithoutCallbacks) {
   UiWorld ui;
   struct Kind {
     const char* name;
-    std::function<Tween&(GameObject&)> make;
+    std::function<tween::Tween&(GameObject&)> make;
     std::function<std::vector<float>(GameObject&)> read;
   };
   auto vec = [](Vector3 v) { return std::vector<float>{v.x, v.y, v.z}; };
   const Kind kinds[] = {
       {"Move",
-       [](GameObject& o) -> Tween& {
-         return engine::tween::Move(*o.transform(), {4, 8, 12}, 1);
+       [](GameObject& o) -> tween::Tween& {
+         return tween::Move(*o.transform(), {4, 8, 12}, 1);
        },
        [&](GameObject& o) { return vec(o.transform()->position()); }},
       {"LocalMoveY",
-       [](GameObject& o) -> Tween& { return engine::tween::LocalMoveY(*o.transform(), 10, 1); },
+       [](GameObject& o) -> tween::Tween& { return tween::LocalMoveY(*o.transform(), 10, 1); },
        [&](GameObject& o) { return vec(o.transform()->localPosition()); }},
       {"Scale",
-       [](GameObject& o) -> Tween& {
-         return engine::tween::Scale(*o.transform(), {3, 3, 3}, 1);
+       [](GameObject& o) -> tween::Tween& {
+         return tween::Scale(*o.transform(), {3, 3, 3}, 1);
        },
        [&](GameObject& o) { return vec(o.transform()->localScale()); }},
       {"Fade",
-       [](GameObject& o) -> Tween& { return engine::tween::Fade(*o.GetComponent<Image>(), 0.2f, 1); },
+       [](GameObject& o) -> tween::Tween& {
+         return tween::Fade(*o.GetComponent<Image>(), 0.2f, 1);
+       },
        [](GameObject& o) {
          Color c = o.GetComponent<Image>()->color();
          return std::vector<float>{c.r, c.g, c.b, c.a};
        }},
       {"Color",
-       [](GameObject& o) -> Tween& {
-         return engine::tween::Color(*o.GetComponent<Image>(), {0, 0.5f, 1, 0.5f}, 1);
+       [](GameObject& o) -> tween::Tween& {
+         return tween::Color(*o.GetComponent<Image>(), {0, 0.5f, 1, 0.5f}, 1);
        },
        [](GameObject& o) {
          Color c = o.GetComponent<Image>()->color();
@@ -185,17 +191,17 @@ TEST(Tween, EveryUsualValueMatchesWithAndWithoutCallbacks) {
 
 TEST(Tween, AnotherTargetStillMovesItsOwnObject) {
   UiWorld ui;
-  Transform* moved = GameObject::Create("moved")->transform();
-  GameObject* owner = GameObject::Create("owner");
-  engine::tween::LocalMoveX(*moved, 10, 1).SetTarget(owner->Id());
+  quill::engine::Transform* moved = quill::engine::GameObject::Create("moved")->transform();
+  quill::engine::GameObject* owner = quill::engine::GameObject::Create("owner");
+  tween::LocalMoveX(*moved, 10, 1).SetTarget(owner->Id());
   ui.Frames(30);
   EXPECT_GT(moved->localPosition().x, 0);
-  Destroy(owner);  // at the end of the next frame
+  quill::engine::Destroy(owner);  // at the end of the next frame
   ui.Frames(1);
   float at = moved->localPosition().x;
   ui.Frames(30);
   EXPECT_FLOAT_EQ(moved->localPosition().x, at);  // killed with its target
-  EXPECT_EQ(TweenManager::Instance().activeCount(), 0u);
+  EXPECT_EQ(tween::TweenManager::Instance().activeCount(), 0u);
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ class UiWorld {
       : world(std::make_unique<ManualClock>(1.0 / 60)) {
     world.SetScreenSize(width, height);
     canvasObject = GameObject::Create("Canvas");
-    canvasObject->AddComponent<RectTransform>();
-    canvas = canvasObject->AddComponent<Canvas>();
+    canvasObject->AddComponent<ui::RectTransform>();
+    canvas = canvasObject->AddComponent<ui::Canvas>();
   }
 
   // A child with a rectangle anchored at the parent's lower left, at (x, y) with the size.
-  static RectTransform* Place(GameObject* parent, const std::string& name, float x, float y,
-                              float w, float h) {
+  static ui::RectTransform* Place(GameObject* parent, const std::string& name, float x, float y,
+                                  float w, float h) {
     GameObject* o = GameObject::Create(name, parent);
-    auto* rect = o->AddComponent<RectTransform>();
+    auto* rect = o->AddComponent<ui::RectTransform>();
     rect->SetAnchorMin({0, 0});
     rect->SetAnchorMax({0, 0});
     rect->SetPivot({0, 0});
@@ -37,18 +37,18 @@ class UiWorld {
     rect->SetAnchoredPosition({x, y});
     return rect;
   }
-  RectTransform* Place(const std::string& name, float x, float y, float w, float h) {
+  ui::RectTransform* Place(const std::string& name, float x, float y, float w, float h) {
     return Place(canvasObject, name, x, y, w, h);
   }
 
-  EventSystem& events() { return EventSystem::Instance(); }
+  ui::EventSystem& events() { return ui::EventSystem::Instance(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.loop().Step();
   }
 
   World world;
   GameObject* canvasObject;
-  Canvas* canvas;
+  ui::Canvas* canvas;
 };
 
 }  // namespace quill::engine::testing

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "engine/components/MeshRenderer.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/templates/Instantiate.h"
 #include "engine/templates/Template.h"
 #include "engine/world/MeshFilter.h"

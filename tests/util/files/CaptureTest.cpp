@@ -28,7 +28,7 @@ CapturedImage Numbered(int w, int h) {
 
 TEST(CaptureTest, RotateTurnsAQuarterClockwise) {
   const CapturedImage source = Numbered(4, 2);
-  const CapturedImage turned = GameUtils::RotateTexture(source);
+  const CapturedImage turned = GameUtilsFiles::RotateTexture(source);
   ASSERT_EQ(turned.width, 2);
   ASSERT_EQ(turned.height, 4);
   EXPECT_EQ(turned.channels, 4);
@@ -46,15 +46,15 @@ TEST(CaptureTest, CaptureReadsTheFrameFromTheLowerLeft) {
   world.SetScreenSize(8, 4);
   world.frameBuffer().SetPixel(0, 3, engine::Color(1, 0, 0));  // frame rows count from the top
   world.frameBuffer().SetPixel(7, 0, engine::Color(0, 0, 1));
-  const CapturedImage image = GameUtils::CaptureScreen(0, 0, 8.9f, 4);
+  const CapturedImage image = GameUtilsFiles::CaptureScreen(0, 0, 8.9f, 4);
   ASSERT_EQ(image.width, 8);
   ASSERT_EQ(image.height, 4);
   EXPECT_EQ(image.Pixel(0, 0)[0], 255);  // lower left
   EXPECT_EQ(image.Pixel(7, 3)[2], 255);  // upper right
-  const CapturedImage offset = GameUtils::CaptureScreen(6, 2, 4, 4);
+  const CapturedImage offset = GameUtilsFiles::CaptureScreen(6, 2, 4, 4);
   EXPECT_EQ(offset.Pixel(1, 1)[2], 255);
   EXPECT_EQ(offset.Pixel(3, 3)[2], 0);  // beyond the screen: black
-  EXPECT_THROW(GameUtils::CaptureScreen(0, 0, 0, 4), std::invalid_argument);
+  EXPECT_THROW(GameUtilsFiles::CaptureScreen(0, 0, 0, 4), std::invalid_argument);
 }
 
 TEST(CaptureTest, SavedCaptureIsAJpegOfTheRightSize) {
@@ -62,8 +62,8 @@ TEST(CaptureTest, SavedCaptureIsAJpegOfTheRightSize) {
   world.SetScreenSize(64, 32);
   world.frameBuffer().Clear(engine::Color(0, 1, 0));
   TestFolder folder;
-  GameUtils::CaptureScreenAndSave(0, 0, 40, 20, folder / "shot.jpg");
-  GameUtils::CaptureScreenAndRotateSave(0, 0, 40, 20, folder / "turned.jpg");
+  GameUtilsFiles::CaptureScreenAndSave(0, 0, 40, 20, folder / "shot.jpg");
+  GameUtilsFiles::CaptureScreenAndRotateSave(0, 0, 40, 20, folder / "turned.jpg");
   for (auto [name, w, h] : {std::tuple{"shot.jpg", 40, 20}, std::tuple{"turned.jpg", 20, 40}}) {
     const auto jpeg = ReadAll(folder / name);
     tjhandle d = tjInitDecompress();

@@ -40,19 +40,19 @@ TEST_F(SavedDataTest, GameDataRoundTripsWithItsCountFirst) {
   const std::vector<std::vector<std::string>> cases = {
       {"a", "b", "c"}, {}, {"", "\xE4\xB8\xAD\xE6\x96\x87", "x y"}};
   for (const auto& values : cases) {
-    GameUtils::SaveGameData(path, values);
+    GameUtilsFiles::SaveGameData(path, values);
     std::vector<std::string> expected{std::to_string(values.size())};
     expected.insert(expected.end(), values.begin(), values.end());
-    EXPECT_EQ(GameUtils::ReadGameData(path), expected);
+    EXPECT_EQ(GameUtilsFiles::ReadGameData(path), expected);
   }
-  GameUtils::SaveGameData(path, {"a", "b", "c"});
+  GameUtilsFiles::SaveGameData(path, {"a", "b", "c"});
   EXPECT_EQ(ReadAll(path), (Bytes{3, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'b', 1, 0, 0, 0, 'c'}));
 }
 
 TEST_F(SavedDataTest, UserDataIsOneCountedText) {
   const std::string path = folder / "user.dat";
-  GameUtils::SaveUserData(path, std::string(R"({"name":"张三"})"));
-  EXPECT_EQ(GameUtils::ReadUserData(path), R"({"name":"张三"})");
+  GameUtilsFiles::SaveUserData(path, std::string(R"({"name":"张三"})"));
+  EXPECT_EQ(GameUtilsFiles::ReadUserData(path), R"({"name":"张三"})");
   const Bytes bytes = ReadAll(path);
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes[0], bytes.size() - 4);
@@ -60,13 +60,13 @@ TEST_F(SavedDataTest, UserDataIsOneCountedText) {
 
 TEST_F(SavedDataTest, NilUserDataRaisesAndWritesNoFile) {
   const std::string path = folder / "user.dat";
-  EXPECT_THROW(GameUtils::SaveUserData(path, std::nullopt), ValueConversionError);
+  EXPECT_THROW(GameUtilsFiles::SaveUserData(path, std::nullopt), net::ValueConversionError);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SavedDataTest, MissingOrDamagedSavesRaiseClearErrors) {
-  EXPECT_THROW(GameUtils::ReadGameData(folder / "none.dat"), SavedDataError);
-  EXPECT_THROW(GameUtils::ReadUserData(folder / "none.dat"), SavedDataError);
+  EXPECT_THROW(GameUtilsFiles::ReadGameData(folder / "none.dat"), net::SavedDataError);
+  EXPECT_THROW(GameUtilsFiles::ReadUserData(folder / "none.dat"), net::SavedDataError);
   const Bytes damaged[] = {
       {},                                    // no count at all
       {2, 0},                                // half a count
@@ -77,48 +77,49 @@ TEST_F(SavedDataTest, MissingOrDamagedSavesRaiseClearErrors) {
       {1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF},  // a negative text length
   };
   for (const auto& bytes : damaged) {
-    EXPECT_THROW(GameUtils::ParseGameData(bytes), SavedDataError) << bytes.size();
+    EXPECT_THROW(GameUtilsFiles::ParseGameData(bytes), net::SavedDataError) << bytes.size();
   }
-  EXPECT_THROW(GameUtils::ParseUserData(Bytes{8, 0, 0, 0, 'x'}), SavedDataError);
+  EXPECT_THROW(GameUtilsFiles::ParseUserData(Bytes{8, 0, 0, 0, 'x'}), net::SavedDataError);
 }
 
 TEST_F(SavedDataTest, SavesReplaceTheFileWholeAndLeaveNoTemporaryBehind) {
   const std::string path = folder / "game.dat";
-  GameUtils::SaveGameData(path, {"old"});
-  GameUtils::SaveGameData(path, {"new", "values"});
-  EXPECT_EQ(GameUtils::ReadGameData(path), (std::vector<std::string>{"2", "new", "values"}));
+  GameUtilsFiles::SaveGameData(path, {"old"});
+  GameUtilsFiles::SaveGameData(path, {"new", "values"});
+  EXPECT_EQ(GameUtilsFiles::ReadGameData(path), (std::vector<std::string>{"2", "new", "values"}));
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"game.dat"}));
 }
 
 TEST_F(SavedDataTest, AnInterruptedWriteLeavesTheOldSaveIntact) {
   const std::string path = folder / "game.dat";
-  GameUtils::SaveGameData(path, {"kept"});
+  GameUtilsFiles::SaveGameData(path, {"kept"});
   {
-    AtomicFileWriter writer(path);
+    base::AtomicFileWriter writer(path);
     const Bytes half = {9, 0, 0, 0, 5};
     writer.Append(half);
     EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
     // destroyed without Commit, as when the process dies mid-write
   }
-  EXPECT_EQ(GameUtils::ReadGameData(path), (std::vector<std::string>{"1", "kept"}));
+  EXPECT_EQ(GameUtilsFiles::ReadGameData(path), (std::vector<std::string>{"1", "kept"}));
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"game.dat"}));
 }
 
 TEST_F(SavedDataTest, WriteErrorsAreLoggedNotRaised) {
   const std::string path = folder / "no-such-folder/game.dat";
-  EXPECT_NO_THROW(GameUtils::SaveGameData(path, {"a"}));
+  EXPECT_NO_THROW(GameUtilsFiles::SaveGameData(path, {"a"}));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no-such-folder")) << log.Text();
 }
 
 TEST_F(SavedDataTest, TemporaryFilesGetFreshNamesBesideTheTarget) {
   const std::string path = folder / "game.sav";
-  AtomicFileWriter first(path);
-  AtomicFileWriter second(path);  // two saves of one file at once do not share a temporary
+  base::AtomicFileWriter first(path);
+  base::AtomicFileWriter second(path);  // two saves of one file at once do not share a temporary
   EXPECT_NE(first.temporaryPath(), second.temporaryPath());
-  for (const AtomicFileWriter* writer : {&first, &second}) {
+  for (const base::AtomicFileWriter* writer : {&first, &second}) {
     EXPECT_EQ(std::filesystem::path(writer->temporaryPath()).parent_path(), folder.path());
-    EXPECT_EQ(writer->temporaryPath().rfind(AtomicFileWriter::TemporaryPrefixFor(path), 0), 0u);
+    EXPECT_EQ(writer->temporaryPath().rfind(base::AtomicFileWriter::TemporaryPrefixFor(path), 0),
+              0u);
   }
 }
 
@@ -126,10 +127,10 @@ TEST_F(SavedDataTest, ALinkPlantedAtTheTemporaryNameCannotRedirectASave) {
   const std::string path = folder / "game.sav";
   const std::string victim = folder / "victim.txt";
   testing_files::WriteText(victim, "precious");
-  std::filesystem::create_symlink(victim, AtomicFileWriter::TemporaryPrefixFor(path));
-  GameUtils::SaveGameData(path, {"saved"});
+  std::filesystem::create_symlink(victim, base::AtomicFileWriter::TemporaryPrefixFor(path));
+  GameUtilsFiles::SaveGameData(path, {"saved"});
   EXPECT_EQ(testing_files::ReadText(victim), "precious");
-  EXPECT_EQ(GameUtils::ReadGameData(path), (std::vector<std::string>{"1", "saved"}));
+  EXPECT_EQ(GameUtilsFiles::ReadGameData(path), (std::vector<std::string>{"1", "saved"}));
   EXPECT_FALSE(std::filesystem::is_symlink(path));
 }
 
@@ -139,20 +140,20 @@ TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
   const std::string path = cut + "\0.bak"s;
   const Bytes bytes = {1, 2, 3};
   const std::pair<const char*, std::function<void()>> calls[] = {
-      {"SaveGameData", [&] { GameUtils::SaveGameData(path, {"a"}); }},
-      {"SaveUserData", [&] { GameUtils::SaveUserData(path, std::string("{}")); }},
-      {"SaveFileBytes", [&] { GameUtils::SaveFileBytes(path, bytes); }},
-      {"SaveFileText", [&] { GameUtils::SaveFileText(path, std::string("x")); }},
+      {"SaveGameData", [&] { GameUtilsFiles::SaveGameData(path, {"a"}); }},
+      {"SaveUserData", [&] { GameUtilsFiles::SaveUserData(path, std::string("{}")); }},
+      {"SaveFileBytes", [&] { GameUtilsFiles::SaveFileBytes(path, bytes); }},
+      {"SaveFileText", [&] { GameUtilsFiles::SaveFileText(path, std::string("x")); }},
       {"SaveFileBytesModeForAppend",
-       [&] { GameUtils::SaveFileBytesModeForAppend(path, std::string("x")); }},
-      {"LoadFileBytes", [&] { GameUtils::LoadFileBytes(path); }},
-      {"LoadFileText", [&] { GameUtils::LoadFileText(path); }},
-      {"ReadGameData", [&] { GameUtils::ReadGameData(path); }},
-      {"FileExists", [&] { GameUtils::FileExists(path); }},
-      {"FileDelete", [&] { GameUtils::FileDelete(path); }},
-      {"CreateDirectory", [&] { GameUtils::CreateDirectory(path); }},
-      {"DeleteDirectory", [&] { GameUtils::DeleteDirectory(path); }},
-      {"AtomicFileWriter", [&] { AtomicFileWriter writer(path); }},
+       [&] { GameUtilsFiles::SaveFileBytesModeForAppend(path, std::string("x")); }},
+      {"LoadFileBytes", [&] { GameUtilsFiles::LoadFileBytes(path); }},
+      {"LoadFileText", [&] { GameUtilsFiles::LoadFileText(path); }},
+      {"ReadGameData", [&] { GameUtilsFiles::ReadGameData(path); }},
+      {"FileExists", [&] { GameUtilsFiles::FileExists(path); }},
+      {"FileDelete", [&] { GameUtilsFiles::FileDelete(path); }},
+      {"CreateDirectory", [&] { GameUtilsFiles::CreateDirectory(path); }},
+      {"DeleteDirectory", [&] { GameUtilsFiles::DeleteDirectory(path); }},
+      {"AtomicFileWriter", [&] { base::AtomicFileWriter writer(path); }},
   };
   for (const auto& [name, call] : calls) {
     SCOPED_TRACE(name);
@@ -165,7 +166,7 @@ TEST_F(SavedDataTest, APathHoldingANulByteIsRefusedNotCut) {
     EXPECT_TRUE(FolderNames().empty());  // nothing written at the cut-off name
   }
   try {
-    GameUtils::MD5file(path);
+    GameUtilsFiles::MD5file(path);
     ADD_FAILURE() << "MD5file: not refused";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("NUL byte"), std::string::npos) << e.what();

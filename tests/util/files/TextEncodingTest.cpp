@@ -27,7 +27,7 @@ TEST(TextEncodingTest, GbkConvertsBothWays) {
   EXPECT_EQ(base::Utf8ToGbk(chinese), gbk);
   EXPECT_EQ(base::GbkToUtf8(gbk), chinese);
   EXPECT_EQ(base::GbkToUtf8("ab\xFF"
-                        "c"),
+                            "c"),
             "ab\xEF\xBF\xBD"
             "c");
   EXPECT_EQ(base::Utf8ToGbk("x\xF0\x9F\x98\x80y"), "x?y");

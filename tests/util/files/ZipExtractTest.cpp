@@ -67,8 +67,8 @@ class ZipExtractTest : public ::testing::Test {
 
 TEST_F(ZipExtractTest, InfoZipArchiveWithSubFoldersExtractsByPathAndByBytes) {
   const std::string archive = MakeInfoZipArchive();
-  GameUtils::UnzipFileByPath(archive, folder / "out1");
-  GameUtils::UnzipFileByBytes(ReadAll(archive), folder / "out2");
+  GameUtilsFiles::UnzipFileByPath(archive, folder / "out1");
+  GameUtilsFiles::UnzipFileByBytes(ReadAll(archive), folder / "out2");
   for (const char* out : {"out1", "out2"}) {
     const std::string base = folder / out;
     EXPECT_EQ(ReadText(base + "/top.txt"), "top level\n");
@@ -84,8 +84,8 @@ TEST_F(ZipExtractTest, UnpacksBelowTheDataFolderAreJournaledThere) {
   world.application().persistentDataPath = folder / "persistent";
   const std::string data = folder / "persistent/Downloads/StreamingAssets";
   const std::string archive = MakeZip("j.zip", "raw", {"lua/a.lua=a", "b.txt=b"});
-  GameUtils::UnzipFileByPath(archive, data + "/sub");
-  GameUtils::UnzipFileByPath(archive, folder / "elsewhere");
+  GameUtilsFiles::UnzipFileByPath(archive, data + "/sub");
+  GameUtilsFiles::UnzipFileByPath(archive, folder / "elsewhere");
   EXPECT_EQ(ReadText(data + "/sub/lua/a.lua"), "a");
   EXPECT_EQ(ReadText(folder / "elsewhere/b.txt"), "b");
   std::vector<std::string> records;
@@ -99,21 +99,21 @@ TEST_F(ZipExtractTest, UnpacksBelowTheDataFolderAreJournaledThere) {
 TEST_F(ZipExtractTest, GbkNamesExtractUnderTheirChineseNames) {
   const std::string archive =
       MakeZip("gbk.zip", "gbk", {"资源/", "资源/图片说明.txt=图片", "根目录.txt=根"});
-  GameUtils::UnzipFileByPath(archive, folder / "out");
+  GameUtilsFiles::UnzipFileByPath(archive, folder / "out");
   EXPECT_EQ(ReadText(folder / "out/资源/图片说明.txt"), "图片");
   EXPECT_EQ(ReadText(folder / "out/根目录.txt"), "根");
 }
 
 TEST_F(ZipExtractTest, Utf8FlaggedNamesStayUtf8) {
   const std::string archive = MakeZip("utf8.zip", "utf8", {"ünïcödé/文件.txt=u"});
-  GameUtils::UnzipFileByBytes(ReadAll(archive), folder / "out");
+  GameUtilsFiles::UnzipFileByBytes(ReadAll(archive), folder / "out");
   EXPECT_EQ(ReadText(folder / "out/ünïcödé/文件.txt"), "u");
 }
 
 TEST_F(ZipExtractTest, DirectoryEntryThenItsFileAlsoWhenTheFolderExists) {
   const std::string archive = MakeZip("dir.zip", "raw", {"a/", "a/b.txt=bee"});
   for (int round = 0; round < 2; ++round) {  // the second time, folder a is already there
-    GameUtils::UnzipFileByPath(archive, folder / "out");
+    GameUtilsFiles::UnzipFileByPath(archive, folder / "out");
     EXPECT_EQ(ReadText(folder / "out/a/b.txt"), "bee");
   }
   EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "解压错误")) << log.Text();
@@ -124,7 +124,7 @@ TEST_F(ZipExtractTest, EntriesThatLeaveTheOutputFolderAreSkippedAndLogged) {
       MakeZip("evil.zip", "raw",
               {"../escaped.txt=1", "/absolute.txt=2", "a/../../climb.txt=3", "C:/drive.txt=4",
                "a/../fine.txt=5", "ok.txt=6", "..\\back.txt=7"});
-  GameUtils::UnzipFileByPath(archive, folder / "out/inner");
+  GameUtilsFiles::UnzipFileByPath(archive, folder / "out/inner");
   EXPECT_EQ(ReadText(folder / "out/inner/ok.txt"), "6");
   EXPECT_EQ(ReadText(folder / "out/inner/fine.txt"), "5");
   EXPECT_FALSE(fs::exists(folder / "out/escaped.txt"));
@@ -143,49 +143,51 @@ TEST_F(ZipExtractTest, StepwiseExtractionCountsCompressedSizes) {
   const std::string archive = MakeZip(
       "three.zip", "raw",
       {"one.txt=" + std::string(3000, '1'), "two.txt=22", "three.txt=" + std::string(500, 'x')});
-  auto reader = GameUtils::GetZipInputStream(ReadAll(archive), folder / "out");
+  auto reader = GameUtilsFiles::GetZipInputStream(ReadAll(archive), folder / "out");
   ASSERT_TRUE(reader);
-  EXPECT_EQ(GameUtils::GetCurrZipSize(), 0);
+  EXPECT_EQ(GameUtilsFiles::GetCurrZipSize(), 0);
   const std::int64_t expectedSum = ZipinfoCompressedTotal(archive);
   ASSERT_GT(expectedSum, 0);
   int steps = 0;
-  while (auto next = GameUtils::UnzipOneFiles(reader, folder / "out")) {
+  while (auto next = GameUtilsFiles::UnzipOneFiles(reader, folder / "out")) {
     EXPECT_EQ(next, reader);
     ++steps;
   }
   EXPECT_EQ(steps, 3);
-  EXPECT_EQ(GameUtils::GetCurrZipSize(), expectedSum);
+  EXPECT_EQ(GameUtilsFiles::GetCurrZipSize(), expectedSum);
   EXPECT_EQ(ReadText(folder / "out/two.txt"), "22");
   EXPECT_EQ(ReadText(folder / "out/three.txt"), std::string(500, 'x'));
 
-  GameUtils::SetCurrZipSize(77);
-  EXPECT_TRUE(GameUtils::GetZipInputStream(ReadAll(archive), folder / "again"));
-  EXPECT_EQ(GameUtils::GetCurrZipSize(), 0);
+  GameUtilsFiles::SetCurrZipSize(77);
+  EXPECT_TRUE(GameUtilsFiles::GetZipInputStream(ReadAll(archive), folder / "again"));
+  EXPECT_EQ(GameUtilsFiles::GetCurrZipSize(), 0);
 }
 
 TEST_F(ZipExtractTest, StepwiseExtractionPassesOverUnsafeEntries) {
   const std::string archive = MakeZip("evil.zip", "raw", {"../x.txt=1", "y.txt=2"});
-  auto reader = GameUtils::GetZipInputStream(ReadAll(archive), folder / "out");
-  EXPECT_EQ(GameUtils::UnzipOneFiles(reader, folder / "out"), reader);  // passed over, not the end
-  EXPECT_EQ(GameUtils::UnzipOneFiles(reader, folder / "out"), reader);
-  EXPECT_EQ(GameUtils::UnzipOneFiles(reader, folder / "out"), nullptr);
+  auto reader = GameUtilsFiles::GetZipInputStream(ReadAll(archive), folder / "out");
+  EXPECT_EQ(GameUtilsFiles::UnzipOneFiles(reader, folder / "out"),
+            reader);  // passed over, not the end
+  EXPECT_EQ(GameUtilsFiles::UnzipOneFiles(reader, folder / "out"), reader);
+  EXPECT_EQ(GameUtilsFiles::UnzipOneFiles(reader, folder / "out"), nullptr);
   EXPECT_FALSE(fs::exists(folder / "x.txt"));
   EXPECT_EQ(ReadText(folder / "out/y.txt"), "2");
 }
 
 TEST_F(ZipExtractTest, EmptyOutputFolderOrNilBytesDoNothing) {
   const std::string archive = MakeZip("a.zip", "raw", {"a.txt=1"});
-  EXPECT_EQ(GameUtils::GetZipInputStream(ReadAll(archive), ""), nullptr);
-  EXPECT_NO_THROW(GameUtils::UnzipFileByBytes(std::nullopt, folder / "out"));
-  EXPECT_NO_THROW(GameUtils::UnzipFileByBytes(ReadAll(archive), ""));
+  EXPECT_EQ(GameUtilsFiles::GetZipInputStream(ReadAll(archive), ""), nullptr);
+  EXPECT_NO_THROW(GameUtilsFiles::UnzipFileByBytes(std::nullopt, folder / "out"));
+  EXPECT_NO_THROW(GameUtilsFiles::UnzipFileByBytes(ReadAll(archive), ""));
   EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
 TEST_F(ZipExtractTest, UnreadableArchivesRaise) {
   const Bytes junk = {'P', 'K', 3, 4, 'n', 'o', 't', ' ', 'z', 'i', 'p'};
-  EXPECT_THROW(GameUtils::UnzipFileByBytes(junk, folder / "out"), ZipError);
-  EXPECT_THROW(GameUtils::GetZipInputStream(junk, folder / "out"), ZipError);
-  EXPECT_THROW(GameUtils::UnzipFileByPath(folder / "missing.zip", folder / "out"), ZipError);
+  EXPECT_THROW(GameUtilsFiles::UnzipFileByBytes(junk, folder / "out"), base::ZipError);
+  EXPECT_THROW(GameUtilsFiles::GetZipInputStream(junk, folder / "out"), base::ZipError);
+  EXPECT_THROW(GameUtilsFiles::UnzipFileByPath(folder / "missing.zip", folder / "out"),
+               base::ZipError);
 }
 
 TEST_F(ZipExtractTest, ADamagedEntryIsLoggedAndTheRestStillExtracts) {
@@ -194,7 +196,7 @@ TEST_F(ZipExtractTest, ADamagedEntryIsLoggedAndTheRestStillExtracts) {
   Bytes bytes = ReadAll(archive);
   // Flip a byte inside the first entry's compressed data (after its 30-byte local header and name).
   bytes[30 + 7 + 5] ^= 0xFF;
-  GameUtils::UnzipFileByBytes(bytes, folder / "out");
+  GameUtilsFiles::UnzipFileByBytes(bytes, folder / "out");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "解压错误: ")) << log.Text();
   EXPECT_EQ(ReadText(folder / "out/good.txt"), "g");
   EXPECT_FALSE(fs::exists(folder / "out/bad.txt"));  // no half-written file left behind
@@ -209,10 +211,10 @@ TEST_F(ZipExtractTest, AnEntryLargerThanItsDeclaredSizeIsAnErrorAndLeavesNoFile)
     const std::string out = folder / (std::string("out-") + how);
     log.Clear();
     if (std::string(how) == "whole") {
-      GameUtils::UnzipFileByPath(archive, out);
+      GameUtilsFiles::UnzipFileByPath(archive, out);
     } else {
-      auto reader = GameUtils::GetZipInputStream(ReadAll(archive), out);
-      while (GameUtils::UnzipOneFiles(reader, out)) {
+      auto reader = GameUtilsFiles::GetZipInputStream(ReadAll(archive), out);
+      while (GameUtilsFiles::UnzipOneFiles(reader, out)) {
       }
     }
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "declares")) << log.Text();
@@ -222,39 +224,39 @@ TEST_F(ZipExtractTest, AnEntryLargerThanItsDeclaredSizeIsAnErrorAndLeavesNoFile)
 }
 
 TEST_F(ZipExtractTest, AnArchiveThatUnpacksPastTheLimitIsRefusedBeforeAnythingIsWritten) {
-  Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 4000}})", "test settings");
-  EXPECT_EQ(GameUtils::MaxExtractBytes(), 4000u);
+  host::Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 4000}})", "test settings");
+  EXPECT_EQ(GameUtilsFiles::MaxExtractBytes(), 4000u);
   const std::string archive = MakeZip(
       "big.zip", "raw", {"a.txt=" + std::string(3000, 'a'), "b.txt=" + std::string(3000, 'b')});
   const std::string out = folder / "out";
   try {
-    GameUtils::UnzipFileByBytes(ReadAll(archive), out);
+    GameUtilsFiles::UnzipFileByBytes(ReadAll(archive), out);
     ADD_FAILURE() << "not refused";
-  } catch (const ZipError& e) {
+  } catch (const base::ZipError& e) {
     EXPECT_NE(std::string(e.what()).find("6000 bytes, more than the extraction limit of 4000"),
               std::string::npos)
         << e.what();
   }
-  EXPECT_THROW(GameUtils::UnzipFileByPath(archive, out), ZipError);
-  EXPECT_THROW(GameUtils::GetZipInputStream(ReadAll(archive), out), ZipError);
+  EXPECT_THROW(GameUtilsFiles::UnzipFileByPath(archive, out), base::ZipError);
+  EXPECT_THROW(GameUtilsFiles::GetZipInputStream(ReadAll(archive), out), base::ZipError);
   EXPECT_FALSE(fs::exists(out + "/a.txt"));
 
   const std::string small = MakeZip("small.zip", "raw", {"a.txt=" + std::string(3000, 'a')});
-  GameUtils::UnzipFileByPath(small, out);
+  GameUtilsFiles::UnzipFileByPath(small, out);
   EXPECT_EQ(ReadText(out + "/a.txt"), std::string(3000, 'a'));
 }
 
 TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefused) {
   // 300 entries that declare almost 4 GiB each: more than any test machine has free, and
   // the limit is raised out of the way, so the free space must stop it.
-  Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 1e19}})", "test settings");
+  host::Settings::Instance().LoadText(R"({"files": {"maxExtractBytes": 1e19}})", "test settings");
   std::vector<std::string> entries;
   for (int i = 0; i < 300; ++i) entries.push_back("e" + std::to_string(i) + ".txt=x");
   const std::string archive = MakeZip("huge.zip", "overstated", entries);
   try {
-    GameUtils::UnzipFileByPath(archive, folder / "out");
+    GameUtilsFiles::UnzipFileByPath(archive, folder / "out");
     ADD_FAILURE() << "not refused";
-  } catch (const ZipError& e) {
+  } catch (const base::ZipError& e) {
     EXPECT_NE(std::string(e.what()).find("bytes free"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists(folder / "out/e0.txt"));

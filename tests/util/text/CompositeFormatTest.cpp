@@ -40,7 +40,7 @@ TEST(Format, FillsPlaceholdersFromAJsonArray) {
       {"{0}", R"([18446744073709551615])", "18446744073709551615"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GameUtils::Format(c.format, c.param), c.text) << c.format << " " << c.param;
+    EXPECT_EQ(GameUtilsFormat::Format(c.format, c.param), c.text) << c.format << " " << c.param;
   }
 }
 
@@ -64,7 +64,7 @@ TEST(Format, MalformedInputIsAnError) {
       {"{0,99999999999}", "[1]"},
   };
   for (const auto& c : cases) {
-    EXPECT_THROW(GameUtils::Format(c.format, c.param), std::invalid_argument)
+    EXPECT_THROW(GameUtilsFormat::Format(c.format, c.param), std::invalid_argument)
         << c.format << " " << c.param;
   }
 }
@@ -72,7 +72,7 @@ TEST(Format, MalformedInputIsAnError) {
 TEST(Format, ResultSizeIsBounded) {
   std::string format;
   for (int i = 0; i < 10; ++i) format += "{0,999999}";
-  EXPECT_THROW(GameUtils::Format(format, "[1]"), std::invalid_argument);
+  EXPECT_THROW(GameUtilsFormat::Format(format, "[1]"), std::invalid_argument);
 }
 
 }  // namespace

@@ -46,60 +46,61 @@ TEST(GetIP, LastAddressFirstFourBytesLittleEndian) {
 
 class DeviceHelpers : public ::testing::Test {
  protected:
-  DesktopActivity& Install(DesktopActivity::Config config) {
-    config.clipboard = DesktopActivity::ClipboardKind::Memory;
-    auto activity = std::make_unique<DesktopActivity>(std::move(config));
-    DesktopActivity& ref = *activity;
-    AndroidClass::InstallActivity(std::move(activity));
+  platform::DesktopActivity& Install(platform::DesktopActivity::Config config) {
+    config.clipboard = platform::DesktopActivity::ClipboardKind::Memory;
+    auto activity = std::make_unique<platform::DesktopActivity>(std::move(config));
+    platform::DesktopActivity& ref = *activity;
+    platform::AndroidClass::InstallActivity(std::move(activity));
     return ref;
   }
   engine::World world_;
 };
 
 TEST_F(DeviceHelpers, IdentifiersComeFromTheActivityAndTheStartUpDefault) {
-  DesktopActivity::Config config;
+  platform::DesktopActivity::Config config;
   config.oaid = "oaid-1234";
   config.operatorName = "中国移动";
-  DesktopActivity& activity = Install(config);
-  EXPECT_EQ(GameUtils::GetOAID(), "oaid-1234");
-  EXPECT_EQ(GameUtils::GetOperators(), "中国移动");
+  platform::DesktopActivity& activity = Install(config);
+  EXPECT_EQ(GameUtilsDevice::GetOAID(), "oaid-1234");
+  EXPECT_EQ(GameUtilsDevice::GetOperators(), "中国移动");
   ASSERT_EQ(activity.calls().size(), 2u);
   EXPECT_EQ(activity.calls()[0].method, "GetOAID");
   // Before any identifier arrived, the machine id is the digest of the start-up default.
-  EXPECT_EQ(GameUtils::GetIMEI(), "EEEEEEEEE");
-  EXPECT_EQ(GameUtils::GetMachineID(), "46b421ba1fc4d1ff123480f5510eb88e");
+  EXPECT_EQ(GameUtilsDevice::GetIMEI(), "EEEEEEEEE");
+  EXPECT_EQ(GameUtilsDevice::GetMachineID(), "46b421ba1fc4d1ff123480f5510eb88e");
 }
 
 TEST_F(DeviceHelpers, ClipboardAndPermissionsGoThroughTheActivity) {
   Install({});
-  GameUtils::CopyTextToClipboard("邀请码 8848");
-  EXPECT_EQ(GameUtils::GetTextFromClipboard(), "邀请码 8848");
-  EXPECT_EQ(GameUtils::RequestPermission("android.permission.READ_PHONE_STATE", "需要权限", 7), 0);
+  GameUtilsDevice::CopyTextToClipboard("邀请码 8848");
+  EXPECT_EQ(GameUtilsDevice::GetTextFromClipboard(), "邀请码 8848");
+  EXPECT_EQ(
+      GameUtilsDevice::RequestPermission("android.permission.READ_PHONE_STATE", "需要权限", 7), 0);
 }
 
 TEST_F(DeviceHelpers, MachineFactsAndScriptSlots) {
   world_.application().version = "1.4.2";
-  EXPECT_EQ(GameUtils::GetAppVersion(), "1.4.2");
-  const std::string net = GameUtils::GetNetType();
+  EXPECT_EQ(GameUtilsDevice::GetAppVersion(), "1.4.2");
+  const std::string net = GameUtilsDevice::GetNetType();
   EXPECT_TRUE(net == "WIFI" || net == "4G" || net == "UnKnow") << net;
-  EXPECT_FALSE(GameUtils::GetOsVersion().empty());
-  EXPECT_FALSE(GameUtils::GetPhoneModel().empty());
+  EXPECT_FALSE(GameUtilsDevice::GetOsVersion().empty());
+  EXPECT_FALSE(GameUtilsDevice::GetPhoneModel().empty());
 
-  EXPECT_EQ(GameUtils::GetChannel(), std::nullopt);
-  GameUtils::SetChannel("huawei");
-  EXPECT_EQ(GameUtils::GetChannel(), std::optional<std::string>("huawei"));
+  EXPECT_EQ(GameUtilsDevice::GetChannel(), std::nullopt);
+  GameUtilsDevice::SetChannel("huawei");
+  EXPECT_EQ(GameUtilsDevice::GetChannel(), std::optional<std::string>("huawei"));
 
-  GameUtils::SetScreenAutoRotation();
+  GameUtilsDevice::SetScreenAutoRotation();
   EXPECT_EQ(world_.screen().orientation, engine::ScreenOrientation::AutoRotation);
 }
 
 TEST(DeviceHelpersAcrossWorlds, ChannelIsForgottenWithTheClient) {
   {
     engine::World world;
-    GameUtils::SetChannel("first");
+    GameUtilsDevice::SetChannel("first");
   }
   engine::World world;
-  EXPECT_EQ(GameUtils::GetChannel(), std::nullopt);
+  EXPECT_EQ(GameUtilsDevice::GetChannel(), std::nullopt);
 }
 
 }  // namespace

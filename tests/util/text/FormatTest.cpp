@@ -11,7 +11,7 @@
 namespace quill::util {
 namespace {
 
-namespace GU = GameUtils;
+using GU = GameUtilsFormat;
 
 TEST(MoneyString, GroupsByFourDigitsAndNeverAfterTheSign) {
   const struct {

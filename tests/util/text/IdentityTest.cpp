@@ -21,7 +21,7 @@ TEST(IdentityCard, PlausibleNumbersPass) {
            "110105491231002",     // 15 characters: 1949-12-31
            "440304900101123",
        }) {
-    EXPECT_TRUE(GameUtils::CheckIDCard(std::string(id))) << id;
+    EXPECT_TRUE(GameUtilsDevice::CheckIDCard(std::string(id))) << id;
   }
 }
 
@@ -49,22 +49,22 @@ TEST(IdentityCard, ImplausibleNumbersFail) {
            "11010549123100２",     // a full-width digit
            "",
        }) {
-    EXPECT_FALSE(GameUtils::CheckIDCard(std::string(id))) << id;
+    EXPECT_FALSE(GameUtilsDevice::CheckIDCard(std::string(id))) << id;
   }
-  EXPECT_FALSE(GameUtils::CheckIDCard(std::nullopt));
+  EXPECT_FALSE(GameUtilsDevice::CheckIDCard(std::nullopt));
 }
 
 TEST(IdentityCard, FirstGenerationYearsAreNineteenHundreds) {
   // 1900 was no leap year, so "000229" is not a birth date of a 15-digit number.
-  EXPECT_FALSE(GameUtils::CheckIDCard(std::string("110105000229123")));
-  EXPECT_TRUE(GameUtils::CheckIDCard(std::string("110105960229123")));
+  EXPECT_FALSE(GameUtilsDevice::CheckIDCard(std::string("110105000229123")));
+  EXPECT_TRUE(GameUtilsDevice::CheckIDCard(std::string("110105960229123")));
 }
 
 TEST(FixedValues, LogonUrlAndValidation) {
-  EXPECT_EQ(GameUtils::GetLogonType(), 2);
-  EXPECT_EQ(GameUtils::GetUrlType(), 1);
-  EXPECT_EQ(GameUtils::GetValidateFlags(), 3);
-  EXPECT_EQ(GameUtils::GetIDFA(), "");
+  EXPECT_EQ(GameUtilsDevice::GetLogonType(), 2);
+  EXPECT_EQ(GameUtilsDevice::GetUrlType(), 1);
+  EXPECT_EQ(GameUtilsDevice::GetValidateFlags(), 3);
+  EXPECT_EQ(GameUtilsDevice::GetIDFA(), "");
 }
 
 }  // namespace

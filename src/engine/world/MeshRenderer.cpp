@@ -1,4 +1,4 @@
-#include "engine/components/MeshRenderer.h"
+#include "engine/world/MeshRenderer.h"
 
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
