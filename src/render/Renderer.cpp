@@ -38,7 +38,7 @@ std::shared_ptr<const engine::Texture> SharedTexture(engine::ui::Graphic& graphi
 // This renderer draws textured coloured triangles: the material's colour, main texture
 // offset and scale and the property block's "_Tex_Color" are folded into the vertices.
 void ToBuilder(const engine::Mesh& mesh, const engine::Renderer* renderer,
-               engine::MeshBuilder& out) {
+               engine::ui::MeshBuilder& out) {
   out.Clear();
   engine::Color tint = engine::Color::white();
   engine::Vector2 offset(0, 0), scale(1, 1);
