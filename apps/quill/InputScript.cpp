@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/runtime/Log.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/Log.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TouchScreenKeyboard.h"
 #include "ui/UIWindowBehaviour.h"

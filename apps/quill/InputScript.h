@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/math/Vector2.h"
 #include "engine/input/KeyCode.h"
+#include "engine/math/Vector2.h"
 
 namespace quill::app {
 

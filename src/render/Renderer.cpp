@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "engine/components/Camera.h"
-#include "engine/world/MeshRenderer.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/ScreenPainter.h"
 #include "engine/runtime/World.h"
@@ -18,6 +17,7 @@
 #include "engine/ui/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 #include "engine/world/MeshFilter.h"
+#include "engine/world/MeshRenderer.h"
 
 namespace quill::render {
 

@@ -2,9 +2,9 @@
 
 #include "RenderFixture.h"
 #include "engine/components/Camera.h"
-#include "engine/world/MeshRenderer.h"
 #include "engine/ui/SpriteRenderer.h"
 #include "engine/world/MeshFilter.h"
+#include "engine/world/MeshRenderer.h"
 
 namespace quill::render {
 namespace {

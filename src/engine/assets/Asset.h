@@ -1,8 +1,8 @@
 #pragma once
 // A loaded resource: a text, texture, sprite, atlas, render texture, audio clip, template,
-// scene, model or animator controller, from a bundle or from the package's built-in resources. Assets are engine
-// objects owned by the World's AssetStore; code outside the engine keeps Handle<T>, so an
-// asset destroyed with its bundle (AssetBundle::Unload(true)) reads as gone.
+// scene, model or animator controller, from a bundle or from the package's built-in resources.
+// Assets are engine objects owned by the World's AssetStore; code outside the engine keeps
+// Handle<T>, so an asset destroyed with its bundle (AssetBundle::Unload(true)) reads as gone.
 
 #include <memory>
 #include <string>

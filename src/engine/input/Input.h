@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/runtime/Singletion.h"
 #include "engine/input/KeyCode.h"
+#include "engine/runtime/Singletion.h"
 
 namespace quill::engine {
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "engine/world/MeshRenderer.h"
 #include "engine/templates/Instantiate.h"
 #include "engine/templates/Template.h"
 #include "engine/world/MeshFilter.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/world/Shaders.h"
 #include "engine/world/TextureAtlas.h"
 #include "engine/world/TexturePixels.h"
