@@ -456,10 +456,10 @@ class Builder {
     for (std::size_t i = 0; i < g_.materials.size(); ++i) {
       const tinygltf::Material& gm = g_.materials[i];
       const std::string what = "material " + std::to_string(i);
-      std::string shader(shaders::kUnlit);
+      std::string shader(Shaders::kUnlit);
       if (gm.extras.IsObject() && gm.extras.Has("shader") && gm.extras.Get("shader").IsString()) {
         const std::string& named = gm.extras.Get("shader").Get<std::string>();
-        if (shaders::IsKnown(named)) {
+        if (Shaders::IsKnown(named)) {
           shader = named;
         } else {
           model_.warnings.push_back(what + " names the shader \"" + named +
@@ -485,9 +485,9 @@ class Builder {
         ReadTransform(gm.normalTexture.extensions, *m, "_BumpMap");
       }
       if (gm.alphaMode == "BLEND") {
-        m->SetRenderQueue(shaders::kTransparentQueue);
+        m->SetRenderQueue(Shaders::kTransparentQueue);
       } else if (gm.alphaMode == "MASK") {
-        m->SetRenderQueue(shaders::kAlphaTestQueue);
+        m->SetRenderQueue(Shaders::kAlphaTestQueue);
         m->SetFloat("_Cutoff", static_cast<float>(gm.alphaCutoff));
       }
       m->SetDoubleSided(gm.doubleSided);
@@ -499,7 +499,7 @@ class Builder {
   std::shared_ptr<Material> MaterialOf(int index, const std::string& what) {
     if (index < 0) {
       if (!defaultMaterial_)
-        defaultMaterial_ = std::make_shared<Material>(shaders::kUnlit, model_.name + "/default");
+        defaultMaterial_ = std::make_shared<Material>(Shaders::kUnlit, model_.name + "/default");
       return defaultMaterial_;
     }
     if (static_cast<std::size_t>(index) >= model_.materials.size())

@@ -22,7 +22,7 @@ T Lookup(const Map& map, std::string_view name, const T& fallback) {
 
 Material::Material(std::string_view shader, std::string name)
     : name_(std::move(name)), shader_(shader), instanceId_(NextInstanceId()) {
-  if (!shaders::IsKnown(shader_))
+  if (!Shaders::IsKnown(shader_))
     LogWarning("Material \"" + name_ + "\": unknown shader \"" + shader_ +
                "\" (known: Quill/Unlit, Quill/Entity, Quill/Lightmapped, Quill/Bumped)");
   AddShaderDefaults();
@@ -42,17 +42,17 @@ Material::Material(const Material& other, bool asInstance)
 void Material::AddShaderDefaults() {
   colors_.emplace("_Color", Color::white());
   textures_.emplace("_MainTex", TextureSlot{});
-  if (shader_ == shaders::kEntity) {
+  if (shader_ == Shaders::kEntity) {
     colors_.emplace("_Tex_Color", Color::white());
     floats_.emplace("_Bing_power", 0.0f);
-  } else if (shader_ == shaders::kBumped) {
+  } else if (shader_ == Shaders::kBumped) {
     textures_.emplace("_BumpMap", TextureSlot{});
   }
 }
 
 void Material::SetShader(std::string_view shader) {
   shader_ = shader;
-  if (!shaders::IsKnown(shader_))
+  if (!Shaders::IsKnown(shader_))
     LogWarning("Material \"" + name_ + "\": unknown shader \"" + shader_ + "\"");
   AddShaderDefaults();
   ++version_;

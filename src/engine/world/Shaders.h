@@ -16,23 +16,25 @@
 #include <array>
 #include <string_view>
 
-namespace quill::engine::shaders {
+namespace quill::engine {
 
-inline constexpr std::string_view kUnlit = "Quill/Unlit";
-inline constexpr std::string_view kEntity = "Quill/Entity";
-inline constexpr std::string_view kLightmapped = "Quill/Lightmapped";
-inline constexpr std::string_view kBumped = "Quill/Bumped";
-inline constexpr std::array<std::string_view, 4> kAll = {kUnlit, kEntity, kLightmapped, kBumped};
+struct Shaders {
+  static constexpr std::string_view kUnlit = "Quill/Unlit";
+  static constexpr std::string_view kEntity = "Quill/Entity";
+  static constexpr std::string_view kLightmapped = "Quill/Lightmapped";
+  static constexpr std::string_view kBumped = "Quill/Bumped";
+  static constexpr std::array<std::string_view, 4> kAll = {kUnlit, kEntity, kLightmapped, kBumped};
 
-inline constexpr int kGeometryQueue = 2000;
-inline constexpr int kAlphaTestQueue = 2450;
-inline constexpr int kTransparentQueue = 3000;
+  static constexpr int kGeometryQueue = 2000;
+  static constexpr int kAlphaTestQueue = 2450;
+  static constexpr int kTransparentQueue = 3000;
 
-inline bool IsKnown(std::string_view name) {
-  for (std::string_view s : kAll) {
-    if (s == name) return true;
+  static bool IsKnown(std::string_view name) {
+    for (std::string_view s : kAll) {
+      if (s == name) return true;
+    }
+    return false;
   }
-  return false;
-}
+};
 
-}  // namespace quill::engine::shaders
+}  // namespace quill::engine

@@ -48,7 +48,7 @@ TEST(Gltf, TheSkinnedAnimatedStripReadsWithItsJointsClipsAndMaterial) {
 
     ASSERT_EQ(body.materials.size(), 1u);
     const Material& material = *body.materials[0];
-    EXPECT_EQ(material.shader(), shaders::kEntity);
+    EXPECT_EQ(material.shader(), Shaders::kEntity);
     EXPECT_EQ(material.color(), Color(1, 0.5f, 0.25f, 1));
     EXPECT_FLOAT_EQ(material.GetFloat("_Bing_power"), 0.25f);
     EXPECT_TRUE(material.HasProperty("_Tex_Color"));
@@ -263,7 +263,7 @@ TEST(Gltf, WhatCannotBeDrawnIsLeftOutWithAWarning) {
   auto model = GltfLoader::Load(b.Glb(), "partial");
   EXPECT_EQ(model->nodes[0].mesh->subMeshCount(), 1u);
   EXPECT_FALSE(model->materials[0]->mainTexture());
-  EXPECT_EQ(model->materials[0]->shader(), shaders::kUnlit);
+  EXPECT_EQ(model->materials[0]->shader(), Shaders::kUnlit);
   ASSERT_EQ(model->warnings.size(), 3u);
   std::string all;
   for (const std::string& w : model->warnings) all += w + "\n";

@@ -15,7 +15,7 @@ namespace {
 
 TEST(Materials, AnInstanceIsMadeOnFirstUseAndLeavesTheSharedOneAlone) {
   testing::WorldScene scene;
-  auto shared = std::make_shared<Material>(shaders::kEntity, "fish");
+  auto shared = std::make_shared<Material>(Shaders::kEntity, "fish");
   auto* a = GameObject::Create("a")->AddComponent<MeshRenderer>();
   auto* b = GameObject::Create("b")->AddComponent<MeshRenderer>();
   a->SetSharedMaterial(shared);
@@ -37,15 +37,15 @@ TEST(Materials, AnInstanceIsMadeOnFirstUseAndLeavesTheSharedOneAlone) {
   EXPECT_EQ(own.mainTextureScale(), Vector2(2.5f, 0.2f));
   // A renderer without a material gets a default one first.
   auto* bare = GameObject::Create("c")->AddComponent<MeshRenderer>();
-  EXPECT_EQ(bare->material().shader(), shaders::kUnlit);
+  EXPECT_EQ(bare->material().shader(), Shaders::kUnlit);
 }
 
 TEST(Materials, ShadersBringTheirPropertiesAndUnknownOnesAreLogged) {
   testing::WorldScene scene;
-  Material entity(shaders::kEntity);
+  Material entity(Shaders::kEntity);
   EXPECT_TRUE(entity.HasProperty("_Tex_Color") && entity.HasProperty("_Bing_power"));
   EXPECT_EQ(entity.GetColor("_Tex_Color"), Color::white());
-  Material bumped(shaders::kBumped);
+  Material bumped(Shaders::kBumped);
   EXPECT_TRUE(bumped.HasProperty("_BumpMap"));
   EXPECT_FALSE(bumped.HasProperty("_Tex_Color"));
   Material odd("Legacy/Glass");
