@@ -33,10 +33,11 @@ RunnerScreen::RunnerScreen(engine::World& world, const ScreenOptions& options,
       SDL_GetWindowSizeInPixels(window_->window(), &w, &h);
       if (w > 0 && h > 0) world_.SetScreenSize(w, h);
       world_.log().Info("Window opened: " + std::to_string(w) + " x " + std::to_string(h) +
-                        ", drawn by SDL's \"" + renderer_->device()->backendName() + "\" renderer");
+                        ", drawn with " + renderer_->info()->version + " on \"" +
+                        renderer_->info()->renderer + "\"");
     }
   }
-  if (!window_) renderer_->AttachFrameBuffer();
+  if (!window_) renderer_->AttachFrameBufferWhenRead();
   if (options_.overlay) lua::TimeScriptCalls(true);
   hooks_.push_back(world_.loop().AddHook(engine::FramePhase::FrameStart, "Screen input",
                                          [this] { FrameStart(); }));
@@ -47,7 +48,7 @@ RunnerScreen::RunnerScreen(engine::World& world, const ScreenOptions& options,
 RunnerScreen::~RunnerScreen() {
   if (options_.overlay) lua::TimeScriptCalls(false);
   for (engine::FrameLoop::HookId id : hooks_) world_.loop().RemoveHook(id);
-  renderer_.reset();  // its textures and SDL renderer go before the window
+  renderer_.reset();  // its GL objects and context go before the window
   window_.reset();
 }
 
@@ -66,6 +67,7 @@ void RunnerScreen::EndOfFrame() {
     sample.scriptSeconds = lua::ScriptSecondsSoFar() - scriptAtStart_;
     sample.drawSeconds = renderer_->lastStats().seconds;
     sample.drawCalls = renderer_->lastStats().drawCalls;
+    sample.gpuSeconds = renderer_->lastStats().gpuSeconds;
     overlay_.Add(sample);
     renderer_->SetOverlayLines(overlay_.Lines());
   }
@@ -74,7 +76,7 @@ void RunnerScreen::EndOfFrame() {
     bool due = false;
     for (std::size_t i = 0; i < taken_.size(); ++i)
       due = due || (!taken_[i] && options_.screenshots[i].frame == frame);
-    if (due) renderer_->device()->ReadBack(world_.frameBuffer());
+    if (due) renderer_->ReadBack();
     TakeScreenshots(frame);
     renderer_->Present();
   } else {

@@ -1,15 +1,24 @@
-// Drawing with SDL's software renderer at 1280 x 720, each figure against the same
-// triangles sent straight to SDL in the same run:
-// - a lobby screen (300 images, 50 texts, 3 masks): what our walk of the draw list, the
-//   mesh-to-screen mapping and the batching cost on top of SDL's own drawing;
-// - 10,000 characters of mixed Chinese and Latin text with a warm glyph cache: what the
-//   glyph lookups (and, in the first figure, the text layout) cost on top of the quads.
+// Drawing headless with OpenGL ES on the machine's driver (llvmpipe in CI), at 1280 x 720,
+// each frame waited for to the end (glFinish), each figure against a baseline in the same
+// run:
+// - the sample's lobby, started as `quill run` starts it, and a lobby of our own (300
+//   images, 50 texts, 3 masks): our renderer against a bare GL program replaying the same
+//   frame's buffers with the same textures, and against the same triangles and pictures
+//   through SDL's software renderer, the path every frame took before;
+// - a room of 500 skinned fish with the entity shader: our renderer (draw items, sorting,
+//   GPU skinning) against a bare GL program making the same calls;
+// - text with more glyphs than a glyph page holds: how many glyphs a frame rasterizes
+//   that the frame before drew (the target is none).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Replays.h"
+#include "SampleLobby.h"
+#include "SkinnedRoom.h"
 #include "common/RatioReporter.h"
 #include "engine/Engine.h"
 #include "engine/frame/ManualClock.h"
@@ -24,6 +33,27 @@ namespace quill {
 namespace {
 
 using engine::Color;
+
+// The sum of the frame's pixels, so that a baseline is seen to draw what ours does.
+double PixelSum(render::Renderer& renderer) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.targetFramebuffer());
+  std::vector<std::uint8_t> px(1280 * 720 * 4);
+  glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  double sum = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) sum += px[i] + px[i + 1] + px[i + 2];
+  return sum;
+}
+
+void Frames(benchmark::State& state) {
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Our whole frame, as a screenshot or the scripts' capture asks for it but for the read.
+void OurFrame(render::Renderer& renderer) {
+  renderer.DrawFrame();
+  glFinish();
+}
 
 std::shared_ptr<engine::Sprite> SolidSprite(const std::string& name, Color c) {
   auto t = std::make_shared<engine::Texture>();
@@ -116,125 +146,194 @@ void BuildLobby(Scene& s) {
     s.AddText(s.canvas, 20.0f + (texts % 10) * 120, 660, 110, 40, "大厅 Lobby", 20);
 }
 
-// The first `count` characters (UTF-8) of `line` repeated.
-std::string FirstCharacters(const std::string& line, int count) {
-  auto continuation = [&](std::size_t at) {
-    return at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80;
-  };
-  std::string out;
-  std::size_t at = 0;
-  for (int n = 0; n < count; ++n) {
-    std::size_t end = at + 1;
-    while (continuation(end)) ++end;
-    out.append(line, at, end - at);
-    at = end % line.size();
-  }
-  return out;
+// The frame the renderer draws, recorded once warm.
+render::UIRecord Record(render::Renderer& renderer) {
+  renderer.DrawFrame();
+  render::UIRecord record;
+  renderer.RecordUI(&record);
+  renderer.DrawFrame();
+  renderer.RecordUI(nullptr);
+  return record;
 }
 
-// 10,000 characters: 100 labels of 100 characters, Chinese and Latin mixed.
-void BuildText(Scene& s, std::vector<engine::ui::Text*>& labels) {
-  const std::string text =
-      FirstCharacters("欢迎来到游戏大厅 Welcome to the lobby 金币 +100 钻石 x25 ", 100);
-  for (int i = 0; i < 100; ++i) {
-    labels.push_back(
-        s.AddText(s.canvas, 10.0f + (i % 2) * 640, 10.0f + (i / 2) * 14, 630, 14, text, 12));
-    labels.back()->SetHorizontalOverflow(engine::ui::Text::HorizontalOverflow::Overflow);
+// Which lobby a benchmark draws: 0 the sample's, 1 ours.
+struct Lobby {
+  explicit Lobby(int which) {
+    if (which == 0) {
+      sample = std::make_unique<bench::SampleLobby>();
+      std::string error;
+      if (!sample->Start(error)) failure = error;
+      renderer = std::make_unique<render::Renderer>();
+      if (!renderer->AttachFrameBuffer()) failure = "no GL context";
+    } else {
+      scene = std::make_unique<Scene>();
+      BuildLobby(*scene);
+    }
   }
-}
-
-void CountChars(std::vector<engine::ui::Text*>& labels, benchmark::State& state) {
-  std::size_t n = 0;
-  for (auto* t : labels) n += t->characters().size();
-  state.counters["characters"] = static_cast<double>(n);
-}
-
-void ReplayStraight(Scene& s, const std::vector<render::RecordedBatch>& batches) {
-  SDL_Renderer* r = s.renderer.device()->renderer();
-  SDL_RenderSetClipRect(r, nullptr);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  for (const render::RecordedBatch& b : batches) {
-    SDL_RenderSetClipRect(r, b.clipped ? &b.clip : nullptr);
-    SDL_RenderGeometry(r, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
-                       b.indices.data(), static_cast<int>(b.indices.size()));
-  }
-  SDL_RenderFlush(r);
-}
+  render::Renderer& r() { return renderer ? *renderer : scene->renderer; }
+  std::unique_ptr<bench::SampleLobby> sample;
+  std::unique_ptr<render::Renderer> renderer;
+  std::unique_ptr<Scene> scene;
+  std::string failure;
+};
 
 void LobbyOurs(benchmark::State& state) {
-  Scene s;
-  BuildLobby(s);
-  s.renderer.DrawFrame();  // warm: meshes built, textures and glyphs cached
-  for (auto _ : state) s.renderer.DrawFrame();
-  state.counters["drawCalls"] = s.renderer.lastStats().drawCalls;
-  state.counters["graphics"] = s.renderer.lastStats().graphics;
+  Lobby lobby(static_cast<int>(state.range(0)));
+  if (!lobby.failure.empty()) return state.SkipWithError(lobby.failure.c_str());
+  OurFrame(lobby.r());  // warm: meshes built, textures and glyphs sent
+  for (auto _ : state) OurFrame(lobby.r());
+  state.counters["drawCalls"] = lobby.r().lastStats().drawCalls;
+  state.counters["graphics"] = lobby.r().lastStats().graphics;
+  state.counters["pixelSum"] = PixelSum(lobby.r());
+  Frames(state);
 }
 
-void LobbyStraight(benchmark::State& state) {
-  Scene s;
-  BuildLobby(s);
-  s.renderer.DrawFrame();
-  std::vector<render::RecordedBatch> batches;
-  s.renderer.RecordDrawCalls(&batches);
-  s.renderer.DrawFrame();
-  s.renderer.RecordDrawCalls(nullptr);
-  for (auto _ : state) ReplayStraight(s, batches);
-  state.counters["drawCalls"] = static_cast<double>(batches.size());
+void LobbyBareGl(benchmark::State& state) {
+  Lobby lobby(static_cast<int>(state.range(0)));
+  if (!lobby.failure.empty()) return state.SkipWithError(lobby.failure.c_str());
+  const render::UIRecord record = Record(lobby.r());
+  bench::BareGlReplay bare(lobby.r());
+  for (auto _ : state) bare.Frame(record, 1280, 720);
+  state.counters["drawCalls"] = static_cast<double>(record.calls.size());
+  state.counters["pixelSum"] = PixelSum(lobby.r());
+  Frames(state);
 }
 
-void TextWithLayout(benchmark::State& state) {
-  Scene s;
-  std::vector<engine::ui::Text*> labels;
-  BuildText(s, labels);
-  s.renderer.DrawFrame();
-  for (auto _ : state) {
-    for (auto* t : labels) t->SetVerticesDirty();
-    s.renderer.DrawFrame();
+void LobbySdl(benchmark::State& state) {
+  Lobby lobby(static_cast<int>(state.range(0)));
+  if (!lobby.failure.empty()) return state.SkipWithError(lobby.failure.c_str());
+  const render::UIRecord record = Record(lobby.r());
+  bench::SdlSoftwareReplay sdl(lobby.r(), record, 1280, 720);
+  for (auto _ : state) sdl.Frame();
+  Frames(state);
+}
+
+struct Room {
+  Room() {
+    room.AddCamera();
+    room.Animate(0);
+    source =
+        scene.renderer.AddItemSource([this](std::vector<render::DrawItem>& items,
+                                            std::size_t count) { return room.Fill(items, count); });
   }
-  CountChars(labels, state);
+  Scene scene;
+  bench::SkinnedRoom room;
+  int source = 0;
+};
+
+void RoomOurs(benchmark::State& state) {
+  Room r;
+  OurFrame(r.scene.renderer);
+  float t = 0;
+  for (auto _ : state) {
+    r.room.Animate(t += 1.0f / 30);
+    OurFrame(r.scene.renderer);
+  }
+  state.counters["drawCalls"] = r.scene.renderer.lastStats().drawCalls;
+  Frames(state);
 }
 
-void TextMeshKept(benchmark::State& state) {
+void RoomBareGl(benchmark::State& state) {
+  Room r;
+  OurFrame(r.scene.renderer);  // the program, mesh and texture made
+  bench::SkinnedRoom::Bare bare(r.room, r.scene.renderer);
+  float t = 0;
+  for (auto _ : state) {
+    r.room.Animate(t += 1.0f / 30);
+    bare.Frame();
+  }
+  Frames(state);
+}
+
+// 700 different characters of 48 pixels: two glyph pages' worth, every frame.
+std::uint64_t rasterizedAgain = ~std::uint64_t{0};
+void GlyphsPastOnePage(benchmark::State& state) {
   Scene s;
-  std::vector<engine::ui::Text*> labels;
-  BuildText(s, labels);
-  s.renderer.DrawFrame();
-  for (auto _ : state) s.renderer.DrawFrame();
-  CountChars(labels, state);
+  std::string text;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 700; ++c) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  s.world.SetScreenSize(1600, 1600);
+  auto* label = s.AddText(s.canvas, 0, 0, 1600, 1600, text, 48);
+  (void)label;
+  OurFrame(s.renderer);
+  const std::uint64_t before = s.renderer.glyphs().rasterized();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    OurFrame(s.renderer);
+    ++frames;
+  }
+  rasterizedAgain = s.renderer.glyphs().rasterized() - before;
+  state.counters["pages"] = static_cast<double>(s.renderer.glyphs().pageCount());
+  state.counters["rasterizedPerFrame"] =
+      frames ? static_cast<double>(rasterizedAgain) / static_cast<double>(frames) : 0;
+  Frames(state);
 }
 
-void TextStraight(benchmark::State& state) {
-  Scene s;
-  std::vector<engine::ui::Text*> labels;
-  BuildText(s, labels);
-  s.renderer.DrawFrame();
-  std::vector<render::RecordedBatch> batches;
-  s.renderer.RecordDrawCalls(&batches);
-  s.renderer.DrawFrame();
-  s.renderer.RecordDrawCalls(nullptr);
-  for (auto _ : state) ReplayStraight(s, batches);
-  CountChars(labels, state);
-}
-
-BENCHMARK(LobbyOurs)->Name("Render/Lobby")->Unit(benchmark::kMillisecond);
-BENCHMARK(LobbyStraight)->Name("Render/LobbyStraightToSdl")->Unit(benchmark::kMillisecond);
-BENCHMARK(TextWithLayout)->Name("Render/Text10kWithLayout")->Unit(benchmark::kMillisecond);
-BENCHMARK(TextMeshKept)->Name("Render/Text10kWarmCache")->Unit(benchmark::kMillisecond);
-BENCHMARK(TextStraight)->Name("Render/Text10kQuadsStraightToSdl")->Unit(benchmark::kMillisecond);
+BENCHMARK(LobbyOurs)
+    ->Name("Render/SampleLobby")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbyBareGl)
+    ->Name("Render/SampleLobbyBareGl")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbySdl)
+    ->Name("Render/SampleLobbySdlSoftware")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbyOurs)->Name("Render/Lobby300")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LobbyBareGl)
+    ->Name("Render/Lobby300BareGl")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LobbySdl)
+    ->Name("Render/Lobby300SdlSoftware")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RoomOurs)->Name("Render/Room500Skinned")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RoomBareGl)
+    ->Name("Render/Room500SkinnedBareGl")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(GlyphsPastOnePage)
+    ->Name("Render/GlyphsPastOnePage")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quill
 
 int main(int argc, char** argv) {
-  return quill::bench::RunWithRatios(
-      argc, argv,
-      {{"lobby (300 images, 50 texts, 3 masks) at 1280x720 / same triangles straight to SDL",
-        "Render/Lobby", "Render/LobbyStraightToSdl", "1.3x or less"},
-       {"10,000 mixed characters, warm glyph cache / same quads straight to SDL",
-        "Render/Text10kWarmCache", "Render/Text10kQuadsStraightToSdl", "1.3x or less"},
-       {"10,000 mixed characters laid out anew each frame, warm glyph cache / same quads "
-        "straight to SDL",
-        "Render/Text10kWithLayout", "Render/Text10kQuadsStraightToSdl",
-        "3x or less (a target of our own)"}});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  quill::bench::RatioReporter reporter({
+      {"sample's lobby at 1280x720 / bare GL replaying the same buffers and textures",
+       "Render/SampleLobby/0/real_time", "Render/SampleLobbyBareGl/0/real_time", "1.2x or less"},
+      {"sample's lobby: the same triangles through SDL's software renderer / ours (how many "
+       "times faster)",
+       "Render/SampleLobbySdlSoftware/0/real_time", "Render/SampleLobby/0/real_time", "5x or more"},
+      {"lobby of 300 images, 50 texts, 3 masks / bare GL replay", "Render/Lobby300/1/real_time",
+       "Render/Lobby300BareGl/1/real_time", "1.2x or less"},
+      {"lobby of 300 images: SDL's software renderer / ours (how many times faster)",
+       "Render/Lobby300SdlSoftware/1/real_time", "Render/Lobby300/1/real_time", "5x or more"},
+      {"room of 500 skinned fish / bare GL making the same calls",
+       "Render/Room500Skinned/real_time", "Render/Room500SkinnedBareGl/real_time", "1.2x or less"},
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  if (quill::rasterizedAgain != ~std::uint64_t{0})
+    std::printf(
+        "glyphs past one atlas page: %llu glyphs rasterized again over the frames "
+        "measured (target: 0)\n",
+        static_cast<unsigned long long>(quill::rasterizedAgain));
+  benchmark::Shutdown();
+  return 0;
 }

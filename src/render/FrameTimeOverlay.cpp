@@ -27,6 +27,10 @@ std::vector<std::string> FrameTimeOverlay::Lines() const {
   std::snprintf(line, sizeof line, "draw %.2f ms  %d draw calls", last_.drawSeconds * 1e3,
                 last_.drawCalls);
   lines.emplace_back(line);
+  if (last_.gpuSeconds >= 0) {
+    std::snprintf(line, sizeof line, "gpu %.2f ms", last_.gpuSeconds * 1e3);
+    lines.emplace_back(line);
+  }
   return lines;
 }
 

@@ -4,29 +4,19 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/components/Camera.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/ScreenPainter.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Transform.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
-#include "engine/ui/SpriteRenderer.h"
 #include "engine/ui/Text.h"
-#include "engine/world/MeshFilter.h"
-#include "engine/world/MeshRenderer.h"
 
 namespace quill::render {
 
 namespace {
-
-SDL_Color ToSdl(const engine::Color& c) {
-  return {engine::Color::ToByte(c.r), engine::Color::ToByte(c.g), engine::Color::ToByte(c.b),
-          engine::Color::ToByte(c.a)};
-}
 
 std::shared_ptr<const engine::Texture> SharedTexture(engine::ui::Graphic& graphic) {
   if (auto* image = dynamic_cast<engine::ui::Image*>(&graphic))
@@ -35,74 +25,90 @@ std::shared_ptr<const engine::Texture> SharedTexture(engine::ui::Graphic& graphi
   return nullptr;
 }
 
-// This renderer draws textured coloured triangles: the material's colour, main texture
-// offset and scale and the property block's "_Tex_Color" are folded into the vertices.
-void ToBuilder(const engine::Mesh& mesh, const engine::Renderer* renderer,
-               engine::ui::MeshBuilder& out) {
-  out.Clear();
-  engine::Color tint = engine::Color::white();
-  engine::Vector2 offset(0, 0), scale(1, 1);
-  if (renderer) {
-    if (const auto& m = renderer->sharedMaterial()) {
-      tint = m->color();
-      offset = m->mainTextureOffset();
-      scale = m->mainTextureScale();
-      if (m->HasProperty("_Tex_Color")) {
-        const engine::Color c =
-            renderer->propertyBlock().GetColor("_Tex_Color", m->GetColor("_Tex_Color"));
-        tint = {tint.r * c.r, tint.g * c.g, tint.b * c.b, tint.a * c.a};
-      }
-    }
-  }
-  const std::size_t n = mesh.vertices.size();
-  out.Reserve(n, mesh.triangles().size());
-  for (std::size_t i = 0; i < n; ++i) {
-    engine::Color c = i < mesh.colors.size() ? mesh.colors[i] : engine::Color::white();
-    c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
-    engine::Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : engine::Vector2();
-    out.AddVert(mesh.vertices[i], c, {uv.x * scale.x + offset.x, uv.y * scale.y + offset.y});
-  }
-  const auto& idx = mesh.triangles();
-  for (std::size_t t = 0; t + 2 < idx.size(); t += 3)
-    out.AddTriangle(static_cast<int>(idx[t]), static_cast<int>(idx[t + 1]),
-                    static_cast<int>(idx[t + 2]));
+GLuint MakeSampler(GLint filter, GLint wrap) {
+  GLuint sampler = 0;
+  glGenSamplers(1, &sampler);
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
+  return sampler;
 }
 
 }  // namespace
 
 Renderer::Renderer() {
-  glyphs_.OnStartOver([this] { batch_.Flush(); });
+  glyphs_.OnEvict([this] { batch_.Flush(); });
 }
 
 Renderer::~Renderer() {
   if (painter_) {
     if (auto* painter = engine::ScreenPainter::InstanceIfMade()) painter->Set(nullptr);
   }
-  // Textures belong to the SDL renderer: they go before it.
-  textures_.Reset(nullptr, 0);
-  glyphs_.Reset(nullptr);
+  const bool alive = context_ && context_->MakeCurrent() && !context_->CheckLost();
+  Forget(alive);
+  context_.reset();
 }
 
-bool Renderer::AttachFrameBuffer() {
+void Renderer::Forget(bool contextAlive) {
+  target_.Reset(contextAlive);
+  textures_.Reset(0, contextAlive);
+  glyphs_.Reset(false, contextAlive);
+  shaders_.Reset(contextAlive);
+  meshes_.Reset(contextAlive);
+  batch_.Reset(contextAlive);
+  world_.Reset(contextAlive);
+  timer_.Reset(false, contextAlive);
+  if (contextAlive) {
+    if (pointSampler_) glDeleteSamplers(1, &pointSampler_);
+    if (smoothSampler_) glDeleteSamplers(1, &smoothSampler_);
+  }
+  pointSampler_ = smoothSampler_ = 0;
+  drawn_ = false;
+}
+
+bool Renderer::Adopt(std::unique_ptr<GlContext> context) {
+  context_ = std::move(context);
+  if (!context_->MakeCurrent()) return false;
+  const GlInfo& info = context_->info();
+  textures_.Reset(info.maxTextureSide, false);
+  glyphs_.Reset(true, false);
+  timer_.Reset(info.timerQueries, false);
+  pointSampler_ = MakeSampler(GL_NEAREST, GL_CLAMP_TO_EDGE);
+  smoothSampler_ = MakeSampler(GL_LINEAR, GL_REPEAT);
+  return true;
+}
+
+bool Renderer::AttachFrameBuffer(ContextMaker maker) {
+  maker_ = maker ? std::move(maker) : ContextMaker(GlContext::Headless);
   std::string error;
-  engine::World& world = engine::World::Current();
-  device_ = RenderDevice::ForFrameBuffer(world.frameBuffer(), error);
-  if (!device_) {
-    engine::LogError("Headless drawing is off: " + error);
+  std::unique_ptr<GlContext> made = maker_(error);
+  if (!made || !Adopt(std::move(made))) {
+    context_.reset();
+    engine::LogError("Headless drawing is off: " + (error.empty() ? "no context" : error));
     return false;
   }
+  engine::LogInfo("Headless drawing with " + context_->info().version + " on \"" +
+                  context_->info().renderer + "\"");
   engine::ScreenPainter::Instance().Set([this] { DrawToFrameBuffer(); });
   painter_ = true;
   return true;
+}
+
+void Renderer::AttachFrameBufferWhenRead(ContextMaker maker) {
+  maker_ = maker ? std::move(maker) : ContextMaker(GlContext::Headless);
+  makeWhenRead_ = true;
+  engine::ScreenPainter::Instance().Set([this] { DrawToFrameBuffer(); });
+  painter_ = true;
 }
 
 bool Renderer::AttachWindow(SDL_Window* window) {
+  maker_ = [window](std::string& error) { return GlContext::ForWindow(window, error); };
   std::string error;
-  textures_.Reset(nullptr, 0);
-  glyphs_.Reset(nullptr);
-  device_ = RenderDevice::ForWindow(window, error);
-  if (!device_) {
-    engine::LogError("Window drawing is off: " + error);
+  std::unique_ptr<GlContext> made = maker_(error);
+  if (!made || !Adopt(std::move(made))) {
+    context_.reset();
+    engine::LogError("Window drawing is off: " + (error.empty() ? "no context" : error));
     return false;
   }
   engine::ScreenPainter::Instance().Set([this] { DrawToFrameBuffer(); });
@@ -110,204 +116,165 @@ bool Renderer::AttachWindow(SDL_Window* window) {
   return true;
 }
 
+int Renderer::AddItemSource(ItemSource source) {
+  sources_.emplace_back(++nextSource_, std::move(source));
+  return nextSource_;
+}
+
+void Renderer::RemoveItemSource(int id) {
+  std::erase_if(sources_, [id](const auto& s) { return s.first == id; });
+}
+
+// A lost context takes every GL object with it: they are forgotten, and drawing goes on
+// with a new context, to which textures, glyphs and meshes are sent again as they are used.
 bool Renderer::Ready() {
-  if (!device_) return false;
-  if (!device_->Follow(engine::World::Current().frameBuffer())) return false;
-  if (device_->generation() != deviceGeneration_) {
-    deviceGeneration_ = device_->generation();
-    textures_.Reset(device_->renderer(), device_->maxTextureSide());
-    glyphs_.Reset(device_->renderer());
+  if (!context_ && makeWhenRead_) {
+    makeWhenRead_ = false;
+    std::string error;
+    std::unique_ptr<GlContext> made = maker_(error);
+    if (!made || !Adopt(std::move(made))) {
+      context_.reset();
+      engine::LogError("Headless drawing is off: " + (error.empty() ? "no context" : error));
+      return false;
+    }
+    engine::LogInfo("Headless drawing with " + context_->info().version + " on \"" +
+                    context_->info().renderer + "\"");
+  }
+  if (!context_) return false;
+  // A context that cannot be made current is as gone as one the driver reset.
+  if (!context_->MakeCurrent() || context_->CheckLost()) {
+    engine::LogError("The GL context was lost; drawing goes on with a new one");
+    Forget(false);
+    context_.reset();
+    std::string error;
+    std::unique_ptr<GlContext> made = maker_ ? maker_(error) : nullptr;
+    if (!made || !Adopt(std::move(made))) {
+      context_.reset();
+      engine::LogError("Drawing is off: no new context (" +
+                       (error.empty() ? std::string("none made") : error) + ")");
+      return false;
+    }
   }
   return true;
+}
+
+bool Renderer::TargetSize(int& width, int& height) {
+  if (context_->windowed()) {
+    context_->DrawableSize(width, height);
+  } else {
+    const engine::FrameBuffer& frame = engine::World::Current().frameBuffer();
+    width = frame.width();
+    height = frame.height();
+  }
+  // A window folded away or a screen of no pixels: nothing to draw, nothing to say.
+  return width > 0 && height > 0;
 }
 
 void Renderer::DrawFrame() {
   const auto start = std::chrono::steady_clock::now();
-  if (!Ready()) return;
-  SDL_Renderer* r = device_->renderer();
-  if (device_->windowed()) device_->NoteWindowSize();
-  SDL_RenderSetClipRect(r, nullptr);
-  const SDL_Color c = ToSdl(clear_);
-  SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(r);
-  batch_.Begin(r);
+  drawn_ = false;
   stats_ = DrawStats{};
+  stats_.gpuSeconds = timer_.lastSeconds();
+  int width = 0, height = 0;
+  if (!Ready() || !TargetSize(width, height)) return;
+  std::string error;
+  if (!target_.Prepare(width, height, context_->info(), error)) {
+    if (refusedSize_ != error) engine::LogError("Frames are not drawn: " + error);
+    refusedSize_ = error;
+    return;
+  }
+  refusedSize_.clear();
+  timer_.Begin();
+  // Depth is cleared only for a world to test against: the UI needs none, and a cleared
+  // depth buffer is one more screen of memory for a software rasterizer to write back.
+  SceneWalker::Cameras(width, height, cameras_);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(clear_.r, clear_.g, clear_.b, 1);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | (cameras_.empty() ? 0 : GL_DEPTH_BUFFER_BIT));
   ++framesDrawn_;
   DrawWorld();
+  batch_.Begin(shaders_.ui(), width, height, textures_.white(), pointSampler_);
+  glyphs_.BeginFrame();
   DrawCanvases();
   DrawOverlay();
   batch_.Flush();
-  SDL_RenderSetClipRect(r, nullptr);
-  if (!device_->windowed()) SDL_RenderFlush(r);
+  timer_.End();
+  if (context_->windowed()) target_.CopyToWindow(width, height);
   textures_.EndFrame();
-  stats_.drawCalls = batch_.drawCalls();
-  stats_.triangles = batch_.triangles();
+  meshes_.EndFrame();
+  drawn_ = true;
+  stats_.drawCalls = world_.drawCalls() + batch_.drawCalls();
+  stats_.triangles = world_.triangles() + batch_.triangles();
   stats_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Renderer::Present() {
-  if (device_) device_->Present();
+  if (context_ && drawn_) context_->Present();
+}
+
+void Renderer::ReadBack() {
+  if (!drawn_ || !context_ || !context_->MakeCurrent()) return;
+  target_.ReadPixels(engine::World::Current().frameBuffer());
+  timer_.Collect();
+  stats_.gpuSeconds = timer_.lastSeconds();
 }
 
 const engine::FrameBuffer& Renderer::DrawToFrameBuffer() {
-  engine::FrameBuffer& frame = engine::World::Current().frameBuffer();
   DrawFrame();
-  if (device_) device_->ReadBack(frame);
-  return frame;
+  ReadBack();
+  return engine::World::Current().frameBuffer();
 }
 
-// Each camera, in drawing order, fills its rectangle with its background colour (unless
-// that is transparent) and draws the world's renderers its culling mask sees: by sorting
-// order, then from far to near, then in scene order.
 void Renderer::DrawWorld() {
-  std::vector<engine::Camera*> cameras = engine::Camera::allCameras();
-  if (cameras.empty()) return;
-  engine::Scene& scene = engine::World::Current().scene();
-  worldItems_.clear();
-  for (engine::ui::SpriteRenderer* sprite : scene.FindObjectsOfType<engine::ui::SpriteRenderer>()) {
-    if (!sprite->enabled() || !sprite->sprite()) continue;
-    WorldItem item;
-    item.object = sprite->gameObject();
-    item.sprite = sprite;
-    item.order = sprite->sortingOrder();
-    item.texture = textures_.Get(sprite->sprite()->texture.get(), sprite->sprite()->texture);
-    worldItems_.push_back(item);
-  }
-  for (engine::MeshFilter* filter : scene.FindObjectsOfType<engine::MeshFilter>()) {
-    if (!filter->sharedMesh() || filter->sharedMesh()->triangles().empty()) continue;
-    WorldItem item;
-    item.object = filter->gameObject();
-    item.mesh = filter->sharedMesh().get();
-    if (auto* meshRenderer = item.object->GetComponent<engine::MeshRenderer>()) {
-      if (!meshRenderer->enabled()) continue;
-      item.renderer = meshRenderer;
-      item.order = meshRenderer->sortingOrder;
-      const auto texture = meshRenderer->texture();
-      item.texture = textures_.Get(texture.get(), texture);
-    }
-    worldItems_.push_back(item);
-  }
-  for (auto* skinned : scene.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
-    if (!skinned->enabled() || !skinned->sharedMesh()) continue;
-    WorldItem item;
-    item.object = skinned->gameObject();
-    item.renderer = skinned;
-    item.skinned = skinned;
-    item.mesh = skinned->sharedMesh().get();
-    item.order = skinned->sortingOrder;
-    const auto texture = skinned->texture();
-    item.texture = textures_.Get(texture.get(), texture);
-    worldItems_.push_back(item);
-  }
-  for (engine::Camera* camera : cameras) DrawCamera(*camera);
-}
-
-void Renderer::DrawCamera(engine::Camera& camera) {
-  const engine::Rect px = camera.pixelRect();
-  const float h = static_cast<float>(device_->height());
-  SDL_Rect clip{static_cast<int>(std::lround(px.xMin())),
-                static_cast<int>(std::lround(h - px.yMax())),
-                static_cast<int>(std::lround(px.width)), static_cast<int>(std::lround(px.height))};
-  if (clip.w <= 0 || clip.h <= 0) return;
-  const engine::Color bg = camera.backgroundColor();
-  if (bg.a > 0) {
-    batch_.Use(nullptr, &clip);
-    const SDL_Color c = ToSdl({bg.r, bg.g, bg.b, 1});
-    const float x0 = static_cast<float>(clip.x), y0 = static_cast<float>(clip.y);
-    const float x1 = x0 + static_cast<float>(clip.w), y1 = y0 + static_cast<float>(clip.h);
-    const SDL_Vertex quad[4] = {
-        {{x0, y0}, c, {0, 0}}, {{x1, y0}, c, {0, 0}}, {{x1, y1}, c, {0, 0}}, {{x0, y1}, c, {0, 0}}};
-    const int b = batch_.AddVertices(quad, 4);
-    for (int i : {0, 1, 2, 2, 3, 0}) batch_.AddIndex(b + i);
-  }
-  const engine::Matrix4x4 view = camera.worldToCameraMatrix();
-  std::vector<WorldItem*> seen;
-  for (WorldItem& item : worldItems_) {
-    if (!camera.Sees(*item.object)) continue;
-    item.depth = view.MultiplyPoint3x4(item.object->transform()->position()).z;
-    seen.push_back(&item);
-  }
-  std::stable_sort(seen.begin(), seen.end(), [](const WorldItem* a, const WorldItem* b) {
-    return a->order != b->order ? a->order < b->order : a->depth > b->depth;
-  });
-  for (WorldItem* item : seen) {
-    if (item->sprite) {
-      item->sprite->BuildMesh(spriteMesh_);
-    } else {
-      const engine::Mesh* mesh = item->mesh;
-      if (item->skinned) {
-        item->skinned->BakeMesh(skinnedMesh_);
-        mesh = &skinnedMesh_;
-      }
-      ToBuilder(*mesh, item->renderer, spriteMesh_);
-    }
-    DrawWorldMesh(camera, spriteMesh_, item->object->transform()->localToWorldMatrix(),
-                  item->texture, clip);
-    ++stats_.graphics;
-  }
-}
-
-// Vertices behind the camera's near plane drop their triangles (a mesh crossing the
-// camera is not cut, only left out there).
-void Renderer::DrawWorldMesh(engine::Camera& camera, const engine::ui::MeshBuilder& mesh,
-                             const engine::Matrix4x4& toWorld, SDL_Texture* texture,
-                             const SDL_Rect& clip) {
-  const std::size_t n = mesh.vertexCount();
-  const float h = static_cast<float>(device_->height());
-  textVertices_.resize(n);
-  dropped_.assign(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    const engine::ui::UIVertex& v = mesh.vertex(i);
-    const engine::Vector3 s = camera.WorldToScreenPoint(toWorld.MultiplyPoint3x4(v.position));
-    dropped_[i] = !(s.z >= camera.nearClipPlane()) || !std::isfinite(s.x) || !std::isfinite(s.y);
-    textVertices_[i] = {{s.x, h - s.y}, ToSdl(v.color), {v.uv.x, 1.0f - v.uv.y}};
-  }
-  batch_.Use(texture, &clip);
-  const int base = batch_.AddVertices(textVertices_.data(), static_cast<int>(n));
-  const auto& idx = mesh.indices();
-  for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
-    const auto a = static_cast<std::size_t>(idx[t]), b = static_cast<std::size_t>(idx[t + 1]),
-               c = static_cast<std::size_t>(idx[t + 2]);
-    if (dropped_[a] || dropped_[b] || dropped_[c]) continue;
-    batch_.AddIndex(base + idx[t]);
-    batch_.AddIndex(base + idx[t + 1]);
-    batch_.AddIndex(base + idx[t + 2]);
-  }
+  if (cameras_.empty()) return;
+  std::size_t count = walker_.Walk(engine::World::Current().scene(), items_, 0);
+  for (auto& [id, source] : sources_) count = source(items_, count);
+  WorldResources resources{shaders_, textures_, meshes_, smoothSampler_, pointSampler_, light_};
+  world_.Draw(cameras_, items_, count, resources);
+  stats_.graphics += static_cast<int>(count);
 }
 
 void Renderer::DrawCanvases() {
-  engine::World& world = engine::World::Current();
-  drawList_.Refresh(world.scene());
+  drawList_.Refresh(engine::World::Current().scene());
   for (const engine::ui::UIDrawEntry& entry : drawList_.entries()) DrawGraphic(entry);
 }
 
-// World space of a screen canvas is screen pixels from the lower left; SDL counts rows
-// from the top.
-bool Renderer::ClipFor(const engine::ui::UIDrawEntry& entry, SDL_Rect& clip) const {
-  const float h = static_cast<float>(device_->height());
+// World space of a screen canvas is screen pixels from the lower left, as GL counts them;
+// the rounding is that of rows counted from the top, as the screen shows them.
+bool Renderer::ClipFor(const engine::ui::UIDrawEntry& entry, ScissorRect& clip) const {
+  const int h = target_.height();
+  const float hf = static_cast<float>(h);
   const int x0 = static_cast<int>(std::floor(entry.clip.xMin() + 0.5f));
   const int x1 = static_cast<int>(std::floor(entry.clip.xMax() + 0.5f));
-  const int top = static_cast<int>(std::floor(h - entry.clip.yMax() + 0.5f));
-  const int bottom = static_cast<int>(std::floor(h - entry.clip.yMin() + 0.5f));
-  clip = {x0, top, x1 - x0, bottom - top};
-  return clip.w > 0 && clip.h > 0;
+  const int top = static_cast<int>(std::floor(hf - entry.clip.yMax() + 0.5f));
+  const int bottom = static_cast<int>(std::floor(hf - entry.clip.yMin() + 0.5f));
+  clip = {x0, h - bottom, x1 - x0, bottom - top};
+  return clip.width > 0 && clip.height > 0;
 }
 
-SDL_Vertex Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::ui::UIVertex& v,
+UIVertex2D Renderer::ToScreen(const engine::Matrix4x4& toWorld, const engine::ui::UIVertex& v,
                               float u, float v2) const {
   const engine::Vector3 p = toWorld.MultiplyPoint3x4(v.position);
-  SDL_Vertex out;
-  out.position = {p.x, static_cast<float>(device_->height()) - p.y};
-  out.color = ToSdl(v.color);
-  out.tex_coord = {u, v2};
+  UIVertex2D out;
+  out.x = p.x;
+  out.y = p.y;
+  out.u = u;
+  out.v = v2;
+  out.r = engine::Color::ToByte(v.color.r);
+  out.g = engine::Color::ToByte(v.color.g);
+  out.b = engine::Color::ToByte(v.color.b);
+  out.a = engine::Color::ToByte(v.color.a);
   return out;
 }
 
 void Renderer::DrawGraphic(const engine::ui::UIDrawEntry& entry) {
   if (!engine::Object::Find(entry.graphicId)) return;
-  SDL_Rect clip;
+  ScissorRect clip;
   if (entry.clipped && !ClipFor(entry, clip)) return;  // masked away entirely
-  const SDL_Rect* clipArg = entry.clipped ? &clip : nullptr;
+  const ScissorRect* clipArg = entry.clipped ? &clip : nullptr;
   engine::ui::Graphic& graphic = *entry.graphic;
   ++stats_.graphics;
   if (auto* text = dynamic_cast<engine::ui::Text*>(&graphic)) {
@@ -316,32 +283,35 @@ void Renderer::DrawGraphic(const engine::ui::UIDrawEntry& entry) {
   }
   const engine::ui::MeshBuilder& mesh = graphic.mesh();
   if (mesh.indexCount() == 0) return;
-  SDL_Texture* texture = textures_.Get(graphic.mainTexture(), SharedTexture(graphic));
-  batch_.Use(texture, clipArg);
-  const int base = batch_.nextVertex();
+  batch_.Use(textures_.Get(graphic.mainTexture(), SharedTexture(graphic)), clipArg);
+  const std::uint32_t base = batch_.nextVertex();
+  // Texture coordinates count from the picture's lower left; its rows reach GL from the top.
   for (const engine::ui::UIVertex& v : mesh.vertices())
     batch_.AddVertex(ToScreen(entry.localToWorld, v, v.uv.x, 1.0f - v.uv.y));
-  for (int i : mesh.indices()) batch_.AddIndex(base + i);
+  for (int i : mesh.indices()) batch_.AddIndex(base + static_cast<std::uint32_t>(i));
 }
 
 // A text's mesh has one quad per character with texture coordinates 0..1 over the quad;
 // each is mapped onto the glyph's cell of the atlas. Meshes that mesh modifiers turned
 // into triangle streams (six vertices a quad) and copies of the quads (shadows, outlines)
-// map the same way, character by character.
+// map the same way, character by character. Glyphs on different pages of the atlas go
+// out in different draw calls.
 void Renderer::DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& entry,
-                        const SDL_Rect* clip) {
+                        const ScissorRect* clip) {
   const engine::ui::MeshBuilder& mesh = text.mesh();
   const std::u32string& chars = text.characters();
   std::shared_ptr<engine::ui::Font> font = text.font();
-  if (mesh.indexCount() == 0 || chars.empty() || !font || !glyphs_.texture()) return;
+  if (mesh.indexCount() == 0 || chars.empty() || !font || !glyphs_.ready()) return;
   const std::size_t n = mesh.vertexCount();
   const bool stream = mesh.indexCount() == n && n % 6 == 0 && n != chars.size() * 4;
   const std::size_t perChar = stream ? 6 : 4;
-  // The atlas may start over while this text's glyphs are looked up; the cells found
-  // before are then stale, so the text is mapped again on the fresh atlas.
+  // A page this text already drew from may be emptied while its later glyphs are looked
+  // up; the cells found before are then stale, so the text is mapped again.
   dropped_.assign(n, false);
-  std::vector<SDL_Vertex>& vertices = textVertices_;
+  std::vector<UIVertex2D>& vertices = textVertices_;
   vertices.resize(n);
+  std::vector<GLuint>& pageOf = textPages_;
+  pageOf.assign((n + perChar - 1) / perChar, 0);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int generation = glyphs_.generation();
     for (std::size_t q = 0; q * perChar < n; ++q) {
@@ -355,6 +325,7 @@ void Renderer::DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& e
         cell = glyphs_.Get(*font, ch, text.CharacterSize(k));
         drop = cell.empty;
       }
+      pageOf[q] = cell.texture;
       for (std::size_t i = first; i < last; ++i) {
         const engine::ui::UIVertex& v = mesh.vertex(i);
         dropped_[i] = drop;
@@ -364,26 +335,26 @@ void Renderer::DrawText(engine::ui::Text& text, const engine::ui::UIDrawEntry& e
     }
     if (glyphs_.generation() == generation) break;
   }
-  batch_.Use(glyphs_.texture(), clip);
-  const int base = batch_.AddVertices(vertices.data(), static_cast<int>(n));
+  const std::uint32_t base = batch_.AddVertices(vertices.data(), n);
   const auto& idx = mesh.indices();
   for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
-    const int a = idx[t], b = idx[t + 1], c = idx[t + 2];
-    if (dropped_[static_cast<std::size_t>(a)] || dropped_[static_cast<std::size_t>(b)] ||
-        dropped_[static_cast<std::size_t>(c)])
-      continue;
-    batch_.AddIndex(base + a);
-    batch_.AddIndex(base + b);
-    batch_.AddIndex(base + c);
+    const auto a = static_cast<std::size_t>(idx[t]), b = static_cast<std::size_t>(idx[t + 1]),
+               c = static_cast<std::size_t>(idx[t + 2]);
+    if (dropped_[a] || dropped_[b] || dropped_[c]) continue;
+    batch_.Use(pageOf[a / perChar], clip);
+    batch_.AddIndex(base + static_cast<std::uint32_t>(a));
+    batch_.AddIndex(base + static_cast<std::uint32_t>(b));
+    batch_.AddIndex(base + static_cast<std::uint32_t>(c));
   }
 }
 
 void Renderer::DrawOverlay() {
-  if (overlay_.empty() || !glyphs_.texture()) return;
+  if (overlay_.empty() || !glyphs_.ready()) return;
   std::shared_ptr<engine::ui::Font> font = engine::ui::FontLibrary::Instance().Default();
   if (!font) return;
   constexpr int kSize = 16;
   constexpr float kMargin = 6;
+  const float h = static_cast<float>(target_.height());
   const engine::ui::LineMetrics lines = font->Lines(kSize);
   float widest = 0;
   for (const std::string& line : overlay_) {
@@ -393,15 +364,14 @@ void Renderer::DrawOverlay() {
   }
   const float boxH = lines.height * static_cast<float>(overlay_.size()) + 2 * kMargin;
   const float boxW = widest + 2 * kMargin;
-  batch_.Use(nullptr, nullptr);
-  const SDL_Color shade{0, 0, 0, 170};
-  const SDL_Vertex box[4] = {{{0, 0}, shade, {0, 0}},
-                             {{boxW, 0}, shade, {0, 0}},
-                             {{boxW, boxH}, shade, {0, 0}},
-                             {{0, boxH}, shade, {0, 0}}};
-  int b = batch_.AddVertices(box, 4);
-  for (int i : {0, 1, 2, 2, 3, 0}) batch_.AddIndex(b + i);
-  const SDL_Color ink{255, 255, 255, 255};
+  auto vertex = [h](float x, float yFromTop, float u, float v, std::uint8_t grey,
+                    std::uint8_t alpha) {
+    return UIVertex2D{x, h - yFromTop, u, v, grey, grey, grey, alpha};
+  };
+  batch_.Use(0, nullptr);
+  const UIVertex2D box[4] = {vertex(0, 0, 0, 0, 0, 170), vertex(boxW, 0, 0, 0, 0, 170),
+                             vertex(boxW, boxH, 0, 0, 0, 170), vertex(0, boxH, 0, 0, 0, 170)};
+  batch_.AddQuad(batch_.AddVertices(box, 4));
   float baseline = kMargin + lines.ascender;
   for (const std::string& line : overlay_) {
     float x = kMargin;
@@ -409,14 +379,14 @@ void Renderer::DrawOverlay() {
       const GlyphCell cell = glyphs_.Get(*font, ch, kSize);
       const float advance = font->Glyph(ch, kSize).advance;
       if (!cell.empty) {
-        batch_.Use(glyphs_.texture(), nullptr);
+        batch_.Use(cell.texture, nullptr);
         const float l = x + cell.left, t = baseline - cell.top;
-        const SDL_Vertex q[4] = {{{l, t}, ink, {cell.u0, cell.v0}},
-                                 {{l + cell.width, t}, ink, {cell.u1, cell.v0}},
-                                 {{l + cell.width, t + cell.height}, ink, {cell.u1, cell.v1}},
-                                 {{l, t + cell.height}, ink, {cell.u0, cell.v1}}};
-        b = batch_.AddVertices(q, 4);
-        for (int i : {0, 1, 2, 2, 3, 0}) batch_.AddIndex(b + i);
+        const UIVertex2D q[4] = {
+            vertex(l, t, cell.u0, cell.v0, 255, 255),
+            vertex(l + cell.width, t, cell.u1, cell.v0, 255, 255),
+            vertex(l + cell.width, t + cell.height, cell.u1, cell.v1, 255, 255),
+            vertex(l, t + cell.height, cell.u0, cell.v1, 255, 255)};
+        batch_.AddQuad(batch_.AddVertices(q, 4));
       }
       x += advance;
     }

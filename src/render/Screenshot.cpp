@@ -32,11 +32,8 @@ bool Screenshot::WritePng(const engine::FrameBuffer& frame, const std::string& p
     rgb[j + 1] = rgba[i + 1];
     rgb[j + 2] = rgba[i + 2];
   }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-    error = std::string("libpng cannot encode the frame: ") + image.message;
-    return false;
-  }
+  // One encoding into a buffer of the largest size a PNG of this frame can take.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::vector<std::uint8_t> bytes(size);
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
     error = std::string("libpng cannot encode the frame: ") + image.message;

@@ -23,7 +23,19 @@ QUILL_LUA_BINDINGS(Camera) {
                 [](Camera& c, std::uint32_t mask) { c.SetCullingMask(mask); })
       .Doc("the bits of the layers the camera draws")
       .Property("backgroundColor", &Camera::backgroundColor, &Camera::SetBackgroundColor)
-      .Doc("the colour the camera clears its rectangle to")
+      .Doc(
+          "the colour the camera clears its rectangle to (a fully transparent one clears depth "
+          "only)")
+      .Property(
+          "clearFlags", [](Camera& c) { return static_cast<int>(c.clearFlags()); },
+          [](Camera& c, int flags) {
+            if (flags < 2 || flags > 4)
+              throw std::invalid_argument(
+                  "clearFlags is 2 (solid colour), 3 (depth only) or 4 (nothing), not " +
+                  std::to_string(flags));
+            c.SetClearFlags(static_cast<engine::CameraClearFlags>(flags));
+          })
+      .Doc("what the camera clears before drawing: 2 colour and depth, 3 depth only, 4 nothing")
       .Property("aspect", &Camera::aspect)
       .Doc("the width over the height of the camera's pixel rectangle")
       .Property("pixelWidth", [](Camera& c) { return c.pixelRect().width; })

@@ -204,5 +204,20 @@ TEST(Camera, TemplateFieldsRoundTrip) {
                std::invalid_argument);
 }
 
+TEST(Camera, ClearFlagsReadByNameAndRefusedOtherwise) {
+  CameraScene scene;
+  Camera* camera = scene.Make({});
+  EXPECT_EQ(camera->clearFlags(), CameraClearFlags::kSolidColor);
+  camera->ReadFields(nlohmann::json::parse(R"({"clearFlags": "Depth"})"));
+  EXPECT_EQ(camera->clearFlags(), CameraClearFlags::kDepth);
+  EXPECT_EQ(camera->WriteFields()["clearFlags"], "Depth");
+  camera->ReadFields(nlohmann::json::parse(R"({"clearFlags": "Nothing"})"));
+  EXPECT_EQ(camera->clearFlags(), CameraClearFlags::kNothing);
+  EXPECT_THROW(camera->ReadFields(nlohmann::json::parse(R"({"clearFlags": "Skybox"})")),
+               std::invalid_argument);
+  EXPECT_THROW(camera->ReadFields(nlohmann::json::parse(R"({"clearFlags": 2})")),
+               std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace quill::engine

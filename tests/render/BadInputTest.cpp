@@ -20,7 +20,7 @@ using testing::SolidTexture;
 TEST(RenderBadInput, ATextureTooLargeForTheRendererIsDrawnInPlainColourAndLoggedOnce) {
   RenderWorld w;
   engine::LogCapture log;
-  const int side = w.renderer->device()->maxTextureSide() + 1;
+  const int side = w.renderer->info()->maxTextureSide + 1;
   auto texture = std::make_shared<engine::Texture>();
   texture->name = "huge";
   texture->width = side;

@@ -53,6 +53,21 @@ class RenderWorld {
     return image;
   }
 
+  // Draws these items in the world from now on, beside the scene's renderers.
+  void AddItems(std::vector<DrawItem> items) {
+    renderer->AddItemSource(
+        [items = std::move(items)](std::vector<DrawItem>& out, std::size_t count) {
+          for (const DrawItem& item : items) {
+            if (count == out.size())
+              out.push_back(item);
+            else
+              out[count] = item;
+            ++count;
+          }
+          return count;
+        });
+  }
+
   // Draws the frame the way a screenshot asks for it.
   const engine::FrameBuffer& Draw() { return engine::ScreenPainter::Instance().PaintedFrame(); }
   // Pixel x, y counted from the lower left, as bytes.

@@ -325,6 +325,26 @@ TEST(FrameTimeOverlay, ShowsItsFiguresOverTheScreensUpperLeft) {
   EXPECT_TRUE(IsBlue(w.At(300, 20)));
 }
 
+TEST(FrameTimeOverlay, AddsTheGpusTimeWhereTheDriverMeasuresIt) {
+  FrameTimeOverlay overlay;
+  FrameSample sample{0, 0.004, 0.001, 0.002, 7};
+  sample.gpuSeconds = 0.00125;
+  overlay.Add(sample);
+  const std::vector<std::string> lines = overlay.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "gpu 1.25 ms");
+  // The renderer's own figure: llvmpipe and most drivers have timer queries.
+  RenderWorld w;
+  w.AddImage("Back", 0, 0, 320, 240, kBlue);
+  if (!w.renderer->info()->timerQueries) GTEST_SKIP() << "the driver has no timer queries";
+  for (int frame = 0; frame < 4; ++frame) {
+    w.Draw();
+    // The first frame may go unmeasured; none is measured as taking seconds.
+    EXPECT_LT(w.renderer->lastStats().gpuSeconds, 1) << frame;
+  }
+  EXPECT_GT(w.renderer->lastStats().gpuSeconds, 0);
+}
+
 // Reads a PNG with Python's imaging library, a decoder of its own, as raw RGB bytes.
 bool DecodeElsewhere(const std::string& png, std::vector<std::uint8_t>& rgb, int& width,
                      int& height) {

@@ -49,6 +49,29 @@ std::uint32_t MaskFromJson(const nlohmann::json& value) {
   return Camera::LayerMask(names);
 }
 
+CameraClearFlags ClearFlagsFromJson(const nlohmann::json& value) {
+  static constexpr std::pair<const char*, CameraClearFlags> kNames[] = {
+      {"SolidColor", CameraClearFlags::kSolidColor},
+      {"Depth", CameraClearFlags::kDepth},
+      {"Nothing", CameraClearFlags::kNothing}};
+  if (value.is_string())
+    for (const auto& [name, flags] : kNames)
+      if (value.get<std::string>() == name) return flags;
+  throw std::invalid_argument("field \"clearFlags\" is \"SolidColor\", \"Depth\" or \"Nothing\"");
+}
+
+const char* ClearFlagsName(CameraClearFlags flags) {
+  switch (flags) {
+    case CameraClearFlags::kDepth:
+      return "Depth";
+    case CameraClearFlags::kNothing:
+      return "Nothing";
+    case CameraClearFlags::kSolidColor:
+      break;
+  }
+  return "SolidColor";
+}
+
 }  // namespace
 
 Camera* Camera::main() {
@@ -205,6 +228,7 @@ void Camera::ReadFields(const nlohmann::json& f) {
   FieldValues::Read(f, "depth", depth_);
   if (auto it = f.find("cullingMask"); it != f.end()) cullingMask_ = MaskFromJson(*it);
   FieldValues::Read(f, "backgroundColor", backgroundColor_);
+  if (auto it = f.find("clearFlags"); it != f.end()) clearFlags_ = ClearFlagsFromJson(*it);
   if (auto it = f.find("rect"); it != f.end()) {
     if (!it->is_array() || it->size() != 4)
       throw std::invalid_argument("field \"rect\" must be [x, y, width, height]");
@@ -222,6 +246,7 @@ nlohmann::json Camera::WriteFields() const {
           {"farClipPlane", far_},
           {"depth", depth_},
           {"cullingMask", cullingMask_},
+          {"clearFlags", ClearFlagsName(clearFlags_)},
           {"backgroundColor", FieldValues::Write(backgroundColor_)},
           {"rect", nlohmann::json::array({rect_.x, rect_.y, rect_.width, rect_.height})},
           {"main", isMain_}};

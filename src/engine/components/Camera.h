@@ -26,6 +26,11 @@ namespace quill::engine {
 
 class GameObject;
 
+// What a camera clears of its rectangle before it draws: colour and depth (with its
+// background colour; a fully transparent one leaves the colour below, as cameras drawn
+// over others want), depth only, or nothing.
+enum class CameraClearFlags { kSolidColor = 2, kDepth = 3, kNothing = 4 };
+
 class Camera : public Behaviour {
   QUILL_COMPONENT(Camera)
 
@@ -61,6 +66,8 @@ class Camera : public Behaviour {
   void SetCullingMask(const std::vector<std::string>& layerNames) {
     cullingMask_ = LayerMask(layerNames);
   }
+  CameraClearFlags clearFlags() const noexcept { return clearFlags_; }
+  void SetClearFlags(CameraClearFlags value) noexcept { clearFlags_ = value; }
   Color backgroundColor() const noexcept { return backgroundColor_; }
   void SetBackgroundColor(const Color& value) noexcept { backgroundColor_ = value; }
   // The part of the screen the camera draws to, in viewport units of the screen.
@@ -108,6 +115,7 @@ class Camera : public Behaviour {
   float far_ = 1000;
   float depth_ = 0;
   std::uint32_t cullingMask_ = kEverything;
+  CameraClearFlags clearFlags_ = CameraClearFlags::kSolidColor;
   Color backgroundColor_{0.19f, 0.3f, 0.47f, 0};
   Rect rect_{0, 0, 1, 1};
   bool isMain_ = false;

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
 
 #include <algorithm>
 
@@ -11,6 +12,8 @@ namespace {
 // Sizes beyond this are refused by clamping: a script asking for a font size of a
 // million would otherwise make FreeType allocate for it.
 constexpr int kMaxPixelSize = 1024;
+// Outlines kept between layout and rasterizing: more than a screen's new glyphs in a frame.
+constexpr std::size_t kMaxKeptOutlines = 512;
 float Pixels(FT_Pos value) {
   return static_cast<float>(value) / 64.0f;
 }
@@ -40,6 +43,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {
 }
 
 Font::~Font() {
+  DropOutlines();
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
@@ -70,28 +74,79 @@ const GlyphMetrics& Font::Glyph(char32_t character, int pixelSize) {
     metrics.bearingY = Pixels(g->metrics.horiBearingY);
     metrics.width = Pixels(g->metrics.width);
     metrics.height = Pixels(g->metrics.height);
+    KeepOutline(pixelSize, character);
   }
   return glyphs_.emplace(key, metrics).first->second;
 }
 
+void Font::KeepOutline(int pixelSize, char32_t character) {
+  FT_GlyphSlot slot = static_cast<FT_Face>(face_)->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  FT_Glyph glyph = nullptr;
+  if (FT_Get_Glyph(slot, &glyph) != 0) return;
+  const auto key = std::make_pair(pixelSize, character);
+  auto [it, added] = outlines_.emplace(key, glyph);
+  if (!added) {
+    FT_Done_Glyph(glyph);
+    return;
+  }
+  outlineOrder_.push_back(key);
+  while (outlineOrder_.size() > kMaxKeptOutlines) {
+    auto old = outlines_.find(outlineOrder_.front());
+    if (old != outlines_.end()) {
+      FT_Done_Glyph(static_cast<FT_Glyph>(old->second));
+      outlines_.erase(old);
+    }
+    outlineOrder_.pop_front();
+  }
+}
+
+void Font::DropOutlines() {
+  for (auto& [key, glyph] : outlines_) FT_Done_Glyph(static_cast<FT_Glyph>(glyph));
+  outlines_.clear();
+  outlineOrder_.clear();
+}
+
 bool Font::Rasterize(char32_t character, int pixelSize, GlyphBitmap& out) {
   out = GlyphBitmap{};
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   FT_Face face = static_cast<FT_Face>(face_);
-  if (!SetSize(pixelSize) || FT_Load_Char(face, character, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0)
-    return false;
-  const FT_Bitmap& bitmap = face->glyph->bitmap;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
-  out.width = static_cast<int>(bitmap.width);
-  out.height = static_cast<int>(bitmap.rows);
-  out.left = face->glyph->bitmap_left;
-  out.top = face->glyph->bitmap_top;
-  out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  for (int row = 0; row < out.height; ++row) {
-    const unsigned char* from = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-    std::copy(from, from + out.width,
-              out.alpha.begin() + static_cast<std::ptrdiff_t>(row) * out.width);
+  const FT_Bitmap* bitmap = nullptr;
+  FT_Glyph kept = nullptr;
+  if (auto it = outlines_.find({pixelSize, character}); it != outlines_.end()) {
+    // The outline layout loaded: drawn without loading it again.
+    kept = static_cast<FT_Glyph>(it->second);
+    outlines_.erase(it);
+    if (FT_Glyph_To_Bitmap(&kept, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+      FT_Done_Glyph(kept);
+      return false;
+    }
+    const auto* drawn = reinterpret_cast<FT_BitmapGlyph>(kept);
+    bitmap = &drawn->bitmap;
+    out.left = drawn->left;
+    out.top = drawn->top;
+  } else {
+    if (!SetSize(pixelSize) ||
+        FT_Load_Char(face, character, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0)
+      return false;
+    bitmap = &face->glyph->bitmap;
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
   }
-  return true;
+  const bool gray = bitmap->pixel_mode == FT_PIXEL_MODE_GRAY;
+  if (gray) {
+    out.width = static_cast<int>(bitmap->width);
+    out.height = static_cast<int>(bitmap->rows);
+    out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int row = 0; row < out.height; ++row) {
+      const unsigned char* from = bitmap->buffer + static_cast<std::ptrdiff_t>(row) * bitmap->pitch;
+      std::copy(from, from + out.width,
+                out.alpha.begin() + static_cast<std::ptrdiff_t>(row) * out.width);
+    }
+  }
+  if (kept) FT_Done_Glyph(kept);
+  if (!gray) out = GlyphBitmap{};
+  return gray;
 }
 
 LineMetrics Font::Lines(int pixelSize) {

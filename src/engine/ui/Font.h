@@ -2,9 +2,12 @@
 // A font face read by FreeType, with the metrics text layout needs: each character's
 // advance and box at a pixel size, and the line metrics. Glyph metrics are cached per
 // size and character. Rasterize draws one glyph's coverage for the renderer's glyph cache;
-// layout never needs it.
+// layout never needs it. The outline layout loaded for a glyph's metrics is kept until
+// the glyph is rasterized (a few hundred at most, the newest), so a glyph laid out and
+// then drawn is loaded from the font once.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +59,8 @@ class Font {
  private:
   Font() = default;
   bool SetSize(int pixelSize);
+  void KeepOutline(int pixelSize, char32_t character);
+  void DropOutlines();
 
   std::string path_;
   std::string family_;
@@ -63,6 +68,9 @@ class Font {
   void* face_ = nullptr;     // FT_Face
   int currentSize_ = 0;
   std::map<std::pair<int, char32_t>, GlyphMetrics> glyphs_;
+  // Outlines loaded for metrics and not yet rasterized (FT_Glyph), oldest first.
+  std::map<std::pair<int, char32_t>, void*> outlines_;
+  std::deque<std::pair<int, char32_t>> outlineOrder_;
 };
 
 }  // namespace quill::engine::ui
