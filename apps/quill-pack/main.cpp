@@ -12,6 +12,8 @@
 //                                                     (benches; --replace exchange as the hot
 //                                                     update does); the journal is
 //                                                     <folder>/.unpack-journal
+//   quill-pack serve <folder> [--port N]             the folder over HTTP on 127.0.0.1 (a
+//                                                     try-out update server)
 //   quill-pack keygen <private key file>             an Ed25519 key pair for signed
 //                                                     updates; prints the public key
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "StaticServer.h"
 #include "UpdatePacker.h"
 #include "base/UnpackJournal.h"
 #include "base/ZipExtractor.h"
@@ -32,7 +35,12 @@ constexpr const char* kUsage =
     "       quill-pack respack <source folder> <Res.zip> --version V [--gbk]\n"
     "       quill-pack unzip <archive> <folder> [--durability journal|batch|fs|file|none]\n"
     "                 [--journal DIR] [--replace unlink|exchange]\n"
-    "       quill-pack keygen <private key file>\n";
+    "       quill-pack serve <folder> [--port N]\n"
+    "       quill-pack keygen <private key file>\n"
+    "  update: --version is the app version the tree brings (a decimal number such as 1.05,\n"
+    "  compared with app.version of the client's settings as a number); the client fetches\n"
+    "  UpdateUrl .. \"Android/md5files.txt\", so name the output folder Android and serve the\n"
+    "  folder above it.\n";
 
 int Bundles(const std::vector<std::string>& args) {
   if (args.size() < 2 || args.size() > 3) {
@@ -73,7 +81,45 @@ int Pack(const std::string& command, const std::vector<std::string>& args) {
                           : quill::pack::BuildResourcePack(places[0], places[1], options);
   for (const std::string& w : result.warnings) std::cerr << "quill-pack: warning: " << w << "\n";
   std::cout << "quill-pack: " << result.files << " files in " << places[1] << "\n";
+  if (command == "update") {
+    const std::filesystem::path out = std::filesystem::absolute(places[1]).lexically_normal();
+    const std::filesystem::path folder = out.filename().empty() ? out.parent_path() : out;
+    if (folder.filename() == "Android")
+      std::cout << "quill-pack: serve " << folder.parent_path().string()
+                << " and point UpdateUrl at it: the client fetches UpdateUrl .. "
+                   "\"Android/md5files.txt\" (quill-pack serve "
+                << folder.parent_path().string() << " for a try-out)\n";
+    else
+      std::cout << "quill-pack: the client fetches UpdateUrl .. \"Android/md5files.txt\": "
+                   "serve a folder that holds this tree as Android/ (or name the output "
+                << (folder.parent_path() / "Android").string() << ")\n";
+  }
   return 0;
+}
+
+int Serve(const std::vector<std::string>& args) {
+  std::uint16_t port = 0;
+  std::string folder;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--port" && i + 1 < args.size()) {
+      const int number = std::stoi(args[++i]);
+      if (number < 0 || number > 65535) {
+        std::cerr << "quill-pack: --port is 0 to 65535\n";
+        return 2;
+      }
+      port = static_cast<std::uint16_t>(number);
+    } else if (folder.empty() && !args[i].starts_with("--")) {
+      folder = args[i];
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (folder.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return quill::pack::ServeFolder(folder, port, std::cout);
 }
 
 // The default journal is "<folder>/.unpack-journal": a run after a power cut first removes
@@ -151,6 +197,7 @@ int main(int argc, char** argv) {
     if (command == "bundles") return Bundles(args);
     if (command == "update" || command == "respack") return Pack(command, args);
     if (command == "unzip") return Unzip(args);
+    if (command == "serve") return Serve(args);
     if (command == "keygen" && args.size() == 1) {
       std::cout << quill::pack::GenerateKey(args[0]) << "\n";
       return 0;

@@ -1,8 +1,11 @@
 #include "ApiPrinter.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/runtime/NearestName.h"
 #include "engine/runtime/World.h"
 #include "lua/ClassRegistry.h"
 #include "lua/ScriptSurface.h"
@@ -45,10 +48,15 @@ std::string Cell(const std::string& text) {
 
 }  // namespace
 
-void PrintApi(std::ostream& out) {
+bool PrintApi(std::ostream& out, const std::string& only) {
   ApiSource source;
   const lua::ClassRegistry& classes = source.Classes();
+  bool found = false;
+  std::vector<std::string> names;
   for (const lua::ClassInfo* cls : classes.Classes()) {
+    names.push_back(cls->name);
+    if (!only.empty() && cls->name != only) continue;
+    found = true;
     out << KindOf(*cls) << " " << cls->name;
     if (cls->base) out << " : " << cls->base->name;
     if (!cls->doc.empty()) out << "  -- " << cls->doc;
@@ -62,6 +70,20 @@ void PrintApi(std::ostream& out) {
     }
     out << "\n";
   }
+  if (!only.empty()) {
+    if (found) return true;
+    for (const lua::ScriptGlobal& entry : lua::ScriptSurface()) {
+      if (entry.name != only) continue;
+      out << "script " << entry.group << "\n  " << entry.name << entry.form << "  -- " << entry.doc
+          << "\n";
+      return true;
+    }
+    std::string text = "quill api: no class " + only;
+    if (std::optional<std::string> near = engine::NearestName(only, names))
+      text += " (did you mean " + *near + "?)";
+    out << text << "\n";
+    return false;
+  }
   std::string group;
   for (const lua::ScriptGlobal& entry : lua::ScriptSurface()) {
     if (entry.group != group) {
@@ -71,6 +93,7 @@ void PrintApi(std::ostream& out) {
     }
     out << "  " << entry.name << entry.form << "  -- " << entry.doc << "\n";
   }
+  return true;
 }
 
 void PrintApiMarkdown(std::ostream& out) {

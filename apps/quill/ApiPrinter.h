@@ -4,10 +4,13 @@
 // same as one Markdown document (the repo keeps it as SCRIPT_API.md).
 
 #include <ostream>
+#include <string>
 
 namespace quill::app {
 
-void PrintApi(std::ostream& out);
+// Every class and global, or only the class (or global) named `only`; false, with a line
+// naming the nearest class, when there is no such name.
+bool PrintApi(std::ostream& out, const std::string& only = {});
 void PrintApiMarkdown(std::ostream& out);
 
 }  // namespace quill::app

@@ -1,6 +1,7 @@
 #include "InputScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -53,7 +54,14 @@ InputScript InputScript::Parse(const std::string& text) {
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    // A comment's "#" starts a word; "UIMessageBox#2" numbers an opening.
+    for (std::size_t hash = line.find('#'); hash != std::string::npos;
+         hash = line.find('#', hash + 1)) {
+      if (hash == 0 || std::isspace(static_cast<unsigned char>(line[hash - 1]))) {
+        line.erase(hash);
+        break;
+      }
+    }
     std::istringstream words(line);
     std::string when;
     if (!(words >> when)) continue;
@@ -66,6 +74,12 @@ InputScript InputScript::Parse(const std::string& text) {
       } else if (when == "after") {
         words >> step.afterWindow >> b;
         if (step.afterWindow.empty()) throw std::invalid_argument("a window name is missing");
+        if (const std::size_t hash = step.afterWindow.find('#'); hash != std::string::npos) {
+          const std::string number = step.afterWindow.substr(hash + 1);
+          step.opening = static_cast<int>(Whole(number, "the opening's number"));
+          if (step.opening < 1) throw std::invalid_argument("openings are numbered from 1");
+          step.afterWindow.erase(hash);
+        }
         step.delay = Whole(b, "the delay");
       } else {
         throw std::invalid_argument("a step starts with \"at\" or \"after\"");
@@ -126,20 +140,28 @@ std::size_t InputScript::pending() const {
 
 void InputScript::RunDue(std::int64_t frame) {
   ui::WindowMgr* windows = ui::WindowMgr::InstanceIfMade();
+  // Each window named by a step: a GUID not seen before is a new opening.
+  for (const InputStep& step : steps_) {
+    if (step.done || step.frame || !windows) continue;
+    ui::UIWindowBehaviour* w = windows->GetUIByName(step.afterWindow);
+    if (!w) continue;
+    std::vector<Opening>& seen = openings_[step.afterWindow];
+    if (seen.empty() || seen.back().guid != w->GUID) seen.push_back({w->GUID, frame});
+  }
   for (InputStep& step : steps_) {
     if (step.done) continue;
     if (step.frame) {
       if (*step.frame > frame) continue;
     } else {
-      ui::UIWindowBehaviour* w = windows ? windows->GetUIByName(step.afterWindow) : nullptr;
-      auto seen = std::find_if(seenOpen_.begin(), seenOpen_.end(),
-                               [&](const auto& s) { return s.first == step.afterWindow; });
-      if (!w) continue;
-      if (seen == seenOpen_.end()) {
-        seenOpen_.emplace_back(step.afterWindow, frame);
-        seen = seenOpen_.end() - 1;
-      }
-      if (seen->second + step.delay > frame) continue;
+      // The latest opening, or the one numbered; the window need not be open any more
+      // for a numbered one, but the latest must be.
+      const auto seen = openings_.find(step.afterWindow);
+      if (seen == openings_.end()) continue;
+      const std::vector<Opening>& list = seen->second;
+      if (step.opening > static_cast<int>(list.size())) continue;
+      if (step.opening == 0 && !(windows && windows->GetUIByName(step.afterWindow))) continue;
+      const Opening& from = step.opening > 0 ? list[step.opening - 1] : list.back();
+      if (from.frame + step.delay > frame) continue;
     }
     step.done = true;
     Perform(step, frame);

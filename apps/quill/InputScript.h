@@ -7,10 +7,13 @@
 //   at 60 finish              (confirms the keyboard)
 //   at 70 key A               (key A down in frame 70, up in frame 71)
 //   at 80 hold Space 10       (Space down in frame 80, held through 89, up in frame 90)
-//   after UIMessageBox 12 click 520,240
-// Screen points are pixels from the lower-left corner. "#" starts a comment.
+//   after UIMessageBox 12 click 520,240   (12 frames after its latest opening)
+//   after UIMessageBox#2 5 click 520,240  (5 frames after its second opening)
+// Screen points are pixels from the lower-left corner. "#" starts a comment, except the
+// "#" of an opening's number right after a window name.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@ struct InputStep {
   enum class Action { Click, Drag, Type, Finish, Key, Hold, Release };
   std::optional<std::int64_t> frame;  // a frame number, or
   std::string afterWindow;            // frames after this window opened
+  int opening = 0;                    // which opening (1: the first); 0: the latest
   std::int64_t delay = 0;
   Action action = Action::Click;
   engine::Vector2 point;
@@ -51,7 +55,12 @@ class InputScript {
   void Perform(InputStep& step, std::int64_t frame);
   std::vector<InputStep> steps_;
   std::vector<InputStep> releases_;  // made while the steps are walked
-  std::vector<std::pair<std::string, std::int64_t>> seenOpen_;
+  struct Opening {
+    std::int64_t guid;
+    std::int64_t frame;
+  };
+  // Each window's openings seen so far, by name.
+  std::map<std::string, std::vector<Opening>> openings_;
 };
 
 }  // namespace quill::app

@@ -6,19 +6,21 @@
 #include <utility>
 #include <vector>
 
-#include <vector>
-
 #include "InputScript.h"
 #include "RunnerScreen.h"
 #include "engine/runtime/Log.h"
 
 namespace quill::app {
 
+// real: real time at the target frame rate; fixed: exact frame steps without sleeping;
+// paced: exact frame steps no faster than real time.
+enum class ClockKind { Real, Fixed, Paced };
+
 struct RunOptions {
   std::string appDir;
   std::string dataDir;       // empty: the per-user default
   std::int64_t frames = -1;  // -1: until quit
-  bool fixedClock = false;   // exact frame steps at the target frame rate, no sleeping
+  ClockKind clock = ClockKind::Real;
   engine::LogLevel logLevel = engine::LogLevel::Info;
   bool stopOnScriptError = false;  // the first script error that reaches the host ends the run
   // key=value pairs that override the app's settings for this run.
@@ -28,6 +30,9 @@ struct RunOptions {
   std::vector<InputStep> clicks;  // from --click
   std::string inputFile;          // --input
   ScreenOptions screen;           // --window, --size, --screenshot FILE --at N, --overlay
+  bool watch = false;             // live reload of changed scripts
+  std::string profile;            // sample the scripts, folded stacks into this file
+  int debugPort = -1;             // serve the Debug Adapter Protocol on 127.0.0.1 (0: any port)
   // The first scene: the built-in resource "Scenes/" + name, opened before anything runs.
   std::string firstScene = "Main";
 };

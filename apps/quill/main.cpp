@@ -5,15 +5,20 @@
 #include <stdexcept>
 #include <string>
 
+#include <optional>
+#include <vector>
+
 #include "ApiPrinter.h"
 #include "InputScript.h"
+#include "NewGame.h"
 #include "Runner.h"
+#include "engine/runtime/NearestName.h"
 
 namespace {
 
 void Usage(std::ostream& out) {
   out << "usage:\n"
-         "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed] [--log "
+         "  quill run <app dir> [--data DIR] [--frames N] [--clock real|fixed|paced] [--log "
          "info|warning|error] [--stop-on-script-error]\n"
          "            [--set KEY=VALUE]... [--packet-log FILE | --packet-replay FILE]\n"
          "            [--click X,Y@FRAME]... [--input FILE]\n"
@@ -27,7 +32,9 @@ void Usage(std::ostream& out) {
          "      --size: the screen (or window) size in pixels, 1280x720 by default\n"
          "      --screenshot: that frame as a PNG file, headless or windowed\n"
          "      --overlay: frames per second, update, script and draw time, draw calls\n"
-         "  quill api [--markdown]  every class and global scripts reach, with its members\n";
+         "  quill api [--markdown | NAME]  every class and global scripts reach (or one), with "
+         "its members\n"
+         "  quill new DIR           a new game that runs at once (one window with a button)\n";
 }
 
 // The --frames value: a whole number, 0 or more (without the option the client runs until it
@@ -58,6 +65,13 @@ void ParseSize(const std::string& text, quill::app::ScreenOptions& screen) {
   screen.height = h;
 }
 
+const std::vector<std::string> kRunOptions = {
+    "--data",  "--frames",     "--clock",         "--log",
+    "--set",   "--packet-log", "--packet-replay", "--stop-on-script-error",
+    "--click", "--input",      "--window",        "--overlay",
+    "--size",  "--screenshot", "--watch",         "--profile",
+    "--debug"};
+
 bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -73,9 +87,14 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.frames = ParseFrames(value());
     } else if (arg == "--clock") {
       std::string clock = value();
-      if (clock != "real" && clock != "fixed")
-        throw std::invalid_argument("--clock is real or fixed");
-      options.fixedClock = clock == "fixed";
+      if (clock == "real")
+        options.clock = quill::app::ClockKind::Real;
+      else if (clock == "fixed")
+        options.clock = quill::app::ClockKind::Fixed;
+      else if (clock == "paced")
+        options.clock = quill::app::ClockKind::Paced;
+      else
+        throw std::invalid_argument("--clock is real, fixed or paced, not \"" + clock + "\"");
     } else if (arg == "--log") {
       std::string level = value();
       if (level == "info")
@@ -109,6 +128,19 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       options.clicks.push_back(step);
     } else if (arg == "--input") {
       options.inputFile = value();
+    } else if (arg == "--profile") {
+      options.profile = value();
+      if (options.profile.empty()) throw std::invalid_argument("--profile needs a file name");
+    } else if (arg == "--debug") {
+      const std::string port = value();
+      int number = -1;
+      const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+      if (error != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535)
+        throw std::invalid_argument(
+            "--debug needs a port number 0 to 65535 (0: any free port), not \"" + port + "\"");
+      options.debugPort = number;
+    } else if (arg == "--watch") {
+      options.watch = true;
     } else if (arg == "--window") {
       options.screen.window = true;
     } else if (arg == "--overlay") {
@@ -125,7 +157,10 @@ bool ParseRun(int argc, char** argv, quill::app::RunOptions& options) {
       shot.frame = ParseFrames(value());
       options.screen.screenshots.push_back(shot);
     } else if (!arg.empty() && arg[0] == '-') {
-      throw std::invalid_argument("unknown option " + arg);
+      std::string text = "unknown option " + arg;
+      if (std::optional<std::string> near = quill::engine::NearestName(arg, kRunOptions))
+        text += " (did you mean " + *near + "?)";
+      throw std::invalid_argument(text);
     } else if (options.appDir.empty()) {
       options.appDir = arg;
     } else {
@@ -147,15 +182,23 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   if (command == "api") {
     const std::string format = argc > 2 ? argv[2] : "";
-    if (argc > 3 || (!format.empty() && format != "--markdown")) {
+    if (argc > 3 || (format.starts_with("-") && format != "--markdown")) {
       Usage(std::cerr);
       return 2;
     }
-    if (format.empty())
-      quill::app::PrintApi(std::cout);
-    else
+    if (format == "--markdown") {
       quill::app::PrintApiMarkdown(std::cout);
-    return 0;
+      return 0;
+    }
+    // quill api NAME: one class.
+    return quill::app::PrintApi(std::cout, format) ? 0 : 2;
+  }
+  if (command == "new") {
+    if (argc != 3) {
+      Usage(std::cerr);
+      return 2;
+    }
+    return quill::app::NewGame(argv[2], std::cout, std::cerr);
   }
   if (command == "run") {
     quill::app::RunOptions options;

@@ -51,18 +51,12 @@ struct Rig {
   fs::path app = Root() / "app", data = Root() / "data", prepared = Root() / "prepared";
 
   Rig() {
-    const fs::path sample = QUILL_SAMPLE_SOURCE;
     fs::create_directories(Root() / "nginx");
     nginx = new quill::test::ServerProcess(
         {"/usr/bin/python3", std::string(QUILL_SOURCE_DIR) + "/tools/testservers/nginx_server.py",
          (Root() / "server").string(), (Root() / "nginx").string()});
     const std::string url = "http://127.0.0.1:" + std::to_string(nginx->port()) + "/";
     Put(app / "settings.json", R"({"app": {"version": "1.00"}})");
-    for (const char* file : {"Scenes/Main.scene.json", "UI/UIMessageBox.prefab.json",
-                             "UI/UICheckUpdate.prefab.json"}) {
-      fs::create_directories((app / "Resources" / file).parent_path());
-      fs::copy_file(sample / "Resources" / file, app / "Resources" / file);
-    }
     Put(app / "Resources/Lua/Main.lua",
         "function Main() WindowMgr.Instance:CreateUIByName('UICheckUpdate') end\n");
     Put(app / "Resources/Lua/Net/HttpConfig.lua", "UpdateUrl = '" + url + "'\n");

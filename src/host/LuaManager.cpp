@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/runtime/ContentErrors.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -19,6 +20,12 @@ namespace quill::host {
 void LuaManager::Awake() {
   // The state outlives scene changes: scripts open scenes, and run on after them.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
+  // A template or window module the engine could not use is a fault of the game's scripts
+  // and content, as a script error is.
+  engine::Handle<LuaManager> self(this);
+  engine::ContentErrors::Instance().SetListener([self](const std::string&) {
+    if (LuaManager* manager = self.Get()) manager->ScriptErrorReachedHost();
+  });
   NewLuaState();
 }
 
@@ -100,13 +107,18 @@ void LuaManager::Guard() {
   lua::SetWatchdog(L, settings.GetDouble(kWatchdogSetting, 0));
   lua->Core()->onUncaughtError = [this](const std::string&) { ScriptErrorReachedHost(); };
   lua::SetInterruptTarget(L);
+  if (trackEntries_) lua::TrackScriptEntries(L);
+}
+
+void LuaManager::SetTrackScriptEntries(bool on) {
+  trackEntries_ = on;
+  if (on && lua && lua->IsOpen() && !lua->Started()) lua::TrackScriptEntries(lua->L());
 }
 
 void LuaManager::ScriptErrorReachedHost() {
-  if (++scriptErrors_ == 1 && stopOnScriptError_) {
-    engine::LogError("Quill host: stopping at the first script error");
-    world().RequestQuit();
-  }
+  // The line saying so is the runner's, written once the frame is over: the caller logs
+  // the error itself after this.
+  if (++scriptErrors_ == 1 && stopOnScriptError_) world().RequestQuit();
 }
 
 void LuaManager::RequestExit(int status) {
@@ -119,6 +131,17 @@ void LuaManager::InitStart() {
   InitLuaPath();
   lua->Start();
   StartLooper();
+  for (StateObserver* observer : std::vector<StateObserver*>(observers_))
+    observer->StateStarted(*lua);
+}
+
+void LuaManager::AddStateObserver(StateObserver* observer) {
+  observers_.push_back(observer);
+  if (lua && lua->IsOpen() && lua->Started()) observer->StateStarted(*lua);
+}
+
+void LuaManager::RemoveStateObserver(StateObserver* observer) {
+  std::erase(observers_, observer);
 }
 
 namespace {
@@ -180,6 +203,9 @@ void LuaManager::Close() {
   }
   loop.Reset();
   waits_.reset();
+  if (lua && lua->IsOpen() && lua->Started())
+    for (StateObserver* observer : std::vector<StateObserver*>(observers_))
+      observer->StateClosing(*lua);
   if (lua) {
     if (lua->IsOpen()) lua::ReleaseInterruptTarget(lua->L());
     lua->Close();

@@ -12,6 +12,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/ComponentSingletion.h"
 #include "host/LuaLoader.h"
+#include "host/StateObserver.h"
 #include "lua/LuaLooper.h"
 #include "lua/Ref.h"
 #include "lua/ScriptError.h"
@@ -49,6 +50,14 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   void ScriptErrorReachedHost();
   // With this set, the first such error ends the client (after the current frame).
   void SetStopOnScriptError(bool stop) { stopOnScriptError_ = stop; }
+  bool StoppedAtFirstError() const { return stopOnScriptError_ && scriptErrors_ > 0; }
+  // Keep the script entry the host is in, for the runner's frame limit (this state, when
+  // it has not started yet, and every later one).
+  void SetTrackScriptEntries(bool on);
+  // The observer hears of every state started and closed from now on (of the current one
+  // at once when it has started); it must be removed before it goes.
+  void AddStateObserver(StateObserver* observer);
+  void RemoveStateObserver(StateObserver* observer);
   // os.exit from a script: the client quits in the usual order with this status.
   void RequestExit(int status);
   std::optional<int> RequestedExitStatus() const { return exitStatus_; }
@@ -74,6 +83,8 @@ class LuaManager : public engine::Behaviour, public engine::ComponentSingletion<
   std::unique_ptr<lua::ScriptWaits> waits_;
   int scriptErrors_ = 0;
   bool stopOnScriptError_ = false;
+  bool trackEntries_ = false;
+  std::vector<StateObserver*> observers_;
   std::optional<int> exitStatus_;
 };
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime/Log.h"
+#include "engine/scene/JsonLines.h"
 #include "host/AppPaths.h"
 
 namespace quill::host {
@@ -24,18 +25,33 @@ Settings::Settings() : root_(std::make_unique<nlohmann::json>(nlohmann::json::ob
 }
 
 void Settings::LoadText(const std::string& text, const std::string& nameForErrors) {
+  fileName_ = nameForErrors;
+  loadError_.clear();
   try {
     nlohmann::json parsed = nlohmann::json::parse(text);
     if (!parsed.is_object()) {
-      engine::LogError("Settings file " + nameForErrors +
-                       " is not a JSON object; using the shipped defaults");
+      loadError_ = "Settings file " + nameForErrors + " is not a JSON object ({...})";
+      engine::LogError(loadError_);
       return;
     }
     *root_ = std::move(parsed);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser's byte counts from 1 and points just past the fault.
+    const engine::TextPosition at = engine::PositionOfOffset(text, e.byte > 0 ? e.byte - 1 : 0);
+    std::string reason = e.what();
+    if (const std::size_t colon = reason.rfind(": "); colon != std::string::npos)
+      reason = reason.substr(colon + 2);
+    loadError_ = "Settings file " + nameForErrors + " does not parse at line " +
+                 std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " + reason;
+    engine::LogError(loadError_);
   } catch (const nlohmann::json::exception& e) {
-    engine::LogError("Settings file " + nameForErrors + " does not parse (" + e.what() +
-                     "); using the shipped defaults");
+    loadError_ = "Settings file " + nameForErrors + " does not parse: " + e.what();
+    engine::LogError(loadError_);
   }
+}
+
+SettingsReport Settings::Check() const {
+  return CheckSettings(*root_, fileName_);
 }
 
 const nlohmann::json* Settings::Find(const std::string& key) const {
@@ -57,7 +73,11 @@ const nlohmann::json* Settings::Find(const std::string& key) const {
 
 void Settings::Override(const std::string& key, const std::string& value) {
   nlohmann::json parsed = nlohmann::json::parse(value, nullptr, false);
-  if (parsed.is_discarded()) parsed = value;
+  // A key that takes text keeps what was typed: --set app.version=1.05 is the text "1.05".
+  const SettingKey* known = FindSetting(key);
+  const bool text =
+      known && (known->kind == SettingKind::Text || known->kind == SettingKind::Version);
+  if (parsed.is_discarded() || (text && !parsed.is_string())) parsed = value;
   nlohmann::json* node = root_.get();
   std::size_t start = 0;
   for (;;) {

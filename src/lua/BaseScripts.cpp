@@ -4,6 +4,7 @@
 
 #include "engine/runtime/Log.h"
 #include "lua/CallGuard.h"
+#include "lua/MemberHint.h"
 #include "lua/Ref.h"
 #include "lua/ScriptError.h"
 
@@ -25,6 +26,8 @@ local internal = ...
 local setmetatable, getmetatable, type, error, xpcall, pcall, tostring, traceback =
   setmetatable, getmetatable, type, error, xpcall, pcall, tostring, debug.traceback
 local report = internal.report
+-- Set while the runner's frame limit is on: names each handler before it runs.
+local trackEntry = internal.trackEntry
 
 -- Any error value as text: a table, or one whose __tostring raises, must not make the
 -- report itself fail.
@@ -38,7 +41,10 @@ internal.describe = describe
 
 -- In LuaJIT a message handler is not a level of its own: level 1 is where the error
 -- happened (the script line, or 'error').
-local function withTraceback(err) return traceback(describe(err), 1) end
+local errorRaised = internal.errorRaised
+local function withTraceback(err)
+  return traceback(describe(errorRaised(err)), 1)
+end
 internal.withTraceback = withTraceback
 
 local Event = {}
@@ -145,6 +151,7 @@ local function fire(self, count, a, b, c, d)
   for i = 1, n do
     local h = handlers[i]
     if not h.removed then
+      if trackEntry then trackEntry(h.func) end
       local ok, err = invoke(h.func, h.obj, count, a, b, c, d)
       if not ok then pcall(report, self.name, err) end
     end
@@ -165,6 +172,7 @@ local function fireMany(self, ...)
   for i = 1, n do
     local h = handlers[i]
     if not h.removed then
+      if trackEntry then trackEntry(h.func) end
       local ok, err
       if h.obj ~= nil then
         ok, err = xpcall(h.func, withTraceback, h.obj, unpack(args, 1, count))
@@ -215,6 +223,7 @@ local create, running, resume, yield, wrap =
 local error, traceback, setmetatable, type, pcall, select, unpack, tonumber =
   error, debug.traceback, setmetatable, type, pcall, select, unpack, tonumber
 local report, describe, withTraceback = internal.report, internal.describe, internal.withTraceback
+local trackEntry = internal.trackEntry
 local xpcall = xpcall
 -- Stopped coroutines; `stops` counts the marks, so that passes skip the lookup until the
 -- first one.
@@ -562,6 +571,7 @@ function internal.tickFrame(frame, time, realtime)
     elseif ready then
       list[at] = false
       current = co
+      if trackEntry then trackEntry(co) end
       local ok, err = resume(co)
       tentative = 0
       if not ok then
@@ -597,6 +607,7 @@ function internal.tickEnd(frame, time)
     list[i] = false
     if stops == 0 or not stopped[co] then
       current = co
+      if trackEntry then trackEntry(co) end
       local ok, err = resume(co)
       tentative = 0
       if not ok then
@@ -637,6 +648,19 @@ int Report(lua_State* L) {
   return 0;
 }
 
+// internal.errorRaised(err): a handler's error, where it was raised (a debugger breaks);
+// returns it, with a "did you mean" for a call of a missing host member.
+int ErrorRaised(lua_State* L) {
+  NoteErrorRaised(L);
+  lua_settop(L, 1);
+  if (lua_type(L, 1) != LUA_TSTRING) return 1;
+  {
+    const std::string hinted = WithMemberHint(L, lua_tostring(L, 1));
+    lua_pushlstring(L, hinted.data(), hinted.size());
+  }
+  return 1;
+}
+
 }  // namespace
 
 const std::vector<BaseScript>& BaseScripts() {
@@ -653,6 +677,8 @@ void PushScriptInternals(lua_State* L) {
   lua_newtable(L);
   lua_pushcfunction(L, Report);
   lua_setfield(L, -2, "report");
+  lua_pushcfunction(L, ErrorRaised);
+  lua_setfield(L, -2, "errorRaised");
   lua_pushlightuserdata(L, const_cast<char*>(&kInternalsKey));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);

@@ -64,6 +64,30 @@ void ReleaseInterruptTarget(lua_State* L);
 // Async-signal-safe: makes running Lua raise "interrupted by signal N" at its next hook
 // and keep raising until ClearInterrupt.
 void InterruptFromSignal(int signal);
+// From any thread: makes the interpreted Lua of the interrupt target raise `message` (and
+// where it runs) once, at its next hook (the runner's frame limit). Compiled code runs no
+// hooks and goes on.
+void InterruptRunningScript(const std::string& message);
+// Whether a host call into the scripts is running now (any thread may ask).
+bool ScriptRunning();
+
+// The script entry the host is in, so that another thread can name it while the main
+// thread is stuck in it: the function of the outermost host call, or the event handler or
+// coroutine the base scripts run ("Main.lua:3", the file and the line where the function
+// begins). Kept only after TrackScriptEntries(L), which also tells L's base scripts (call
+// it before the state starts).
+void TrackScriptEntries(lua_State* L);
+void NoteScriptEntry(lua_State* L, int index);
+std::string CurrentScriptEntry();
+
+// A debugger's hook for line, call and return events of L's VM (null: none). The guards
+// keep their own count hook beside it.
+void SetDebugHook(lua_State* L, lua_Hook hook, int mask);
+// Told where a script error is raised, before the stack unwinds (the traceback handlers
+// of host calls and of the base scripts' handlers call NoteErrorRaised); null: nobody.
+void SetErrorObserver(void (*observer)(lua_State* L));
+void NoteErrorRaised(lua_State* L);
+
 // The signal that interrupted scripts (0: none), and whether its hook has run.
 int PendingInterrupt();
 bool InterruptHookFired();

@@ -43,9 +43,13 @@ return function(name, methods, getters, setters, sgetters, ssetters)
     if g ~= nil then return g(obj) end
     return nil
   end
+  -- Not a tail call: a setter's refusal names the property, read from this frame.
   local function newindex(obj, key, value)
     local s = setters[key]
-    if s ~= nil then return s(obj, value) end
+    if s ~= nil then
+      s(obj, value)
+      return
+    end
     refuse(name, key, getters[key] ~= nil and "read-only" or
                       rawget(methods, key) ~= nil and "a method" or nil, setters)
   end
@@ -59,7 +63,10 @@ return function(name, methods, getters, setters, sgetters, ssetters)
   -- host member for the rest of the state's life.
   local function snewindex(t, key, value)
     local s = ssetters[key]
-    if s ~= nil then return s(value) end
+    if s ~= nil then
+      s(value)
+      return
+    end
     refuse(name, key, sgetters[key] ~= nil and "read-only" or
                       rawget(methods, key) ~= nil and "a function" or nil, ssetters)
   end

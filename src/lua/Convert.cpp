@@ -1,5 +1,8 @@
 #include "lua/Convert.h"
 
+#include <optional>
+#include <string_view>
+
 namespace quill::lua {
 
 std::string ClassNameOf(lua_State* L, const void* key, const char* typeName) {
@@ -48,9 +51,30 @@ std::string ReadableForm(lua_State* L, const std::string& form) {
   return registry ? registry->Readable(form) : form;
 }
 
+namespace {
+// The property's name when the running C function is its setter called by a class's
+// __newindex ("=quill.class", whose second parameter is the key), else nothing.
+std::optional<std::string> AssignedProperty(lua_State* L) {
+  lua_Debug ar;
+  if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar) ||
+      std::string_view(ar.source) != "=quill.class")
+    return std::nullopt;
+  std::optional<std::string> found;
+  if (const char* local = lua_getlocal(L, &ar, 2)) {
+    if (std::string_view(local) == "key" && lua_type(L, -1) == LUA_TSTRING)
+      found = lua_tostring(L, -1);
+    lua_pop(L, 1);
+  }
+  return found;
+}
+}  // namespace
+
 void ThrowArgument(lua_State* L, int index, const std::string& expected) {
   const char* got = luaL_typename(L, index);
   if (Box* box = ToBox(L, index)) got = box->cls->name.c_str();
+  if (std::optional<std::string> property = AssignedProperty(L))
+    throw ArgumentError("bad value for property '" + *property + "' (" + ReadableForm(L, expected) +
+                        " expected, got " + got + ")");
   std::string where = "bad argument #" + std::to_string(index);
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)

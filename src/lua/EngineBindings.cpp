@@ -236,8 +236,10 @@ void BindFacts(Module& m) {
       .Doc("scaled seconds since the start")
       .Property("unscaledTime", [time] { return time().unscaledTime; })
       .Doc("unscaled seconds since the start")
-      .Property("realtimeSinceStartup", [time] { return time().realtimeSinceStartup; })
-      .Doc("wall-clock seconds since the start")
+      .Property("realtimeSinceStartup", [] { return engine::World::Current().clock().Now(); })
+      .Doc(
+          "wall-clock seconds since the start, read when asked (a fixed or paced clock: "
+          "frames times the frame period)")
       .Property("fixedDeltaTime", [time] { return time().fixedDeltaTime; })
       .Doc("seconds between fixed steps")
       .Property("frameCount", [time] { return time().frameCount; })

@@ -6,7 +6,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -123,17 +125,36 @@ Defaulted<F, D...> WithDefaults(F f, D... defaults) {
   return {f, std::tuple<D...>(std::move(defaults)...)};
 }
 
+// How many of the last parameters are std::optional: scripts may leave them out, as Lua
+// functions let them (SendPacket(cmd, body, socketType) without reply ids).
+template <class T>
+struct IsOptionalArg : std::false_type {};
+template <class T>
+struct IsOptionalArg<std::optional<T>> : std::true_type {};
+template <class Args>
+constexpr std::size_t TrailingOptionals() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    constexpr bool optional[] = {false,
+                                 IsOptionalArg<Bare<std::tuple_element_t<I, Args>>>::value...};
+    std::size_t n = 0;
+    for (std::size_t i = sizeof...(I); i > 0 && optional[i]; --i) ++n;
+    return n;
+  }
+  (std::make_index_sequence<std::tuple_size_v<Args>>());
+}
+
 template <class F>
 struct CallTraits {
   using Sig = Signature<F>;
   static constexpr std::size_t kMax = Sig::kArity;
-  static constexpr std::size_t kMin = Sig::kArity;
+  static constexpr std::size_t kMin = Sig::kArity - TrailingOptionals<typename Sig::Args>();
 };
 template <class F, class... D>
 struct CallTraits<Defaulted<F, D...>> {
   using Sig = Signature<F>;
   static constexpr std::size_t kMax = Sig::kArity;
-  static constexpr std::size_t kMin = Sig::kArity - sizeof...(D);
+  static constexpr std::size_t kMin =
+      Sig::kArity - std::max(sizeof...(D), TrailingOptionals<typename Sig::Args>());
 };
 
 template <class F>
@@ -156,7 +177,9 @@ auto ReadArg(lua_State* L, int first, int given, const C& callable) {
   using Held = typename ArgAt<Args, I>::Held;
   if (static_cast<int>(I) < given) return ArgAt<Args, I>::Get(L, first + static_cast<int>(I));
   if constexpr (requires { callable.defaults; }) {
-    constexpr std::size_t kFirstDefault = CallTraits<C>::kMin;
+    constexpr std::size_t kFirstDefault =
+        CallTraits<C>::Sig::kArity -
+        std::tuple_size_v<std::remove_cvref_t<decltype(callable.defaults)>>;
     if constexpr (I >= kFirstDefault) return Held(std::get<I - kFirstDefault>(callable.defaults));
   }
   // A missing argument reads as nil, which every conversion either accepts or rejects

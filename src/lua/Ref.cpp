@@ -1,6 +1,7 @@
 #include "lua/Ref.h"
 
 #include "lua/CallGuard.h"
+#include "lua/MemberHint.h"
 #include "lua/ScriptError.h"
 
 namespace quill::lua {
@@ -116,6 +117,12 @@ std::string Value::ToString() const {
 
 namespace {
 int AddTraceback(lua_State* L) {
+  NoteErrorRaised(L);
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    const std::string hinted = WithMemberHint(L, lua_tostring(L, 1));
+    lua_pushlstring(L, hinted.data(), hinted.size());
+    lua_replace(L, 1);
+  }
   const char* message = lua_tostring(L, 1);
   if (!message) {
     // A non-string error value: show what it is rather than losing it.
@@ -208,6 +215,7 @@ void FinishCallField(lua_State* L, int base, int nargs) {
     lua_settop(L, base - 1);
     HostCallScope::ThrowTooDeep();
   }
+  if (scope.Outermost()) NoteScriptEntry(L, base + 2);
   const int status = lua_pcall(L, nargs, 0, base + 1);
   if (status != 0) {
     lua_replace(L, base);  // the message, in place of the table
@@ -224,6 +232,7 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
     lua_settop(L, base - 1);
     HostCallScope::ThrowTooDeep();
   }
+  if (scope.Outermost()) NoteScriptEntry(L, base);
   PushCached(L, AddTraceback);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);

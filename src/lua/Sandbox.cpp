@@ -39,6 +39,12 @@ int RequireWithoutFfi(lua_State* L) {
                       "the ffi module is turned off: scripts may not load native code (the "
                       "setting %s turns it on)",
                       lua_tostring(L, lua_upvalueindex(2)));
+  // The profiler's timer and callbacks belong to the host (quill run --profile).
+  if (name && std::string_view(name) == "jit.profile")
+    return luaL_error(L,
+                      "the jit.profile module is turned off: the host profiles scripts "
+                      "(quill run --profile FILE; the setting %s turns it on)",
+                      lua_tostring(L, lua_upvalueindex(2)));
   const int nargs = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
@@ -54,8 +60,10 @@ void TurnOffUnsafeLibraries(lua_State* L, const char* setting) {
   lua_getglobal(L, "package");
   for (const char* table : {"loaded", "preload"}) {
     lua_getfield(L, -1, table);
-    lua_pushnil(L);
-    lua_setfield(L, -2, "ffi");
+    for (const char* module : {"ffi", "jit.profile"}) {
+      lua_pushnil(L);
+      lua_setfield(L, -2, module);
+    }
     lua_pop(L, 1);
   }
   lua_pop(L, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // What game scripts may not do, since hot-updated scripts come from a server: load native
-// code (package.loadlib, the ffi module) or start programs (io.popen, os.execute). Each is
+// code (package.loadlib, the ffi module), start programs (io.popen, os.execute) or run the
+// host's sampling profiler (the jit.profile module). Each is
 // replaced by a function that raises and says so; the rest of io and os (files, time,
 // environment) stays.
 

@@ -1,6 +1,7 @@
 #include "lua/ScriptLoader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,56 @@ std::optional<ScriptSource> ScriptLoader::Read(const std::string& name) const {
     if (auto text = ReadWhole(path)) return ScriptSource{std::move(*text), path};
   }
   return std::nullopt;
+}
+
+namespace {
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// `relative` below `folder` with each part matched without regard to case; empty when
+// there is no such file.
+std::string FindIgnoringCase(const std::filesystem::path& folder,
+                             const std::filesystem::path& relative) {
+  std::filesystem::path found = folder;
+  std::error_code ec;
+  for (const auto& part : relative) {
+    std::filesystem::path match;
+    for (std::filesystem::directory_iterator it(found, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (SameIgnoringCase(it->path().filename().string(), part.string())) {
+        match = it->path();
+        break;
+      }
+    }
+    if (match.empty()) return {};
+    found = match;
+  }
+  return std::filesystem::is_regular_file(found, ec) ? found.string() : std::string();
+}
+}  // namespace
+
+std::string ScriptLoader::DescribeMissing(const std::string& name) const {
+  const std::string file = FileName(name);
+  std::string folders, caseHint;
+  for (const std::string& path : Candidates(file)) {
+    const std::string folder = path.size() > file.size() + 1
+                                   ? path.substr(0, path.size() - file.size() - 1)
+                                   : std::string(".");
+    const std::string shown = std::filesystem::path(folder).lexically_normal().string();
+    folders += (folders.empty() ? "" : ", ") + shown;
+    if (caseHint.empty()) {
+      const std::string other = FindIgnoringCase(folder, file);
+      if (!other.empty())
+        caseHint = "; " + std::filesystem::path(other).lexically_normal().string() +
+                   " differs only in letter case (names are case-sensitive)";
+    }
+  }
+  return "no script '" + file + "' in the script folders (" +
+         (folders.empty() ? std::string("none") : folders) + ")" + caseHint;
 }
 
 std::optional<std::string> ScriptLoader::ReadWhole(const std::string& path) {

@@ -25,6 +25,9 @@ class ScriptLoader {
   static std::string FileName(const std::string& name);
   // The script `name`, or nothing when no folder has it.
   std::optional<ScriptSource> Read(const std::string& name) const;
+  // Why `name` was not found, for messages: the folders searched, and a script whose name
+  // differs only in letter case ("main.lua" for "Main.lua").
+  std::string DescribeMissing(const std::string& name) const;
   // The platform folder name that the loader reports.
   virtual std::string PlatformFolder() const { return "Linux"; }
 

@@ -26,8 +26,7 @@ int SearchScript(lua_State* L) {
     std::string name = requested;
     std::optional<ScriptSource> source = loader->Read(name);
     if (!source) {
-      std::string message =
-          "\n\tno script '" + ScriptLoader::FileName(name) + "' in the script folders";
+      std::string message = "\n\t" + loader->DescribeMissing(name);
       lua_pushlstring(L, message.data(), message.size());
       return 1;
     }
@@ -169,7 +168,7 @@ std::vector<Value> State::DoFile(const std::string& name) {
   std::optional<ScriptSource> source = loader_->Read(name);
   if (!source) {
     std::string message =
-        "cannot open " + ScriptLoader::FileName(name) + ": no such script in the script folders";
+        "cannot open " + ScriptLoader::FileName(name) + ": " + loader_->DescribeMissing(name);
     if (HostCallDepth() == 0) NoteUncaughtError(L, message);
     throw ScriptError(message);
   }

@@ -53,6 +53,8 @@ class SceneLightmapData : public engine::Behaviour {
 
   void Awake() override;
   void ReadFields(const nlohmann::json& fields) override;
+  // "terrain": the path of the terrain object, resolved once.
+  std::vector<std::string> ExtraFieldNames() const override { return {"terrain"}; }
   nlohmann::json WriteFields() const override;
 
  private:

@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/SpriteLibrary.h"
 #include "host/LuaManager.h"
+#include "lua/CallGuard.h"
 #include "lua/Convert.h"
 #include "ui/UButton.h"
 #include "ui/WindowMgr.h"
@@ -52,7 +53,16 @@ std::shared_ptr<const engine::Sprite> UIWindowBehaviour::GetCacheSpriteByIndex(
 }
 
 void UIWindowBehaviour::Awake() {
-  Bind();
+  try {
+    Bind();
+  } catch (const lua::ScriptError&) {
+    // The engine logs it and the window opens without its script; no script can catch it,
+    // so it counts as an error that reached the host (an outermost call counted already).
+    if (lua::HostCallDepth() > 0)
+      if (host::LuaManager* manager = host::LuaManager::InstanceIfExists())
+        manager->ScriptErrorReachedHost();
+    throw;
+  }
 }
 
 void UIWindowBehaviour::Bind() {

@@ -43,7 +43,7 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Doc("true: real time, ignoring the time scale")
       .Method("SetId",
               [](Tween& t, std::string id) { return t.SetId(std::move(id)).shared_from_this(); })
-      .Doc("an id that KillById and PauseById reach")
+      .Doc("an id that Tween.KillById, PauseById and PlayById reach")
       .Method("OnComplete",
               [](Tween& t, std::function<void()> f) {
                 return t.OnComplete(std::move(f)).shared_from_this();
@@ -56,7 +56,30 @@ QUILL_LUA_BINDINGS(GameUtilsTransform) {
       .Method("Play", &engine::tween::Tween::Play)
       .Doc("resumes it")
       .Property("isComplete", &engine::tween::Tween::isComplete)
-      .Doc("whether it has completed");
+      .Doc("whether it has completed")
+      .Static("KillById", lua::WithDefaults(
+                              [](const std::string& id, bool complete) {
+                                return engine::tween::TweenManager::Instance().KillById(id,
+                                                                                        complete);
+                              },
+                              false))
+      .Doc("KillById(id[, complete]): ends every tween with that id (SetId); returns how many")
+      .Static("PauseById",
+              [](const std::string& id) {
+                return engine::tween::TweenManager::Instance().PauseById(id);
+              })
+      .Doc("stops every tween with that id where it is; returns how many")
+      .Static("PlayById",
+              [](const std::string& id) {
+                return engine::tween::TweenManager::Instance().PlayById(id);
+              })
+      .Doc("resumes every tween with that id; returns how many")
+      .Static("KillAll", lua::WithDefaults(
+                             [](bool complete) {
+                               return engine::tween::TweenManager::Instance().KillAll(complete);
+                             },
+                             false))
+      .Doc("KillAll([complete]): ends every tween; returns how many");
   m.StaticClass("GameUtils")
       .Function("GetPosition", ForObject(&GU::GetPosition), ForComponent(&GU::GetPosition))
       .Doc("the world position as x, y, z")

@@ -147,14 +147,7 @@ class HotUpdateTest : public ::testing::Test {
   }
   // The app package: its entry scripts, templates, first scene and resource pack.
   void MakeApp(int port) {
-    const fs::path sample = QUILL_SAMPLE_SOURCE;
     SetSettings("{}");
-    for (const char* file : {"Scenes/Main.scene.json", "UI/UIMessageBox.prefab.json",
-                             "UI/UICheckUpdate.prefab.json"}) {
-      fs::create_directories((App() / "Resources" / file).parent_path());
-      fs::copy_file(sample / "Resources" / file, App() / "Resources" / file,
-                    fs::copy_options::overwrite_existing);
-    }
     Put(App() / "Resources/Lua/Main.lua",
         "function Main() WindowMgr.Instance:CreateUIByName('UICheckUpdate') end\n");
     SetPort(port);

@@ -121,7 +121,6 @@ TEST_F(RunnerTest, BrokenAppFoldersAreLoggedByNameAndABoundedRunFails) {
       {"caught and logged on purpose", "Resources/Lua/Main.lua",
        "function Main() pcall(error, 'caught') Debug.LogError('server unreachable') end",
        "server unreachable", 0},
-      {"settings do not parse", "settings.json", "{bad", "settings.json does not parse", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,9 +240,13 @@ TEST_F(RunnerTest, BadCommandLinesAreRefusedWithStatusTwo) {
       {{"run", "/no/such/app/folder"}, "does not exist"},
       {{"run", QUILL_SAMPLE_DIR, "--frames", "x"}, "--frames needs a whole number"},
       {{"run", QUILL_SAMPLE_DIR, "--frames", "-3"}, "--frames needs a whole number"},
-      {{"run", QUILL_SAMPLE_DIR, "--clock", "slow"}, "--clock is real or fixed"},
+      {{"run", QUILL_SAMPLE_DIR, "--clock", "slow"}, "--clock is real, fixed or paced"},
       {{"run", QUILL_SAMPLE_DIR, "--log"}, "--log needs a value"},
       {{"run", QUILL_SAMPLE_DIR, "--colour"}, "unknown option --colour"},
+      {{"run", QUILL_SAMPLE_DIR, "--frame", "3"},
+       "unknown option --frame (did you mean --frames?)"},
+      {{"run", QUILL_SAMPLE_DIR, "--debug", "port"}, "--debug needs a port number"},
+      {{"api", "NoSuchClass"}, "no class NoSuchClass"},
       {{"run", QUILL_SAMPLE_DIR, "--data", ""}, "--data needs a folder"},
       {{"run", QUILL_SAMPLE_DIR, "--size", "1280"}, "--size is WIDTHxHEIGHT"},
       {{"run", QUILL_SAMPLE_DIR, "--size", "0x720"}, "--size is WIDTHxHEIGHT"},

@@ -171,8 +171,8 @@ TEST(Templates, AnUnknownComponentTypeIsLeftOutWithALine) {
   ASSERT_TRUE(t);
   GameObject* a = Instantiate(*t);
   EXPECT_EQ(a->componentCount(), 2u);  // Transform and Recorder
-  EXPECT_TRUE(
-      capture.Contains(LogLevel::Error, "\"odd.json\": unknown component type \"NoSuchThing\""))
+  EXPECT_TRUE(capture.Contains(LogLevel::Error,
+                               "\"odd.json\" line 1: unknown component type \"NoSuchThing\""))
       << capture.Text();
   EXPECT_TRUE(capture.Contains(LogLevel::Error, "fields of Recorder on \"a(Clone)\" not read"))
       << capture.Text();

@@ -59,6 +59,32 @@ TEST_F(TransformHelpersTest, DoNumberCountsUpToTheEndAndCopiesGetUnitScale) {
   EXPECT_EQ(Lua("local x, y, z = GameUtils.GetLocalScale(Copy) return x .. y .. z"), "111");
 }
 
+// The handle a tween helper returns: ease, loops, delay, an id, completion; paused, played
+// and killed by its id from the Tween class.
+TEST_F(TransformHelpersTest, ScriptsDriveTweenHandlesAndReachThemById) {
+  Lua(R"(
+    local label = GameObject.Find("Label"):GetComponent("Text")
+    Completed = 0
+    GameUtils.DoNumber(label, 0, 10, 0.5):SetEase("OutQuad"):SetLoops(2):SetDelay(0.2)
+      :SetId("score"):OnComplete(function() Completed = Completed + 1 end)
+    Paused = Tween.PauseById("score")
+  )");
+  EXPECT_EQ(Lua("return Paused"), "1");
+  Step(60);
+  EXPECT_EQ(Lua("return GameObject.Find('Label'):GetComponent('Text').text"), "");
+  EXPECT_EQ(Lua("return Tween.PlayById('score')"), "1");
+  Step(6);  // within the delay
+  EXPECT_EQ(Lua("return Completed"), "0");
+  Step(60);  // two runs of half a second after the delay
+  EXPECT_EQ(Lua("return Completed"), "1");
+  EXPECT_EQ(Lua("return GameObject.Find('Label'):GetComponent('Text').text"), "10");
+  Lua(R"(Endless = GameUtils.DoNumber(GameObject.Find("Label"):GetComponent("Text"), 0, 5, 1)
+         :SetLoops(-1):SetId("spin"))");
+  EXPECT_EQ(Lua("return Tween.KillById('spin', true)"), "1");
+  EXPECT_EQ(Lua("return tostring(Endless.isComplete)"), "true");
+  EXPECT_EQ(Lua("return Tween.KillById('spin')"), "0");
+}
+
 TEST_F(TransformHelpersTest, DelayedCallsUseRealTimeAndTouchOverUiFollowsThePointer) {
   Lua("Time.timeScale = 0 GameUtils.DelayedCall(0.5, function() Fired = true end)");
   Step(16);

@@ -59,8 +59,8 @@ void UiHost::WriteWindow(const std::string& name, int layer, const std::string& 
 }
 
 void UiHost::UseHostTemplates() {
-  std::filesystem::path from =
-      std::filesystem::path(QUILL_TEST_DATA_DIR) / ".." / ".." / "sample" / "Resources" / "UI";
+  std::filesystem::path from = std::filesystem::path(QUILL_TEST_DATA_DIR) / ".." / ".." / "apps" /
+                               "quill" / "host-resources" / "UI";
   std::filesystem::path to = appDir / "Resources" / "UI";
   std::filesystem::create_directories(to);
   for (const auto& entry : std::filesystem::directory_iterator(from))

@@ -84,9 +84,24 @@ fs::path Resources::root() const {
   return fs::path(World::Current().application().dataPath) / "Resources";
 }
 
+void Resources::SetHostRoot(fs::path root) {
+  hostRoot_ = std::move(root);
+  files_.clear();
+}
+
 std::optional<fs::path> Resources::FindFolder(std::string_view path) const {
+  if (auto found = FindFolderIn(root(), path)) return found;
+  return hostRoot_ ? FindFolderIn(*hostRoot_, path) : std::nullopt;
+}
+
+std::optional<fs::path> Resources::FindFile(std::string_view path) const {
+  if (auto found = FindFileIn(root(), path)) return found;
+  return hostRoot_ ? FindFileIn(*hostRoot_, path) : std::nullopt;
+}
+
+std::optional<fs::path> Resources::FindFolderIn(const fs::path& base, std::string_view path) const {
   if (!SafePath(path)) return std::nullopt;
-  fs::path at = root();
+  fs::path at = base;
   for (const std::string& part : SplitPath(path)) {
     auto child = ChildNamed(at, part, true);
     if (!child) return std::nullopt;
@@ -97,13 +112,13 @@ std::optional<fs::path> Resources::FindFolder(std::string_view path) const {
   return at;
 }
 
-std::optional<fs::path> Resources::FindFile(std::string_view path) const {
+std::optional<fs::path> Resources::FindFileIn(const fs::path& base, std::string_view path) const {
   if (path.empty() || !SafePath(path)) return std::nullopt;
   std::vector<std::string> parts = SplitPath(path);
   if (parts.empty()) return std::nullopt;
   std::string last = parts.back();
   parts.pop_back();
-  fs::path at = root();
+  fs::path at = base;
   for (const std::string& part : parts) {
     auto child = ChildNamed(at, part, true);
     if (!child) return std::nullopt;

@@ -24,6 +24,9 @@ class Resources : public Singletion<Resources> {
   // The built-in folder; the application's dataPath + "/Resources" unless set.
   void SetRoot(std::filesystem::path root);
   std::filesystem::path root() const;
+  // The resources the host itself brings (its own windows' templates and pictures): a
+  // path the app's folder does not have is looked up here.
+  void SetHostRoot(std::filesystem::path root);
 
   // The main asset of the file at path (a PNG's texture, unless a kind is asked for that
   // the file holds, such as its sprite); nullptr when there is none.
@@ -46,8 +49,13 @@ class Resources : public Singletion<Resources> {
   FileAssets* Open(const std::filesystem::path& file);
   std::optional<std::filesystem::path> FindFile(std::string_view path) const;
   std::optional<std::filesystem::path> FindFolder(std::string_view path) const;
+  std::optional<std::filesystem::path> FindFileIn(const std::filesystem::path& base,
+                                                  std::string_view path) const;
+  std::optional<std::filesystem::path> FindFolderIn(const std::filesystem::path& base,
+                                                    std::string_view path) const;
 
   std::optional<std::filesystem::path> root_;
+  std::optional<std::filesystem::path> hostRoot_;
   // Loaded files by path, each file's assets in order.
   struct FileAssets {
     std::vector<Handle<Asset>> assets;

@@ -86,6 +86,9 @@ class Component : public Object {
   // supplies; WriteFields returns what a copy must carry over.
   virtual void ReadFields(const nlohmann::json& fields);
   virtual nlohmann::json WriteFields() const;  // by default an empty object
+  // Names a template may give besides those WriteFields writes (a reference read once and
+  // resolved later, say): a template field that is neither is reported as unknown.
+  virtual std::vector<std::string> ExtraFieldNames() const { return {}; }
 
   // Messages by method name (World::PostMessage). A handler is usually registered in
   // the constructor.

@@ -11,7 +11,7 @@ namespace quill::engine {
 
 GameObject* Instantiate(const Template& source, GameObject* parent) {
   World& world = parent ? parent->world() : World::Current();
-  return TemplateInstantiator(world, source.source()).Run(source.root(), parent);
+  return TemplateInstantiator(world, source).Run(source.root(), parent);
 }
 
 TemplateNode DescribeObject(const GameObject& object) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/runtime/Log.h"
+#include "engine/scene/JsonLines.h"
 
 namespace quill::engine {
 namespace {
@@ -136,7 +137,7 @@ TemplateLoadResult Template::Parse(std::string_view text, std::string_view nameF
   }
   try {
     TemplateNode root = ReadNode(document, "root", 0);
-    return {std::make_shared<const Template>(source, std::move(root)), {}};
+    return {std::make_shared<const Template>(source, std::move(root), std::string(text)), {}};
   } catch (const TemplateFault& fault) {
     return Fail("Template \"" + source + "\" at " + fault.where + ": " + fault.what);
   } catch (const json::exception& e) {
@@ -156,6 +157,10 @@ TemplateLoadResult Template::LoadFile(const std::filesystem::path& path) {
   text << in.rdbuf();
   if (in.bad()) return Fail("Template \"" + source + "\" cannot be read");
   return Parse(text.str(), source);
+}
+
+int Template::LineOf(std::string_view token, int fromLine) const {
+  return LineOfJsonString(text_, token, fromLine);
 }
 
 nlohmann::json Template::ToJson() const {

@@ -54,8 +54,8 @@ class Template {
   static TemplateLoadResult LoadFile(const std::filesystem::path& path);
   static TemplateLoadResult Parse(std::string_view text, std::string_view nameForErrors);
 
-  Template(std::string source, TemplateNode root)
-      : source_(std::move(source)), root_(std::move(root)) {}
+  Template(std::string source, TemplateNode root, std::string text = {})
+      : source_(std::move(source)), root_(std::move(root)), text_(std::move(text)) {}
 
   // The file (or name) it was read from, for messages.
   const std::string& source() const noexcept { return source_; }
@@ -63,9 +63,18 @@ class Template {
 
   nlohmann::json ToJson() const;
 
+  // The line of the first string `"token"` at or after `fromLine` in the file's text (0:
+  // not found, or no text kept), for messages.
+  int LineOf(std::string_view token, int fromLine = 1) const;
+  // Whether the first instantiation has compared its fields with what each component reads.
+  bool fieldsChecked() const noexcept { return fieldsChecked_; }
+  void MarkFieldsChecked() const noexcept { fieldsChecked_ = true; }
+
  private:
   std::string source_;
   TemplateNode root_;
+  std::string text_;
+  mutable bool fieldsChecked_ = false;  // main thread only, as every template use
 };
 
 }  // namespace quill::engine

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/math/Quaternion.h"
+#include "engine/runtime/ContentErrors.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -12,6 +13,7 @@ namespace quill::engine {
 
 GameObject* TemplateInstantiator::Run(const TemplateNode& root, GameObject* parent) {
   std::unique_ptr<GameObject> built = Build(root, root.name + "(Clone)");
+  if (template_) template_->MarkFieldsChecked();
   GameObject* raw = built.get();
   std::size_t end = parent ? parent->childCount() : world_.scene().rootCount();
   raw->Link(parent, std::move(built), end);
@@ -41,8 +43,9 @@ void TemplateInstantiator::AddComponents(GameObject& object, const TemplateNode&
   for (const TemplateComponent& description : node.components) {
     std::unique_ptr<Component> component = ComponentRegistry::Global().Create(description.type);
     if (!component) {
-      LogError("Template \"" + source_ + "\": unknown component type \"" + description.type +
-               "\" on \"" + object.name() + "\" left out");
+      ContentErrors::Instance().Report(Where(description.type) + ": unknown component type \"" +
+                                       description.type + "\" on \"" + object.name() +
+                                       "\" left out");
       continue;
     }
     component->SetEnabledInternal(description.enabled);  // not attached yet: no hooks
@@ -51,10 +54,43 @@ void TemplateInstantiator::AddComponents(GameObject& object, const TemplateNode&
     try {
       added->ReadFields(*description.fields);
     } catch (const std::exception& e) {
-      LogError("Template \"" + source_ + "\": fields of " + description.type + " on \"" +
-               object.name() + "\" not read: " + e.what());
+      ContentErrors::Instance().Report(Where(description.type) + ": fields of " + description.type +
+                                       " on \"" + object.name() + "\" not read: " + e.what());
+      continue;
     }
+    if (template_ && !template_->fieldsChecked())
+      CheckFieldNames(*added, description, object.name());
   }
+}
+
+// A field a component does not read is a misspelt name whose value silently stays the
+// default; what a component reads is what it writes back.
+void TemplateInstantiator::CheckFieldNames(const Component& component,
+                                           const TemplateComponent& description,
+                                           const std::string& objectName) {
+  nlohmann::json known;
+  try {
+    known = component.WriteFields();
+  } catch (const std::exception&) {
+    return;
+  }
+  // A component that writes nothing back does not say what it reads.
+  if (!known.is_object() || known.empty()) return;
+  for (const std::string& extra : component.ExtraFieldNames()) known[extra] = nullptr;
+  for (const auto& [key, value] : description.fields->items()) {
+    if (known.contains(key)) continue;
+    std::string names;
+    for (const auto& [name, unused] : known.items()) names += (names.empty() ? "" : ", ") + name;
+    const int typeLine = template_->LineOf(description.type);
+    ContentErrors::Instance().Report(
+        Where(key, typeLine > 0 ? typeLine : 1) + ": " + description.type + " on \"" + objectName +
+        "\" has no field \"" + key + "\" (its fields: " + (names.empty() ? "none" : names) + ")");
+  }
+}
+
+std::string TemplateInstantiator::Where(std::string_view token, int fromLine) const {
+  const int line = template_ ? template_->LineOf(token, fromLine) : 0;
+  return "Template \"" + source_ + "\"" + (line > 0 ? " line " + std::to_string(line) : "");
 }
 
 }  // namespace quill::engine
