@@ -91,6 +91,8 @@ class Animator : public Behaviour, public AnimatedPlayer {
   void OnDisable() override;
   void ReadFields(const nlohmann::json& fields) override;
   nlohmann::json WriteFields() const override;
+  // "controller", written only when there is one.
+  std::vector<std::string> ExtraFieldNames() const override { return {"controller"}; }
 
  private:
   struct LayerState {

@@ -9,6 +9,8 @@
 // live objects carry it.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/world/Mesh.h"
@@ -29,6 +31,8 @@ class MeshFilter : public Component {
 
   void ReadFields(const nlohmann::json& fields) override;
   nlohmann::json WriteFields() const override;
+  // "mesh", written only when there is one.
+  std::vector<std::string> ExtraFieldNames() const override { return {"mesh"}; }
 
  private:
   std::shared_ptr<Mesh> mesh_;

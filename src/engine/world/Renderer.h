@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Behaviour.h"
@@ -64,6 +65,8 @@ class Renderer : public Behaviour {
 
   void ReadFields(const nlohmann::json& fields) override;
   nlohmann::json WriteFields() const override;
+  // "materials", written only when there are some.
+  std::vector<std::string> ExtraFieldNames() const override { return {"materials"}; }
 
  private:
   std::vector<std::shared_ptr<Material>> materials_;

@@ -122,6 +122,13 @@ void SkinnedMeshRenderer::ReadFields(const nlohmann::json& fields) {
 nlohmann::json SkinnedMeshRenderer::WriteFields() const {
   nlohmann::json fields = Renderer::WriteFields();
   if (mesh_) fields["mesh"] = SharedRefs::Instance().Key(mesh_);
+  if (pathsPending_) {
+    // Not woken yet (the template's own fields being checked, say): the bones below may
+    // not be built, so the paths are written as given rather than resolved too early.
+    fields["bones"] = bonePaths_;
+    if (!rootBonePath_.empty()) fields["rootBone"] = rootBonePath_;
+    return fields;
+  }
   nlohmann::json list = nlohmann::json::array();
   for (const Handle<Transform>& b : bones()) {
     const Transform* bone = b.Get();
@@ -131,6 +138,12 @@ nlohmann::json SkinnedMeshRenderer::WriteFields() const {
   if (const Transform* root = rootBone())
     fields["rootBone"] = ObjectPaths::Relative(*transform(), *root);
   return fields;
+}
+
+std::vector<std::string> SkinnedMeshRenderer::ExtraFieldNames() const {
+  std::vector<std::string> names = Renderer::ExtraFieldNames();
+  names.insert(names.end(), {"mesh", "rootBone"});
+  return names;
 }
 
 }  // namespace quill::engine

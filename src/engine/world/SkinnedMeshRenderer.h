@@ -52,6 +52,8 @@ class SkinnedMeshRenderer : public Renderer {
   void Awake() override;
   void ReadFields(const nlohmann::json& fields) override;
   nlohmann::json WriteFields() const override;
+  // Renderer's, and "mesh" and "rootBone", written only when set.
+  std::vector<std::string> ExtraFieldNames() const override;
 
  private:
   void ResolvePaths() const;

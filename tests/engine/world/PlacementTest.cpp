@@ -6,9 +6,12 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundlePacker.h"
 #include "engine/assets/TemplateAsset.h"
+#include "engine/runtime/ContentErrors.h"
 #include "engine/templates/Instantiate.h"
+#include "engine/templates/Template.h"
 #include "engine/world/Animation.h"
 #include "engine/world/Animator.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/world/SkinnedMeshRenderer.h"
 
 namespace quill::engine {
@@ -81,6 +84,23 @@ TEST(ModelPlacement, ATemplatePlacesTheModelWithItsRenderersBonesAndClipPlayer) 
   GameObject* still = fish.Place("Still");
   ASSERT_TRUE(still);
   EXPECT_FALSE(still->GetComponent<Animation>());
+}
+
+// The first instantiation of a template checks that each field it gives is one its
+// component reads; the world's components read fields they write only when set.
+TEST(ModelPlacement, PlacedModelsAndTheWorldsComponentsGiveNoFieldTheyDoNotRead) {
+  FishBundle fish;
+  for (const char* name : {"Clip", "States", "Still"}) ASSERT_TRUE(fish.Place(name)) << name;
+  TemplateLoadResult hand = Template::Parse(R"({"name": "Hand", "components": [
+      {"type": "MeshFilter"},
+      {"type": "MeshRenderer", "fields": {"materials": [], "sortingOrder": 2}},
+      {"type": "Animator", "fields": {"speed": 2}}]})",
+                                            "hand.json");
+  ASSERT_TRUE(hand.value) << hand.error;
+  GameObject* placed = Instantiate(*hand.value);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->GetComponent<MeshRenderer>()->sortingOrder, 2);
+  EXPECT_EQ(ContentErrors::Instance().count(), 0) << fish.scene.log.Text();
 }
 
 TEST(ModelPlacement, ACopyOfAPlacedModelSharesItsMeshAndFindsItsOwnBones) {
