@@ -8,6 +8,8 @@
 // and is created exclusively without following links, so nothing planted in the folder
 // beforehand (a link at a guessable name above all) can redirect the write.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,8 +19,8 @@ namespace quill::base {
 class AtomicFileWriter {
  public:
   // Throws std::invalid_argument when `path` holds a NUL byte, std::system_error when the
-  // temporary file cannot be created.
-  explicit AtomicFileWriter(std::string path);
+  // temporary file cannot be created. The new file gets the permission bits `mode`.
+  explicit AtomicFileWriter(std::string path, mode_t mode = 0644);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -33,11 +35,12 @@ class AtomicFileWriter {
   // What every temporary name for `path` starts with.
   static std::string TemporaryPrefixFor(const std::string& path) { return path + ".~tmp"; }
   // The whole file in one go, durable.
-  static void WriteAll(const std::string& path, std::span<const std::uint8_t> bytes);
+  static void WriteAll(const std::string& path, std::span<const std::uint8_t> bytes,
+                       mode_t mode = 0644);
 
  private:
-  void CreateTemporary();
-  [[noreturn]] void Abandon(int error, const std::string& what);
+  // Closes and removes the temporary file after a failure.
+  void Abandon();
 
   std::string path_;
   std::string temporary_;

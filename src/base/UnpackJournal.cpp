@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "base/AtomicFileWriter.h"
+#include "base/DurableFile.h"
 #include "base/FilesLog.h"
 #include "base/ZipExtractor.h"
 
@@ -98,56 +99,6 @@ std::pair<std::string_view, std::string_view> Cut(std::string_view text) {
   return {text.substr(0, space), text.substr(space + 1)};
 }
 
-void SyncPath(const std::string& path, int flags, bool dataOnly) {
-  const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (dataOnly) {
-    ::fdatasync(fd);
-  } else {
-    ::fsync(fd);
-  }
-  ::close(fd);
-}
-
-void SyncFolder(const std::string& folder) {
-  SyncPath(folder, O_DIRECTORY, false);
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "cannot write " + path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// The file's bytes when it is a regular file no bigger than `limit`.
-std::optional<std::string> ReadRegular(const std::string& path, std::uint64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat status {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<std::uint64_t>(status.st_size) <= limit) {
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    text.resize(done);
-    bytes = std::move(text);
-  }
-  ::close(fd);
-  return bytes;
-}
-
 struct SizeAndCrc {
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;
@@ -179,15 +130,10 @@ bool IsWhole(const std::string& path, const std::vector<SizeAndCrc>& accepted) {
   return whole && std::find(accepted.begin(), accepted.end(), got) != accepted.end();
 }
 
-std::string RandomSuffix() {
-  static thread_local std::mt19937_64 random(std::random_device{}());
-  return Hex8(static_cast<std::uint32_t>(random()));
-}
-
 // Temporary files of an unpack that never finished, beside the targets it listed: the
 // target's name, ".~tmp" and six suffix characters, nothing else.
 void RemoveStaleTemporaries(const std::set<std::string>& targets) {
-  constexpr std::size_t kSuffixLength = 6;
+  constexpr std::size_t kSuffixLength = DurableFile::kSuffixLength;
   std::map<fs::path, std::set<std::string>> prefixesByFolder;
   for (const std::string& target : targets) {
     const fs::path path(target);
@@ -305,32 +251,24 @@ std::string UnpackJournal::Begin(const std::string& label, const std::vector<Pla
   }
   text += "end " + std::to_string(files.size()) + " " + Hex8(Crc32Of(text)) + "\n";
 
-  if (fs::create_directories(folder_)) SyncFolder(fs::path(folder_).parent_path().string());
+  if (fs::create_directories(folder_)) DurableFile::SyncFolderOf(folder_);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
   std::string path;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    path = (fs::path(folder_) /
-            (std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
-             "-" + RandomSuffix() + "-" + Hex8(static_cast<std::uint32_t>(targetSet)) +
-             std::string(kExtension)))
-               .string();
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST)
-      throw std::system_error(errno, std::generic_category(), "cannot create " + path);
-  }
-  if (fd < 0) throw std::system_error(EEXIST, std::generic_category(), "cannot create " + path);
+  const int fd = DurableFile::CreateExclusive(
+      (fs::path(folder_) /
+       (std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) + "-"))
+          .string(),
+      "-" + Hex8(static_cast<std::uint32_t>(targetSet)) + std::string(kExtension), 0644, path);
   try {
-    WriteAll(fd, text, path);
-    if (::fdatasync(fd) != 0)
-      throw std::system_error(errno, std::generic_category(), "cannot flush " + path);
+    DurableFile::WriteAll(fd, text, path);
+    DurableFile::SyncData(fd, path);
   } catch (...) {
     ::close(fd);
     ::unlink(path.c_str());
     throw;
   }
   ::close(fd);
-  SyncFolder(folder_);
+  DurableFile::SyncFolder(folder_);
   RemoveSuperseded(path);
   return path;
 }
@@ -338,13 +276,21 @@ std::string UnpackJournal::Begin(const std::string& label, const std::vector<Pla
 // An earlier record of this boot for the same files answers for nothing the new one does
 // not: after a power cut each file must match the new record or is removed, old state or
 // not. Going at once keeps the journal small when the same archive is unpacked again.
-void UnpackJournal::RemoveSuperseded(const std::string& newRecord) const {
-  const std::string name = fs::path(newRecord).filename().string();
-  const std::string sameSet = name.substr(name.rfind('-'));
-  for (const std::string& path : RecordPaths()) {
-    if (path == newRecord || !path.ends_with(sameSet)) continue;
-    if (BootOf(path) == bootId_) ::unlink(path.c_str());
+// The folder is read once per journal object; after that the records this object wrote
+// are all it needs to know (an update writes one record a file, thousands in a row).
+void UnpackJournal::RemoveSuperseded(const std::string& newRecord) {
+  const auto setOf = [](const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    return name.substr(name.rfind('-'));
+  };
+  if (!scanned_) {
+    scanned_ = true;
+    for (const std::string& path : RecordPaths())
+      if (path != newRecord && BootOf(path) == bootId_) thisBoot_[setOf(path)].push_back(path);
   }
+  std::vector<std::string>& same = thisBoot_[setOf(newRecord)];
+  for (const std::string& path : same) ::unlink(path.c_str());
+  same.assign(1, newRecord);
 }
 
 std::optional<std::string> UnpackJournal::BootOf(const std::string& path) {
@@ -401,7 +347,7 @@ std::vector<UnpackJournal::RecoveredRecord> UnpackJournal::Recover() {
       }))
     return {};
   for (const std::string& path : paths) {
-    const std::optional<std::string> text = ReadRegular(path, kMaxRecordBytes);
+    const std::optional<std::string> text = DurableFile::ReadRegular(path, kMaxRecordBytes);
     std::optional<Record> record = text ? Record::Parse(*text) : std::nullopt;
     if (!record) {
       // Written only in part (nothing was unpacked after it), or not ours: it names nothing.
@@ -486,7 +432,7 @@ std::size_t UnpackJournal::Settle(std::chrono::seconds minAge, const std::string
   }
   if (due.empty()) return 0;
   const auto read = [](const std::string& path) {
-    const std::optional<std::string> text = ReadRegular(path, kMaxRecordBytes);
+    const std::optional<std::string> text = DurableFile::ReadRegular(path, kMaxRecordBytes);
     return text ? Record::Parse(*text) : std::nullopt;
   };
   // A file that a record still staying lists is its to answer for (it was replaced since):
@@ -518,10 +464,10 @@ std::size_t UnpackJournal::Settle(std::chrono::seconds minAge, const std::string
   }
   std::set<std::string> folders;
   for (const std::string& target : targets) {
-    SyncPath(target, O_NOFOLLOW, true);
+    DurableFile::SyncDataOf(target);
     folders.insert(fs::path(target).parent_path().string());
   }
-  for (const std::string& folder : folders) SyncFolder(folder);
+  DurableFile::SyncFolders(folders);
   RemoveStaleTemporaries(targets);
   for (const auto& [path, record] : settling) ::unlink(path.c_str());
   return settling.size();

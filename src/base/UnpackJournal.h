@@ -89,7 +89,7 @@ class UnpackJournal {
   bool SafeTarget(const std::string& relative, std::string& target, FolderVerdicts* verdicts) const;
 
   std::optional<std::string> RelativeOf(const std::string& target) const;
-  void RemoveSuperseded(const std::string& newRecord) const;
+  void RemoveSuperseded(const std::string& newRecord);
   // The boot line of a record, read from its head alone.
   static std::optional<std::string> BootOf(const std::string& path);
 
@@ -99,6 +99,10 @@ class UnpackJournal {
   mutable std::filesystem::path realRoot_;  // the root, lexically normal, ending in '/'
 
   std::string bootId_;
+  // Records of this boot by the set of files they list (the last part of their name), as
+  // this object has seen them: the folder once, then what it wrote.
+  bool scanned_ = false;
+  std::map<std::string, std::vector<std::string>> thisBoot_;
 };
 
 }  // namespace quill::base

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/AtomicFileWriter.h"
+#include "base/DurableFile.h"
 #include "base/FilesLog.h"
 #include "base/Md5Digest.h"
 #include "base/UnpackJournal.h"
@@ -36,40 +37,6 @@ std::string LowerHex(std::string text) {
   return text;
 }
 
-std::string Suffix() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
-  static thread_local std::mt19937 random(std::random_device{}());
-  std::string suffix;
-  for (std::uint32_t bits = random(), i = 0; i < 6; ++i, bits >>= 5)
-    suffix.push_back(kAlphabet[bits & 31]);
-  return suffix;
-}
-
-// A fresh temporary file beside `target`, created exclusively without following links.
-int CreateTemporary(const std::string& target, std::string& temporary) {
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-    temporary = AtomicFileWriter::TemporaryPrefixFor(target) + Suffix();
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    error = errno;
-  }
-  throw std::system_error(error, std::generic_category(), "cannot create " + temporary);
-}
-
-void WriteAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "cannot write " + path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Closes and (unless kept) removes the temporary file when the entry fails half way. An
 // unnamed one (O_TMPFILE, for a target that does not exist yet) has no name to remove: a
 // crash leaves nothing of it behind, and linking it in place is one step instead of two.
@@ -83,7 +50,8 @@ class TemporaryFile {
     if (fd_ >= 0) {
       unnamed_ = true;
     } else {
-      fd_ = CreateTemporary(target, path_);
+      fd_ = DurableFile::CreateExclusive(AtomicFileWriter::TemporaryPrefixFor(target), "", 0644,
+                                         path_);
     }
   }
   ~TemporaryFile() {
@@ -92,13 +60,10 @@ class TemporaryFile {
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void Append(std::span<const std::uint8_t> bytes) { WriteAllTo(fd_, bytes, path_); }
+  void Append(std::span<const std::uint8_t> bytes) { DurableFile::WriteAll(fd_, bytes, path_); }
   // Asks the kernel to start writing the data out now, without waiting for it.
   void StartWriteOut() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
-  void SyncData() {
-    if (::fdatasync(fd_) != 0)
-      throw std::system_error(errno, std::generic_category(), "cannot flush " + path_);
-  }
+  void SyncData() { DurableFile::SyncData(fd_, path_); }
   void Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -282,34 +247,10 @@ void ZipExtractor::Replace(const std::string& temporary, const std::string& targ
     throw std::system_error(errno, std::generic_category(), "cannot replace " + target);
 }
 
-void ZipExtractor::SyncFileSystem(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    ::sync();
-    return;
-  }
-  if (::syncfs(fd) != 0) ::sync();
-  ::close(fd);
-}
-
 // The write-out of every file was started when it was closed; the first data syncs wait
 // for it and commit the journal, after which the others find little left to do.
 void ZipExtractor::WaitForWriteOut(const std::vector<Staged>& staged) {
-  for (const Staged& s : staged) {
-    const int fd = ::open(s.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    ::fdatasync(fd);
-    ::close(fd);
-  }
-}
-
-void ZipExtractor::SyncFolders(const std::set<std::string>& folders) {
-  for (const std::string& folder : folders) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ::fsync(fd);
-    ::close(fd);
-  }
+  for (const Staged& s : staged) DurableFile::SyncDataOf(s.temporary);
 }
 
 void ZipExtractor::PlaceOne(Staged& s, ZipExtractResult& result) {
@@ -325,7 +266,8 @@ void ZipExtractor::PlaceOne(Staged& s, ZipExtractResult& result) {
         // temporary name and replaces the other like any file.
         for (int attempt = 0; !placed && attempt < 16; ++attempt) {
           s.presence = Presence::Unknown;
-          s.temporary = AtomicFileWriter::TemporaryPrefixFor(s.target) + Suffix();
+          s.temporary =
+              AtomicFileWriter::TemporaryPrefixFor(s.target) + DurableFile::RandomSuffix();
           if (LinkUnnamed(fd, s.temporary)) break;
           s.temporary.clear();
         }
@@ -363,8 +305,11 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
                                       const std::vector<std::optional<fs::path>>& targets,
                                       const std::string& outputFolder) {
   if (options_.journalFolder.empty()) return {};
-  UnpackJournal journal(options_.journalFolder,
-                        options_.journalRoot.empty() ? outputFolder : options_.journalRoot);
+  std::shared_ptr<UnpackJournal> kept = options_.journal;
+  if (!kept)
+    kept = std::make_shared<UnpackJournal>(
+        options_.journalFolder, options_.journalRoot.empty() ? outputFolder : options_.journalRoot);
+  UnpackJournal& journal = *kept;
   std::vector<UnpackJournal::PlannedFile> files;
   std::unordered_map<std::string, std::size_t> indexOf;  // a later entry of that name wins
   indexOf.reserve(entries.size());
@@ -372,7 +317,9 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ZipReader::Entry& entry = entries[i];
     const std::optional<fs::path>& target = targets[i];
-    if (entry.name.empty() || entry.isDirectory || !target || IsLast(entry.name)) continue;
+    if (entry.name.empty() || entry.isDirectory || !target || IsLast(entry.name) ||
+        !Admitted(entry))
+      continue;
     UnpackJournal::PlannedFile file{target->string(), entry.size, entry.crc32};
     if (!journal.Covers(file.target)) {
       FilesLog::Warning("解压目标不在记录目录之下, 改为逐一落盘: " + file.target);
@@ -393,6 +340,12 @@ std::string ZipExtractor::BeginRecord(const std::vector<ZipReader::Entry>& entri
   }
 }
 
+bool ZipExtractor::Admitted(const ZipReader::Entry& entry) const {
+  return options_.onlyEntries.empty() ||
+         (!entry.isDirectory && std::find(options_.onlyEntries.begin(), options_.onlyEntries.end(),
+                                          entry.name) != options_.onlyEntries.end());
+}
+
 bool ZipExtractor::IsLast(const std::string& name) const {
   return std::find(options_.lastEntries.begin(), options_.lastEntries.end(), name) !=
          options_.lastEntries.end();
@@ -405,13 +358,13 @@ bool ZipExtractor::IsLast(const std::string& name) const {
 void ZipExtractor::SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
                              const std::string& outputFolder, bool last) {
   if (durability == ZipDurability::SyncFileSystem) {
-    SyncFileSystem(outputFolder);
+    DurableFile::SyncFileSystem(outputFolder);
   } else if (durability != ZipDurability::None && (durability != ZipDurability::Journal || last)) {
     std::set<std::string> folders;
     for (const Staged& s : staged)
       if (s.last == last || durability != ZipDurability::Journal)
         folders.insert(fs::path(s.target).parent_path().string());
-    SyncFolders(folders);
+    DurableFile::SyncFolders(folders);
   }
 }
 
@@ -439,6 +392,11 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
   const bool placeAtOnce = durability == ZipDurability::Journal;
   try {
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!Admitted(entries[i])) {
+        FilesLog::Error("解压拒绝清单之外的条目: " + entries[i].name);
+        ++result.entriesRefused;
+        continue;
+      }
       auto s = Stage(reader, entries[i], targets[i], result,
                      options_.expectedMd5.empty() ? nullptr : &seen, durability, placeAtOnce);
       if (!s) continue;
@@ -456,7 +414,7 @@ ZipExtractResult ZipExtractor::ExtractAll(ZipReader& reader, const std::string& 
   for (const auto& [target, md5] : options_.expectedMd5)
     if (!seen.count(target)) Fail(result, "the archive holds no file for " + target);
   if (!staged.empty()) {
-    if (durability == ZipDurability::SyncFileSystem) SyncFileSystem(outputFolder);
+    if (durability == ZipDurability::SyncFileSystem) DurableFile::SyncFileSystem(outputFolder);
     if (durability == ZipDurability::SyncBatch) WaitForWriteOut(staged);
     PlaceAll(staged, false, result);
     SyncSwaps(staged, durability, outputFolder, false);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +36,8 @@
 #include "base/ZipReader.h"
 
 namespace quill::base {
+
+class UnpackJournal;
 
 enum class ZipDurability { Journal, SyncBatch, SyncFileSystem, SyncEachFile, None };
 
@@ -50,6 +53,10 @@ struct ZipExtractOptions {
   // is the target as ZipExtractor::TargetOf gives it. A target listed here that the archive
   // does not hold counts as a failed entry.
   std::map<std::string, std::string> expectedMd5;
+  // The entry names the archive may hold (empty: any). Every other entry, a folder entry
+  // too, is refused: logged and not written, and left out of the journal record; it does
+  // not fail the unpack.
+  std::vector<std::string> onlyEntries;
   // Entry names put in place only after every other file is in place and on the disk (a
   // manifest that the archive carries, which must never list files that are not there).
   // Under a journal the others are covered by the record instead, and these are made
@@ -65,6 +72,9 @@ struct ZipExtractOptions {
   // output folder when empty); with no folder the journal falls back to SyncBatch.
   std::string journalFolder;
   std::string journalRoot;
+  // A journal kept across many unpacks in a row (the update's), so that each record costs
+  // no look at the journal's folder; a fresh one for each unpack when null.
+  std::shared_ptr<UnpackJournal> journal;
   // Says in the record whose unpack it was, so that recovery can tell its caller.
   std::string journalLabel = "unzip";
   // Whether the unpack ends by settling the journal's old records (UnpackJournal::Settle);
@@ -75,6 +85,7 @@ struct ZipExtractOptions {
 struct ZipExtractResult {
   std::size_t filesPlaced = 0;
   std::size_t entriesSkipped = 0;
+  std::size_t entriesRefused = 0;  // not among the only entries asked for
   // One line per entry that failed, as logged.
   std::vector<std::string> errors;
   bool ok() const noexcept { return errors.empty(); }
@@ -100,10 +111,6 @@ class ZipExtractor {
   // Throws std::system_error.
   static void Replace(const std::string& temporary, const std::string& target,
                       ZipReplace how = ZipReplace::Exchange);
-  // Makes everything written so far on the file system of `folder` durable.
-  static void SyncFileSystem(const std::string& folder);
-  // Makes the entries of these folders durable.
-  static void SyncFolders(const std::set<std::string>& folders);
 
  private:
   enum class Presence { Unknown, Absent, File, Directory };
@@ -130,6 +137,7 @@ class ZipExtractor {
   void SyncSwaps(const std::vector<Staged>& staged, ZipDurability durability,
                  const std::string& outputFolder, bool last);
   bool IsLast(const std::string& name) const;
+  bool Admitted(const ZipReader::Entry& entry) const;
   static void WaitForWriteOut(const std::vector<Staged>& staged);
   void PlaceAll(std::vector<Staged>& staged, bool last, ZipExtractResult& result);
   void Fail(ZipExtractResult& result, const std::string& text);

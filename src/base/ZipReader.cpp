@@ -25,11 +25,15 @@ bool IsAscii(std::string_view s) {
 }  // namespace
 
 std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes) {
-  return FromBuffer(std::move(bytes), "the zip archive");
+  return FromBuffer(std::move(bytes), "the zip archive", {});
+}
+
+std::shared_ptr<ZipReader> ZipReader::FromBytes(std::vector<std::uint8_t> bytes, Options options) {
+  return FromBuffer(std::move(bytes), "the zip archive", options);
 }
 
 std::shared_ptr<ZipReader> ZipReader::FromBuffer(std::vector<std::uint8_t> bytes,
-                                                 const std::string& what) {
+                                                 const std::string& what, Options options) {
   zip_error_t error;
   zip_error_init(&error);
   const std::size_t length = bytes.size();
@@ -40,7 +44,8 @@ std::shared_ptr<ZipReader> ZipReader::FromBuffer(std::vector<std::uint8_t> bytes
     zip_error_fini(&error);
     throw ZipError("cannot read " + what + ": " + text);
   }
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_t* archive = zip_open_from_source(
+      source, ZIP_RDONLY | (options.checkConsistency ? ZIP_CHECKCONS : 0), &error);
   if (!archive) {
     zip_source_free(source);
     std::string text = zip_error_strerror(&error);
@@ -49,7 +54,7 @@ std::shared_ptr<ZipReader> ZipReader::FromBuffer(std::vector<std::uint8_t> bytes
   }
   zip_error_fini(&error);
   // The vector's heap block does not move when the vector itself is moved.
-  return std::shared_ptr<ZipReader>(new ZipReader(archive, std::move(bytes), length));
+  return std::shared_ptr<ZipReader>(new ZipReader(archive, std::move(bytes), length, options));
 }
 
 std::shared_ptr<ZipReader> ZipReader::FromFile(const std::string& path) {
@@ -63,7 +68,7 @@ std::shared_ptr<ZipReader> ZipReader::FromFile(const std::string& path) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) &&
         in.peek() == std::char_traits<char>::eof()) {
-      return FromBuffer(std::move(bytes), "the zip archive " + path);
+      return FromBuffer(std::move(bytes), "the zip archive " + path, {});
     }
   }
   int code = 0;
@@ -72,11 +77,15 @@ std::shared_ptr<ZipReader> ZipReader::FromFile(const std::string& path) {
   std::error_code ec;
   const auto length = std::filesystem::file_size(path, ec);
   return std::shared_ptr<ZipReader>(
-      new ZipReader(archive, {}, ec ? 0 : static_cast<std::size_t>(length)));
+      new ZipReader(archive, {}, ec ? 0 : static_cast<std::size_t>(length), {}));
 }
 
-ZipReader::ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength)
-    : archive_(archive), bytes_(std::move(bytes)), archiveLength_(archiveLength) {
+ZipReader::ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength,
+                     Options options)
+    : archive_(archive),
+      bytes_(std::move(bytes)),
+      archiveLength_(archiveLength),
+      options_(options) {
   const zip_int64_t n = zip_get_num_entries(archive_, 0);
   count_ = n > 0 ? static_cast<std::uint64_t>(n) : 0;
 }
@@ -89,6 +98,7 @@ std::string ZipReader::DecodeName(std::uint64_t index) const {
   const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
   if (!raw) return {};
   std::string name = raw;
+  if (options_.rawNames) return name;
   if (!IsAscii(name)) {
     // In strict mode libzip leaves a UTF-8-flagged name as it is and reads any other as
     // code page 437; a difference therefore means "not flagged", and such names are GBK.

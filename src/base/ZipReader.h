@@ -33,8 +33,18 @@ class ZipReader {
     std::uint32_t crc32 = 0;  // as the directory record declares it (ReadEntry checks it)
   };
 
+  struct Options {
+    // Names exactly as stored (no GBK decoding, "\\" kept), for archives of our own
+    // format whose readers check the names themselves.
+    bool rawNames = false;
+    // The archive's directory checked against its local headers on opening (libzip's
+    // ZIP_CHECKCONS): an archive whose two disagree is refused at once.
+    bool checkConsistency = false;
+  };
+
   // Both throw ZipError when the archive cannot be read.
   static std::shared_ptr<ZipReader> FromBytes(std::vector<std::uint8_t> bytes);
+  static std::shared_ptr<ZipReader> FromBytes(std::vector<std::uint8_t> bytes, Options options);
   static std::shared_ptr<ZipReader> FromFile(const std::string& path);
 
   ~ZipReader();
@@ -58,14 +68,16 @@ class ZipReader {
 
  private:
   static std::shared_ptr<ZipReader> FromBuffer(std::vector<std::uint8_t> bytes,
-                                               const std::string& what);
-  ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength);
+                                               const std::string& what, Options options);
+  ZipReader(zip_t* archive, std::vector<std::uint8_t> bytes, std::size_t archiveLength,
+            Options options);
   std::string DecodeName(std::uint64_t index) const;
 
   zip_t* archive_ = nullptr;
   std::vector<std::uint8_t>
       bytes_;  // the archive's bytes when read from memory; libzip reads from them
   std::size_t archiveLength_ = 0;
+  Options options_;
   std::uint64_t count_ = 0;
   std::uint64_t next_ = 0;
   std::vector<std::uint8_t> block_;

@@ -3,19 +3,17 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "engine/frame/MainThreadQueue.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
-#include "transport/EventChannel.h"
 #include "transport/Url.h"
 
 namespace quill::update {
 
-HttpRequestDownload::HttpRequestDownload()
-    : channel_(std::make_shared<transport::EventChannel<PlainTextCompletion>>(
-          engine::World::Current().mainThreadQueue(),
-          [this](PlainTextCompletion& completion) { OnDownloadText(completion); })) {}
+HttpRequestDownload::HttpRequestDownload() : queue_(engine::World::Current().mainThreadQueue()) {}
 
 HttpRequestDownload::~HttpRequestDownload() {
-  channel_->Detach();
+  *open_ = false;
   for (Worker& worker : workers_) worker.thread.join();
 }
 
@@ -31,12 +29,22 @@ std::int64_t HttpRequestDownload::CreateTextRequests(const std::string& urlPath)
   JoinFinishedWorkers();
   const std::int64_t id = NextGuid();
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread(
-      [channel = channel_, done, urlPath, data = RequestData{std::string(), id, true}] {
-        PlainTextCompletion completion{data, transport::PlainHttpGet(urlPath, {})};
-        channel->Push(std::move(completion));
-        done->store(true);
-      });
+  std::thread thread([this, queue = &queue_, open = open_, done, urlPath,
+                      data = RequestData{std::string(), id, true}] {
+    auto completion = std::make_shared<PlainTextCompletion>(
+        PlainTextCompletion{data, transport::PlainHttpGet(urlPath, {})});
+    // Runs on the main thread at the next frame's first step, where `open` is read too.
+    queue->Post([this, open, completion] {
+      if (!*open) return;
+      // A callback that throws (a script error) costs its own completion only.
+      try {
+        OnDownloadText(*completion);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("Exception in a transport event handler: ") + e.what());
+      }
+    });
+    done->store(true);
+  });
   workers_.push_back(Worker{std::move(thread), std::move(done)});
   return id;
 }

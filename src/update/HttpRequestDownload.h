@@ -14,10 +14,9 @@
 #include "transport/PlainHttpGet.h"
 #include "update/HttpDownloadRequests.h"
 
-namespace quill::transport {
-template <class Event>
-class EventChannel;
-}  // namespace quill::transport
+namespace quill::engine {
+class MainThreadQueue;
+}  // namespace quill::engine
 
 namespace quill::update {
 
@@ -49,7 +48,10 @@ class HttpRequestDownload : public HttpDownloadRequests {
   };
   void JoinFinishedWorkers();
 
-  std::shared_ptr<transport::EventChannel<PlainTextCompletion>> channel_;
+  engine::MainThreadQueue& queue_;
+  // Main thread only: false once this manager is gone, so that a completion still in the
+  // queue is dropped.
+  std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
   std::vector<Worker> workers_;
 };
 

@@ -258,12 +258,12 @@ TEST_F(HotUpdateTest, FaultsEndInTheirBoxAndLoseNothingInstalled) {
       {"manifest 404", "/Android/md5files.txt=404", false, "Server not have md5info...", true},
       {"manifest 500", "/Android/md5files.txt=500", false,
        "下载错误:Internal Server Error (Code:500)", false},
-      {"dropped mid-body", versionArchive + "=drop", false, "UICheckUpdate: 下载错误:", false},
+      {"dropped mid-body", versionArchive + "=drop", false, "(Code:104)", false},
       {"truncated archive", versionArchive + "=truncate", false,
        "UICheckUpdate: 解压错误: ", false},
       {"body differs from its MD5", "", true, "but its manifest line says", false},
       {"stall past the time-out", versionArchive + "=stall", false,
-       "UICheckUpdate: 下载错误:", false},
+       "UICheckUpdate: timed out: ", false},
   };
   {
     NginxServer nginx(ServerRoot().string());

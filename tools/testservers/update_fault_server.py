@@ -10,16 +10,22 @@ for PATH (as requested, e.g. /Android/md5files.txt) with a fault answers instead
   drop          announces the whole file, sends half of it, then resets the connection
   truncate      sends only the first half of the file, announced as the whole answer
   stall         announces the whole file, sends half of it, then sends nothing more
+  endless       no length, the file and then zeros without end (64 MiB at most)
+  overlong      announces the file's length but sends it chunked, then 64 MiB of zeros
+  gzip          announces the gzip-encoded length of the file followed by 64 MiB of zeros,
+                which decodes to far more than announced
   once-KIND     KIND for the first request of PATH, the plain file afterwards
 """
 import argparse
 import asyncio
+import gzip
 import os
 import socket
 import struct
 import sys
 import urllib.parse
 
+ZEROS = 64 << 20
 REASONS = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}
 
 
@@ -42,6 +48,12 @@ class Server:
             return kind[5:] if count == 0 else None
         return kind
 
+    async def zeros(self, writer, frame):
+        block = bytes(1 << 20)
+        for _ in range(ZEROS // len(block)):
+            writer.write(frame(block))
+            await writer.drain()
+
     def body_of(self, path):
         local = os.path.normpath(os.path.join(self.root, urllib.parse.unquote(path).lstrip("/")))
         if not local.startswith(self.root + os.sep) or not os.path.isfile(local):
@@ -63,6 +75,20 @@ class Server:
             elif fault == "truncate":
                 half = body[: len(body) // 2]
                 writer.write(head(200, len(half)) + half)
+            elif fault == "endless":
+                writer.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body)
+                await self.zeros(writer, lambda block: block)
+            elif fault == "overlong":
+                writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
+                             b"Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                             % len(body))
+                writer.write(b"%x\r\n%s\r\n" % (len(body), body))
+                await self.zeros(writer, lambda block: b"%x\r\n%s\r\n" % (len(block), block))
+                writer.write(b"0\r\n\r\n")
+            elif fault == "gzip":
+                encoded = gzip.compress(body + bytes(ZEROS))
+                writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nContent-Encoding: gzip\r\n"
+                             b"Connection: close\r\n\r\n" % len(encoded) + encoded)
             elif fault in ("drop", "stall"):
                 writer.write(head(200, len(body)) + body[: len(body) // 2])
                 await writer.drain()

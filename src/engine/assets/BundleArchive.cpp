@@ -1,15 +1,8 @@
 #include "engine/assets/BundleArchive.h"
 
+#include "base/ZipReader.h"
+
 namespace quill::engine {
-namespace {
-
-std::string ZipMessage(zip_error_t* error) {
-  std::string text = zip_error_strerror(error);
-  zip_error_fini(error);
-  return text;
-}
-
-}  // namespace
 
 bool BundleArchive::IsSafeEntryName(std::string_view name) {
   if (name.empty() || name.size() > 1024) return false;
@@ -29,48 +22,33 @@ bool BundleArchive::IsSafeEntryName(std::string_view name) {
   return true;
 }
 
-BundleArchive::BundleArchive(std::vector<std::uint8_t> bytes, Limits limits)
-    : bytes_(std::move(bytes)), limits_(limits) {
-  if (bytes_.empty()) throw BundleError("the file is empty");
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
-  if (!source) throw BundleError("cannot read the archive: " + ZipMessage(&error));
-  archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!archive_) {
-    zip_source_free(source);
-    throw BundleError("not a zip archive (" + ZipMessage(&error) + ")");
+BundleArchive::BundleArchive(std::vector<std::uint8_t> bytes, Limits limits) : limits_(limits) {
+  if (bytes.empty()) throw BundleError("the file is empty");
+  try {
+    reader_ =
+        base::ZipReader::FromBytes(std::move(bytes), {.rawNames = true, .checkConsistency = true});
+  } catch (const base::ZipError& e) {
+    throw BundleError(std::string("not a zip archive (") + e.what() + ")");
   }
-  zip_error_fini(&error);
-  zip_int64_t count = zip_get_num_entries(archive_, 0);
-  if (count < 0 || static_cast<std::uint64_t>(count) > limits_.maxEntries) {
-    zip_discard(archive_);
-    archive_ = nullptr;
+  const std::uint64_t count = reader_->EntryCount();
+  if (count > limits_.maxEntries)
     throw BundleError("the archive has more than " + std::to_string(limits_.maxEntries) +
                       " entries");
+  std::uint64_t expected = 0;
+  while (std::optional<base::ZipReader::Entry> entry = reader_->Next()) {
+    // Every slot of the directory is an entry: one skipped could not be read.
+    if (entry->index != expected || entry->name.empty())
+      throw BundleError("entry " + std::to_string(expected) + " cannot be read");
+    ++expected;
+    if (entry->isDirectory) continue;
+    if (!IsSafeEntryName(entry->name))
+      throw BundleError("entry \"" + entry->name + "\" points outside the bundle");
+    entries_[entry->name] = EntryInfo{entry->index, entry->size};
   }
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive_, i, ZIP_FL_ENC_RAW, &stat) != 0 || !stat.name) {
-      zip_discard(archive_);
-      archive_ = nullptr;
-      throw BundleError("entry " + std::to_string(i) + " cannot be read");
-    }
-    std::string name = stat.name;
-    if (!name.empty() && name.back() == '/') continue;  // a folder
-    if (!IsSafeEntryName(name)) {
-      zip_discard(archive_);
-      archive_ = nullptr;
-      throw BundleError("entry \"" + name + "\" points outside the bundle");
-    }
-    entries_[name] = EntryInfo{static_cast<std::uint64_t>(i), stat.size};
-  }
+  if (expected != count) throw BundleError("entry " + std::to_string(expected) + " cannot be read");
 }
 
-BundleArchive::~BundleArchive() {
-  if (archive_) zip_discard(archive_);
-}
+BundleArchive::~BundleArchive() = default;
 
 bool BundleArchive::Has(std::string_view entryName) const {
   return entries_.find(entryName) != entries_.end();
@@ -96,27 +74,23 @@ std::string BundleArchive::Read(std::string_view entryName, std::uint64_t maxByt
                       std::to_string(it->second.size) + " bytes, more than the limit of " +
                       std::to_string(limit));
   }
-  zip_file_t* file = zip_fopen_index(archive_, it->second.index, 0);
-  if (!file) {
+  std::string data;
+  data.reserve(static_cast<std::size_t>(it->second.size));
+  base::ZipReader::Entry entry;
+  entry.index = it->second.index;
+  entry.name = std::string(entryName);
+  entry.size = it->second.size;
+  try {
+    // The reader refuses an entry longer than it declares and checks its CRC at the end.
+    reader_->ReadEntry(entry, [&](std::span<const std::uint8_t> block) {
+      data.append(reinterpret_cast<const char*>(block.data()), block.size());
+    });
+  } catch (const base::ZipError& e) {
+    throw BundleError("entry \"" + std::string(entryName) + "\" is damaged (" + e.what() + ")");
+  }
+  if (data.size() != it->second.size)
     throw BundleError("entry \"" + std::string(entryName) +
-                      "\" cannot be opened: " + zip_strerror(archive_));
-  }
-  std::string data(static_cast<std::size_t>(it->second.size), '\0');
-  std::size_t filled = 0;
-  while (filled < data.size()) {
-    zip_int64_t got = zip_fread(file, data.data() + filled, data.size() - filled);
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  // One more byte must not come: the entry would be longer than it declared.
-  char extra;
-  zip_int64_t after = filled == data.size() ? zip_fread(file, &extra, 1) : 0;
-  std::string fault = zip_file_strerror(file);
-  bool failed = filled != data.size() || after != 0;
-  zip_fclose(file);
-  if (failed) {
-    throw BundleError("entry \"" + std::string(entryName) + "\" is damaged (" + fault + ")");
-  }
+                      "\" is damaged (it is shorter than it declares)");
   return data;
 }
 

@@ -2,9 +2,8 @@
 // The zip archive under a bundle, read from memory with bounds: entry names must stay
 // inside the archive (no absolute paths, no "..", no backslashes or NUL bytes), entries
 // may not declare more than a limit, and an entry's bytes are read whole and checked
-// against its declared size and CRC. Throws BundleError naming the fault.
-
-#include <zip.h>
+// against its declared size and CRC. Throws BundleError naming the fault. The archive is
+// read through base's zip reader, with the names as stored.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quill::base {
+class ZipReader;
+}
 
 namespace quill::engine {
 
@@ -49,8 +52,7 @@ class BundleArchive {
     std::uint64_t size;
   };
 
-  std::vector<std::uint8_t> bytes_;
-  zip_t* archive_ = nullptr;
+  std::shared_ptr<base::ZipReader> reader_;
   Limits limits_;
   std::map<std::string, EntryInfo, std::less<>> entries_;
 };

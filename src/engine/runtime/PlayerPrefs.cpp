@@ -1,47 +1,15 @@
 #include "engine/runtime/PlayerPrefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "base/AtomicFileWriter.h"
 #include "engine/runtime/Log.h"
 
 namespace quill::engine {
-namespace {
-
-// Writes all of data and flushes it to the disk before the rename makes it current.
-bool WriteDurably(const std::filesystem::path& path, const std::string& data, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < data.size()) {
-    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 PlayerPrefs::PlayerPrefs() : values_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
 
@@ -165,25 +133,18 @@ bool PlayerPrefs::Save() {
   }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
   std::string error;
-  std::string text;
   try {
     // Invalid UTF-8 in a value is replaced rather than failing the whole save.
-    text = values_->dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = values_->dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Player preferences are the player's own: readable by nobody else.
+    base::AtomicFileWriter::WriteAll(
+        path.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+    dirty_ = false;
+    return true;
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (error.empty() && WriteDurably(temporary, text, error)) {
-    std::filesystem::rename(temporary, path, ec);
-    if (!ec) {
-      dirty_ = false;
-      return true;
-    }
-    error = ec.message();
-  }
-  std::filesystem::remove(temporary, ec);
   LogError("Preferences not saved to \"" + path.string() + "\": " + error);
   return false;
 }
