@@ -34,6 +34,10 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+# glTF models: tinygltf's reader is compiled from Debian's header (src/engine/world); its
+# packer of rectangles comes from stb, whose headers sit in an stb/ folder.
+pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
 # libprotoc's parser compiles .proto text for the scripts' "protoc" module.
 find_package(Protobuf REQUIRED)

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/input/Input.h"
 #include "engine/runtime/Log.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TouchScreenKeyboard.h"
@@ -18,7 +19,7 @@ namespace quill::app {
 namespace {
 constexpr const char* kForms =
     "\"at FRAME ACTION\" or \"after WINDOW FRAMES ACTION\", ACTION being \"click X,Y\", "
-    "\"drag X,Y X,Y\", \"type TEXT\" or \"finish\"";
+    "\"drag X,Y X,Y\", \"type TEXT\", \"finish\", \"key KEY\" or \"hold KEY FRAMES\"";
 
 std::int64_t Whole(const std::string& text, const std::string& what) {
   std::int64_t value = 0;
@@ -98,6 +99,19 @@ InputScript InputScript::Parse(const std::string& text) {
         std::getline(words >> std::ws, step.text);
       } else if (action == "finish") {
         step.action = InputStep::Action::Finish;
+      } else if (action == "key" || action == "hold") {
+        step.action = action == "key" ? InputStep::Action::Key : InputStep::Action::Hold;
+        words >> a;
+        auto key = engine::KeyCodes::FromName(a);
+        if (!key || *key == engine::KeyCode::kNone)
+          throw std::invalid_argument("unknown key \"" + a + "\" (" + engine::KeyCodes::kAccepted +
+                                      ")");
+        step.key = *key;
+        if (step.action == InputStep::Action::Hold) {
+          words >> b;
+          step.holdFrames = Whole(b, "the frames to hold");
+          if (step.holdFrames < 1) throw std::invalid_argument("a key is held for 1 frame or more");
+        }
       } else {
         throw std::invalid_argument("unknown action \"" + action + "\"");
       }
@@ -150,11 +164,13 @@ void InputScript::RunDue(std::int64_t frame) {
       if (from.frame + step.delay > frame) continue;
     }
     step.done = true;
-    Perform(step);
+    Perform(step, frame);
   }
+  for (InputStep& r : releases_) steps_.push_back(std::move(r));
+  releases_.clear();
 }
 
-void InputScript::Perform(InputStep& step) {
+void InputScript::Perform(InputStep& step, std::int64_t frame) {
   engine::ui::EventSystem& events = engine::ui::EventSystem::Instance();
   switch (step.action) {
     case InputStep::Action::Click: {
@@ -179,6 +195,25 @@ void InputScript::Perform(InputStep& step) {
       break;
     case InputStep::Action::Finish:
       if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) keyboard->Finish();
+      break;
+    case InputStep::Action::Key:
+    case InputStep::Action::Hold: {
+      const std::string name = engine::KeyCodes::Name(step.key);
+      engine::LogInfo(step.action == InputStep::Action::Key
+                          ? "Input: key " + name
+                          : "Input: hold " + name + " for " + std::to_string(step.holdFrames) +
+                                " frames");
+      engine::Input::Instance().PressKey(step.key);
+      InputStep release;
+      release.frame = frame + step.holdFrames;
+      release.action = InputStep::Action::Release;
+      release.key = step.key;
+      // Added after this walk: the vector may grow.
+      releases_.push_back(release);
+      break;
+    }
+    case InputStep::Action::Release:
+      engine::Input::Instance().ReleaseKey(step.key);
       break;
   }
 }

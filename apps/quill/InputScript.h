@@ -5,6 +5,8 @@
 //   at 40 drag 100,100 400,100
 //   at 50 type 你好            (into the open on-screen keyboard)
 //   at 60 finish              (confirms the keyboard)
+//   at 70 key A               (key A down in frame 70, up in frame 71)
+//   at 80 hold Space 10       (Space down in frame 80, held through 89, up in frame 90)
 //   after UIMessageBox 12 click 520,240   (12 frames after its latest opening)
 //   after UIMessageBox#2 5 click 520,240  (5 frames after its second opening)
 // Screen points are pixels from the lower-left corner. "#" starts a comment, except the
@@ -16,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/KeyCode.h"
 #include "engine/math/Vector2.h"
 
 namespace quill::app {
 
 struct InputStep {
-  enum class Action { Click, Drag, Type, Finish };
+  enum class Action { Click, Drag, Type, Finish, Key, Hold, Release };
   std::optional<std::int64_t> frame;  // a frame number, or
   std::string afterWindow;            // frames after this window opened
   int opening = 0;                    // which opening (1: the first); 0: the latest
@@ -30,6 +33,8 @@ struct InputStep {
   engine::Vector2 point;
   engine::Vector2 to;
   std::string text;
+  engine::KeyCode key = engine::KeyCode::kNone;
+  std::int64_t holdFrames = 1;
   bool done = false;
 };
 
@@ -47,8 +52,9 @@ class InputScript {
   std::size_t pending() const;
 
  private:
-  void Perform(InputStep& step);
+  void Perform(InputStep& step, std::int64_t frame);
   std::vector<InputStep> steps_;
+  std::vector<InputStep> releases_;  // made while the steps are walked
   struct Opening {
     std::int64_t guid;
     std::int64_t frame;

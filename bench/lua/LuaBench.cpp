@@ -10,6 +10,7 @@
 //    that checks its arguments; compiled, and with the loops kept out of the JIT.
 // Compare each pair's time per iteration: the ratio is the binding layer's overhead.
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/RatioReporter.h"
@@ -263,6 +264,40 @@ void RunLoop(benchmark::State& st, const char* fn) {
   st.SetItemsProcessed(st.iterations() * kInner);
 }
 
+// Library calls that the state checks against deep recursion (tostring, string.gsub and
+// coroutine resumes, see lua/CStackLimit.h), in the binding layer's state and in a bare
+// LuaJIT state.
+const char* kLibraryLoops = R"lua(
+  function tostrings(n) local s = 0 for i = 1, n do s = s + #tostring(i) end return s end
+  function gsubs(n) local s = 0 for i = 1, n do s = s + #(("abc"):gsub("b", "d")) end return s end
+  local co = coroutine.wrap(function() while true do coroutine.yield(1) end end)
+  function resumes(n) local s = 0 for i = 1, n do s = s + co() end return s end
+)lua";
+
+struct BareState {
+  lua_State* L = luaL_newstate();
+  BareState() {
+    luaL_openlibs(L);
+    if (luaL_dostring(L, kLibraryLoops) != 0) std::abort();
+  }
+  ~BareState() { lua_close(L); }
+};
+
+void RunLibraryLoop(benchmark::State& st, const char* fn, bool bare) {
+  static BareState plain;
+  Fixture& f = Shared();
+  static const bool loaded = (f.state.DoString(kLibraryLoops), true);
+  (void)loaded;
+  lua_State* L = bare ? plain.L : f.state.L();
+  for (auto _ : st) {
+    lua_getglobal(L, fn);
+    lua_pushinteger(L, kInner);
+    if (lua_pcall(L, 1, 1, 0) != 0) std::abort();
+    lua_pop(L, 1);
+  }
+  st.SetItemsProcessed(st.iterations() * kInner);
+}
+
 void ScriptToHost_MethodCall_Bound(benchmark::State& st) {
   RunLoop(st, "callsBound");
 }
@@ -312,6 +347,25 @@ void Interpreted_PropertyRead_Bound(benchmark::State& st) {
   RunLoop(st, "readsBoundInterpreted");
 }
 
+void Library_ToString_Limited(benchmark::State& st) {
+  RunLibraryLoop(st, "tostrings", false);
+}
+void Library_ToString_Bare(benchmark::State& st) {
+  RunLibraryLoop(st, "tostrings", true);
+}
+void Library_Gsub_Limited(benchmark::State& st) {
+  RunLibraryLoop(st, "gsubs", false);
+}
+void Library_Gsub_Bare(benchmark::State& st) {
+  RunLibraryLoop(st, "gsubs", true);
+}
+void Library_Resume_Limited(benchmark::State& st) {
+  RunLibraryLoop(st, "resumes", false);
+}
+void Library_Resume_Bare(benchmark::State& st) {
+  RunLibraryLoop(st, "resumes", true);
+}
+
 }  // namespace
 
 BENCHMARK(HostToScript_CallLuaFunction);
@@ -333,6 +387,13 @@ BENCHMARK(Interpreted_MethodCall_Bound);
 BENCHMARK(Interpreted_PropertyRead_Fast);
 BENCHMARK(Interpreted_PropertyRead_Ffi);
 BENCHMARK(Interpreted_PropertyRead_Bound);
+BENCHMARK(Library_ToString_Limited);
+BENCHMARK(Library_ToString_Bare);
+BENCHMARK(Library_Gsub_Limited);
+BENCHMARK(Library_Gsub_Bare);
+BENCHMARK(Library_Resume_Limited);
+BENCHMARK(Library_Resume_Bare);
+
 int main(int argc, char** argv) {
   return quill::bench::RunWithRatios(
       argc, argv,
@@ -361,5 +422,11 @@ int main(int argc, char** argv) {
        {"interpreted property read, fast path / FFI call", "Interpreted_PropertyRead_Fast",
         "Interpreted_PropertyRead_Ffi", "none: reported"},
        {"interpreted property read, fast path / classic path", "Interpreted_PropertyRead_Fast",
-        "Interpreted_PropertyRead_Bound", "none: reported"}});
+        "Interpreted_PropertyRead_Bound", "none: reported"},
+       {"tostring(number), recursion-limited / bare LuaJIT", "Library_ToString_Limited",
+        "Library_ToString_Bare", "1.2x or less"},
+       {"string.gsub, recursion-limited / bare LuaJIT", "Library_Gsub_Limited", "Library_Gsub_Bare",
+        "1.1x or less"},
+       {"coroutine resume and yield, recursion-limited / bare LuaJIT", "Library_Resume_Limited",
+        "Library_Resume_Bare", "1.5x or less"}});
 }

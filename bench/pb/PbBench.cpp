@@ -10,6 +10,8 @@
 #include <lua.hpp>
 #include "common/RatioReporter.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -170,6 +172,39 @@ void Table_PbEncode(benchmark::State& s) {
   PbEncode(s, "quillbench.TableSnapshot", Table().SerializeAsString());
 }
 
+// pb.pack of groups nested in one another, 200,000 and 100,000 deep, around a body long
+// enough to give every group a prefix of several bytes: twice the depth should cost twice
+// the time. Run last, with the allocator told to keep freed memory: the megabytes each call
+// allocates would otherwise be faulted in afresh, at a cost that depends on the order of
+// the runs.
+void PackNested(benchmark::State& state, int depth) {
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaopen_pb(L);
+  lua_setglobal(L, "pb");
+  lua_pushinteger(L, depth);
+  lua_setglobal(L, "depth");
+  if (luaL_dostring(L,
+                    "format = string.rep('(', depth) .. 's' .. string.rep(')', depth)"
+                    " long = string.rep('z', 300)"
+                    " function run() return pb.pack(format, long) end") != 0)
+    throw std::runtime_error(lua_tostring(L, -1));
+  for (auto _ : state) {
+    lua_getglobal(L, "run");
+    lua_call(L, 0, 1);
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+}
+void Pack_Nested200k(benchmark::State& s) {
+  PackNested(s, 200000);
+}
+void Pack_Nested100k(benchmark::State& s) {
+  PackNested(s, 100000);
+}
+
 BENCHMARK(Room_LibprotobufParse);
 BENCHMARK(Room_PbDecode);
 BENCHMARK(Room_LibprotobufSerialize);
@@ -178,6 +213,8 @@ BENCHMARK(Table_LibprotobufParse);
 BENCHMARK(Table_PbDecode);
 BENCHMARK(Table_LibprotobufSerialize);
 BENCHMARK(Table_PbEncode);
+BENCHMARK(Pack_Nested100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Pack_Nested200k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -191,5 +228,7 @@ int main(int argc, char** argv) {
        {"14-field players: pb.decode / libprotobuf ParseFromString, reused message",
         "Table_PbDecode", "Table_LibprotobufParse", "3x or less"},
        {"14-field players: pb.encode / libprotobuf SerializeToString", "Table_PbEncode",
-        "Table_LibprotobufSerialize", "4x or less"}});
+        "Table_LibprotobufSerialize", "4x or less"},
+       {"pb.pack of nested groups, 200,000 deep / 100,000 deep", "Pack_Nested200k",
+        "Pack_Nested100k", "2.5x or less (linear)"}});
 }

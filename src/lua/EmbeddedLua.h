@@ -13,6 +13,7 @@ struct EmbeddedLua {
   static const std::string_view BaseCoroutines;   // BaseCoroutines.lua, quill.coroutine
   static const std::string_view ClassIndex;       // ClassIndex.lua, quill.class
   static const std::string_view FastPathFactory;  // FastPathFactory.lua, quill.class
+  static const std::string_view ToString;         // ToString.lua, quill.tostring
 };
 
 }  // namespace quill::lua

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lua/Convert.h"
+#include "lua/DebugGuards.h"
 #include "lua/EmbeddedLua.h"
 #include "lua/pb/HiddenFunctions.h"
 #include "lua/pb/StackGuard.h"
@@ -55,159 +56,6 @@ int RaiseFastError(lua_State* L) {
   return lua_error(L);
 }
 
-bool IsHidden(lua_State* L, int hiddenIndex, int index) {
-  if (!lua_isfunction(L, index)) return false;
-  lua_pushvalue(L, index);
-  lua_rawget(L, hiddenIndex);
-  const bool hidden = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 1);
-  return hidden;
-}
-
-// Calls the original debug function (upvalue 2) with this call's arguments.
-int Forward(lua_State* L) {
-  const int args = lua_gettop(L);
-  lua_pushvalue(L, lua_upvalueindex(2));
-  lua_insert(L, 1);
-  lua_call(L, args, LUA_MULTRET);
-  return lua_gettop(L);
-}
-
-// debug.getupvalue / setupvalue: the binding layer's own functions read as having none.
-int GuardUpvalue(lua_State* L) {
-  if (IsHidden(L, lua_upvalueindex(1), 1)) return 0;
-  return Forward(L);
-}
-
-// debug.upvalueid / upvaluejoin: refused for the binding layer's own functions.
-int GuardUpvalueId(lua_State* L) {
-  if (IsHidden(L, lua_upvalueindex(1), 1) || IsHidden(L, lua_upvalueindex(1), 3))
-    return luaL_argerror(L, 2, "invalid upvalue index");
-  return Forward(L);
-}
-
-// debug.getlocal / setlocal ([thread,] level, n): a frame of the binding layer's own
-// functions reads as having no locals (a hook could otherwise see them mid-call).
-int GuardLocal(lua_State* L) {
-  lua_State* thread = L;
-  int first = 1;
-  if (lua_type(L, 1) == LUA_TTHREAD) {
-    thread = lua_tothread(L, 1);
-    first = 2;
-  }
-  if (lua_type(L, first) == LUA_TNUMBER) {
-    lua_Debug ar;
-    // Level 0 is this function, as it is for the original: the levels mean the same.
-    if (lua_getstack(thread, static_cast<int>(lua_tointeger(L, first)), &ar) &&
-        lua_getinfo(thread, "f", &ar)) {
-      if (thread != L) lua_xmove(thread, L, 1);
-      const bool hidden = IsHidden(L, lua_upvalueindex(1), -1);
-      lua_pop(L, 1);
-      if (hidden) {
-        lua_pushnil(L);
-        return 1;
-      }
-    }
-    // The original, called from here, sees this function as one more level.
-    if (thread == L) {
-      lua_pushinteger(L, lua_tointeger(L, first) + 1);
-      lua_replace(L, first);
-    }
-  }
-  return Forward(L);
-}
-
-// debug.setmetatable: a box metatable marks a value as a host object, so only the binding
-// layer gives it (a foreign userdata with it would be read as a box).
-int GuardSetMetatable(lua_State* L) {
-  if (lua_istable(L, 2)) {
-    lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarkKey));
-    lua_rawget(L, 2);
-    const bool box = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (box)
-      return luaL_error(L,
-                        "debug.setmetatable: the metatable of a host object cannot be given "
-                        "to another value");
-  }
-  return Forward(L);
-}
-
-// jit.util.tracek: compiled traces hold the wrappers' constants (their cdata among them),
-// which scripts must not get.
-int GuardTraceConstant(lua_State* L) {
-  const int results = Forward(L);
-  if (results > 0 && (lua_type(L, 1) == 10 /* cdata */ || lua_isfunction(L, 1))) {
-    lua_pushnil(L);
-    lua_replace(L, 1);
-  }
-  return results;
-}
-
-// package.preload["jit.util"]: the original loader, then tracek guarded.
-int LoadJitUtil(lua_State* L) {
-  lua_pushvalue(L, lua_upvalueindex(2));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, 1);
-  if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "tracek");
-    if (lua_isfunction(L, -1)) {
-      lua_pushvalue(L, lua_upvalueindex(1));
-      lua_insert(L, -2);
-      lua_pushcclosure(L, GuardTraceConstant, 2);
-      lua_setfield(L, -2, "tracek");
-    } else {
-      lua_pop(L, 1);
-    }
-  }
-  return 1;
-}
-
-void Guard(lua_State* L, int table, int hidden, const char* name, lua_CFunction guard) {
-  lua_getfield(L, table, name);
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushvalue(L, hidden);
-  lua_insert(L, -2);
-  lua_pushcclosure(L, guard, 2);
-  lua_setfield(L, table, name);
-}
-
-void InstallGuards(lua_State* L, int hidden) {
-  pb::StackGuard guard(L);
-  lua_getglobal(L, "debug");
-  if (lua_istable(L, -1)) {
-    const int debug = lua_gettop(L);
-    Guard(L, debug, hidden, "getupvalue", GuardUpvalue);
-    Guard(L, debug, hidden, "setupvalue", GuardUpvalue);
-    Guard(L, debug, hidden, "upvalueid", GuardUpvalueId);
-    Guard(L, debug, hidden, "upvaluejoin", GuardUpvalueId);
-    Guard(L, debug, hidden, "getlocal", GuardLocal);
-    Guard(L, debug, hidden, "setlocal", GuardLocal);
-    Guard(L, debug, hidden, "setmetatable", GuardSetMetatable);
-  }
-  lua_pop(L, 1);
-  lua_getglobal(L, "package");
-  if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "loaded");
-    lua_getfield(L, -1, "jit.util");
-    const bool loaded = lua_istable(L, -1);
-    lua_pop(L, 1);
-    if (loaded) {  // opened already (luaL_openlibs does not): guard its table in place
-      lua_getfield(L, -1, "jit.util");
-      Guard(L, lua_gettop(L), hidden, "tracek", GuardTraceConstant);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    lua_getfield(L, -1, "preload");
-    if (lua_istable(L, -1)) Guard(L, lua_gettop(L), hidden, "jit.util", LoadJitUtil);
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-}
-
 bool RequireFfi(lua_State* L) {
   lua_getglobal(L, "require");
   lua_pushliteral(L, "ffi");
@@ -218,21 +66,8 @@ bool RequireFfi(lua_State* L) {
   return true;
 }
 
-}  // namespace
-
-void OpenFastPath(lua_State* L) {
-  pb::StackGuard guard(L);
-  lua_newtable(L);  // the binding layer's own functions, by identity
-  lua_newtable(L);
-  lua_pushliteral(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  const int hidden = lua_gettop(L);
-  // Guarded with or without an FFI: the classic path, too, takes a value with a box
-  // metatable for a box.
-  InstallGuards(L, hidden);
-  pb::HiddenFunctions::Publish(L, hidden);  // pb's generated codecs join the set
-  if (!RequireFfi(L)) return;               // this LuaJIT has no FFI: every member stays classic
+// The wrapper factory, made from the ffi module on top of the stack (popped).
+void MakeFactory(lua_State* L, int hidden) {
   const int ffi = lua_gettop(L);
   // This LuaJIT crashes in lua_close once the ffi module table has been collected (which
   // it is when the sandbox drops it from package.loaded): a hidden function holds it.
@@ -245,9 +80,9 @@ void OpenFastPath(lua_State* L) {
   lua_rawset(L, LUA_REGISTRYINDEX);
   // The factory (FastPathFactory.lua): it holds the ffi module, so it lives only while the
   // binders run, before any game script. The wrappers it makes hold their entry point (a
-  // cdata function), their result cell and ffi.string; the debug guards below keep those
-  // from scripts. The chunk is named like the class access chunk, so error messages skip
-  // its frames and name the script line.
+  // cdata function), their result cell and ffi.string; the debug guards (DebugGuards.cpp)
+  // keep those from scripts. The chunk is named like the class access chunk, so error
+  // messages skip its frames and name the script line.
   if (luaL_loadbuffer(L, EmbeddedLua::FastPathFactory.data(), EmbeddedLua::FastPathFactory.size(),
                       "=quill.class") != 0)
     throw std::logic_error(lua_tostring(L, -1));
@@ -264,7 +99,25 @@ void OpenFastPath(lua_State* L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kFactoryKey));
   lua_insert(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_pop(L, 2);
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+void OpenFastPath(lua_State* L) {
+  pb::StackGuard guard(L);
+  lua_newtable(L);  // the binding layer's own functions, by identity
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  const int hidden = lua_gettop(L);
+  pb::HiddenFunctions::Publish(L, hidden);    // pb's generated codecs join the set
+  if (RequireFfi(L)) MakeFactory(L, hidden);  // else every member stays classic
+  // Guarded with or without an FFI, since the classic path, too, takes a value with a box
+  // metatable for a box; after the factory, which gives its wrappers an environment.
+  InstallDebugGuards(L, hidden);
+  lua_pop(L, 1);
 }
 
 void CloseFastPath(lua_State* L) {

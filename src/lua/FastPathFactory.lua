@@ -1,7 +1,8 @@
 -- quill.class: the factory of fast-path member wrappers (see FastPath.cpp).
 local ffi, hidden, fail, loadstring, setfenv, concat, statusAddress = ...
 local cast, typeof, new, ffistring = ffi.cast, ffi.typeof, ffi.new, ffi.string
-local getmetatable, type, select = getmetatable, type, select
+-- The raw metatable: a __metatable field must not dress another userdata as a host object.
+local getmetatable, type, select = debug.getmetatable, type, select
 local Out = typeof("struct { double value; const char *text; }[1]")
 local Pointer = typeof("const void*")  -- compiled traces pass cdata pointers, not light userdata
 local status = cast("const int32_t*", statusAddress)

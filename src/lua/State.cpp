@@ -4,6 +4,7 @@
 
 #include "engine/runtime/Log.h"
 #include "lua/BaseScripts.h"
+#include "lua/CStackLimit.h"
 #include "lua/CallGuard.h"
 #include "lua/ClassRegistry.h"
 #include "lua/FastPath.h"
@@ -67,6 +68,7 @@ State::State(std::shared_ptr<ScriptLoader> loader)
   if (!L) throw std::runtime_error("cannot create a Lua state");
   core_->L = L;
   luaL_openlibs(L);
+  LimitLibraryRecursion(L);
   OpenFastPath(L);
   StateCore::Attach(L, core_.get());
   classes_ = std::make_unique<ClassRegistry>(L);

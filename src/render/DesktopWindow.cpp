@@ -1,5 +1,8 @@
 #include "render/DesktopWindow.h"
 
+#include <optional>
+
+#include "engine/input/Input.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/ui/Canvas.h"
@@ -16,6 +19,43 @@ void DropLastCharacter(std::string& text) {
   while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
   text.erase(at);
 }
+// The game's key for an SDL key: letters, digits and the ASCII keys share their codes.
+std::optional<engine::KeyCode> GameKey(SDL_Keycode key) {
+  using engine::KeyCode;
+  if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE ||
+      key == SDLK_RETURN || key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_TAB ||
+      key == SDLK_DELETE)
+    return static_cast<KeyCode>(key);
+  if (key >= SDLK_F1 && key <= SDLK_F12)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::kF1) + (key - SDLK_F1));
+  switch (key) {
+    case SDLK_KP_ENTER:
+      return KeyCode::kReturn;
+    case SDLK_UP:
+      return KeyCode::kUpArrow;
+    case SDLK_DOWN:
+      return KeyCode::kDownArrow;
+    case SDLK_LEFT:
+      return KeyCode::kLeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::kRightArrow;
+    case SDLK_LSHIFT:
+      return KeyCode::kLeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::kRightShift;
+    case SDLK_LCTRL:
+      return KeyCode::kLeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::kRightControl;
+    case SDLK_LALT:
+      return KeyCode::kLeftAlt;
+    case SDLK_RALT:
+      return KeyCode::kRightAlt;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(int width, int height, const std::string& title,
@@ -94,7 +134,11 @@ void DesktopWindow::Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.SetFocus(true);
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world.SetFocus(false);
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        world.SetFocus(false);
+        // Keys let go in another window would otherwise stay held.
+        engine::Input::Instance().ReleaseAll();
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button != SDL_BUTTON_LEFT) break;
@@ -119,7 +163,12 @@ void DesktopWindow::Handle(const SDL_Event& event) {
         keyboard->Type(event.text.text);
       }
       break;
+    case SDL_KEYUP:
+      if (auto key = GameKey(event.key.keysym.sym)) engine::Input::Instance().ReleaseKey(*key);
+      break;
     case SDL_KEYDOWN:
+      if (auto key = GameKey(event.key.keysym.sym); key && !event.key.repeat)
+        engine::Input::Instance().PressKey(*key);
       if (auto keyboard = engine::ui::TouchScreenKeyboard::Current()) {
         ++handled_;
         const SDL_Keycode key = event.key.keysym.sym;

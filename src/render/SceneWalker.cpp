@@ -5,12 +5,13 @@
 
 #include "engine/components/Camera.h"
 #include "engine/components/LightmapSettings.h"
-#include "engine/components/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/MeshFilter.h"
 #include "engine/ui/SpriteRenderer.h"
+#include "engine/world/MeshFilter.h"
+#include "engine/world/MeshRenderer.h"
+#include "engine/world/SkinnedMeshRenderer.h"
 
 namespace quill::render {
 
@@ -98,6 +99,38 @@ std::shared_ptr<MeshData> SceneWalker::MeshFor(engine::ObjectId owner,
   return kept.mesh;
 }
 
+std::shared_ptr<MeshData> SceneWalker::MeshFor(engine::ObjectId owner, const engine::Mesh& mesh) {
+  Kept& kept = meshes_[owner];
+  if (!kept.mesh) kept.mesh = std::make_shared<MeshData>();
+  kept.frame = frame_;
+  MeshData& data = *kept.mesh;
+  // Every array of a mesh is empty or has an entry a vertex, as MeshData's are.
+  data.positions = mesh.vertices;
+  data.uv0 = mesh.uv;
+  data.uv1.clear();
+  data.colors = mesh.colors;
+  data.indices = mesh.triangles();
+  ++data.version;
+  return kept.mesh;
+}
+
+void SceneWalker::Dress(const engine::Renderer& renderer, DrawItem& item) {
+  item.sortingOrder = renderer.sortingOrder;
+  item.SetTexture("_MainTex", renderer.texture());
+  const auto& material = renderer.sharedMaterial();
+  if (!material) return;
+  engine::Color tint = material->color();
+  if (material->HasProperty("_Tex_Color")) {
+    const engine::Color c =
+        renderer.propertyBlock().GetColor("_Tex_Color", material->GetColor("_Tex_Color"));
+    tint = {tint.r * c.r, tint.g * c.g, tint.b * c.b, tint.a * c.a};
+  }
+  item.SetColor("_Color", tint);
+  const engine::Vector2 scale = material->mainTextureScale();
+  const engine::Vector2 offset = material->mainTextureOffset();
+  item.mainTextureScaleOffset = {scale.x, scale.y, offset.x, offset.y};
+}
+
 std::size_t SceneWalker::Walk(engine::Scene& scene, std::vector<DrawItem>& items,
                               std::size_t count) {
   ++frame_;
@@ -119,12 +152,14 @@ std::size_t SceneWalker::Walk(engine::Scene& scene, std::vector<DrawItem>& items
     item.order = order;
   }
   const auto& lightmaps = engine::LightmapSettings::Instance().lightmaps;
-  for (engine::ui::MeshFilter* filter : scene.FindObjectsOfType<engine::ui::MeshFilter>()) {
+  for (engine::MeshFilter* filter : scene.FindObjectsOfType<engine::MeshFilter>()) {
     ++order;
-    if (filter->mesh().indexCount() == 0) continue;
+    if (!filter->sharedMesh() || filter->sharedMesh()->triangles().empty()) continue;
     engine::GameObject* object = filter->gameObject();
+    auto* renderer = object->GetComponent<engine::MeshRenderer>();
+    if (renderer && !renderer->enabled()) continue;
     DrawItem& item = Next(items, count);
-    const std::shared_ptr<MeshData> mesh = MeshFor(filter->Id(), filter->mesh());
+    const std::shared_ptr<MeshData> mesh = MeshFor(filter->Id(), *filter->sharedMesh());
     item.mesh = mesh;
     item.shader = shader_names::kUnlit;
     item.model = filter->transform()->localToWorldMatrix();
@@ -132,10 +167,8 @@ std::size_t SceneWalker::Walk(engine::Scene& scene, std::vector<DrawItem>& items
     item.pointSampling = true;
     item.layer = object->layer();
     item.order = order;
-    auto* renderer = object->GetComponent<engine::MeshRenderer>();
     if (!renderer) continue;
-    item.sortingOrder = renderer->sortingOrder;
-    item.SetTexture("_MainTex", renderer->texture);
+    Dress(*renderer, item);
     const int index = renderer->lightmapIndex;
     if (index >= 0 && static_cast<std::size_t>(index) < lightmaps.size()) {
       if (engine::Texture2D* map = lightmaps[static_cast<std::size_t>(index)].lightmapColor.Get()) {
@@ -147,6 +180,21 @@ std::size_t SceneWalker::Walk(engine::Scene& scene, std::vector<DrawItem>& items
         item.SetVector("_Lightmap_ST", {so[0], so[1], so[2], so[3]});
       }
     }
+  }
+  for (auto* skinned : scene.FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
+    ++order;
+    if (!skinned->enabled() || !skinned->sharedMesh()) continue;
+    skinned->BakeMesh(skinnedMesh_);
+    if (skinnedMesh_.triangles().empty()) continue;
+    DrawItem& item = Next(items, count);
+    item.mesh = MeshFor(skinned->Id(), skinnedMesh_);
+    item.shader = shader_names::kUnlit;
+    item.model = skinned->transform()->localToWorldMatrix();
+    item.transparent = true;
+    item.pointSampling = true;
+    item.layer = skinned->gameObject()->layer();
+    item.order = order;
+    Dress(*skinned, item);
   }
   for (auto it = meshes_.begin(); it != meshes_.end();)
     it = it->second.frame == frame_ ? std::next(it) : meshes_.erase(it);

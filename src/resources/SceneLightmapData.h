@@ -23,9 +23,9 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/components/LightmapSettings.h"
-#include "engine/components/MeshRenderer.h"
 #include "engine/components/Terrain.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/world/MeshRenderer.h"
 
 namespace quill::resources {
 

@@ -83,10 +83,24 @@ void WebClientUnit::Connect(const std::string& host, int port, UnitCallback call
   }
 }
 
+namespace {
+// A server may send text messages up to the message limit (20 of 8 MiB made a 168 MB log):
+// the log keeps the start of each, cut on a character boundary, and says how long it was.
+constexpr std::size_t kLoggedTextBytes = 256;
+
+std::string TextForLog(std::string_view text) {
+  if (text.size() <= kLoggedTextBytes) return std::string(text);
+  std::size_t cut = kLoggedTextBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
+         " bytes in all)";
+}
+}  // namespace
+
 void WebClientUnit::Attach(transport::WebSocketClient& client) {
   client.OnOpen = [this](transport::WebSocketClient& from) { OnOpened(from); };
   client.OnText = [](transport::WebSocketClient&, std::string_view text) {
-    engine::LogInfo("Text Message received from server: " + std::string(text));
+    engine::LogInfo("Text Message received from server: " + TextForLog(text));
   };
   client.OnBinary = [this](transport::WebSocketClient& from, std::span<const std::uint8_t> bytes) {
     if (&from == m_socket.get()) OnBinary(bytes.data(), bytes.size());

@@ -1,11 +1,14 @@
 #include "startup/GameMgr.h"
+#include "startup/TransportSetup.h"
 #include "startup/WebHookSetup.h"
 
+#include "base/UnpackJournal.h"
 #include "engine/frame/Task.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/SceneManager.h"
 #include "host/AppConst.h"
+#include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "platform/HostBridge.h"
 #include "resources/GameTimerTask.h"
@@ -34,6 +37,18 @@ const bool kBridgeProviderSet = [] {
   return true;
 }();
 
+// Records of unpacks whose files are durable by now go (at start those old enough for the
+// kernel to have written them, at quit every one of this boot); else they waited for the
+// next update to finish.
+void SettleUnpackJournal(std::chrono::seconds minAge) {
+  const std::string data = host::AppPaths::DataPath();
+  try {
+    base::UnpackJournal(data + base::UnpackJournal::kFolderName, data).Settle(minAge);
+  } catch (const std::exception& e) {
+    engine::LogWarning(std::string("unpack journal not settled: ") + e.what());
+  }
+}
+
 engine::Task ResetLuaAndStart(std::function<void()> restart) {
   // The caller (the update screen, say) finishes its own work in this frame first.
   co_await engine::WaitForEndOfFrame();
@@ -46,6 +61,8 @@ void GameMgr::Awake() {
   w.screen().sleepTimeout = engine::SleepTimeout::NeverSleep;
   w.application().targetFrameRate = host::AppConst::GameFrameRate;
   transport::SetResponseCacheEnabled(false);
+  ApplyTransportSettings();
+  SettleUnpackJournal(base::UnpackJournal::kSettleAge);
   gameObject()->AddComponent<resources::GameTimerTask>();
   // The start-up object and its services stay when scripts replace the scene.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
@@ -165,6 +182,7 @@ void GameMgr::OnApplicationQuit() {
   // After the scripts: the socket manager drops their callbacks and closes every group.
   if (sockets::TCPClientMgr* sockets = sockets::TCPClientMgr::InstanceIfMade())
     sockets->OnDestroy();
+  SettleUnpackJournal(std::chrono::seconds(0));
 }
 
 }  // namespace quill::startup

@@ -58,7 +58,9 @@ void HttpTransfer::Configure() {
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves TLS: what was asked for over https is not fetched in clear.
+  const bool secure = strncasecmp(spec_.url.c_str(), "https:", 6) == 0;
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
@@ -87,14 +89,16 @@ void HttpTransfer::ConfigureTls() {
 void HttpTransfer::ConfigureTimeouts() {
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(spec_.limits.connectTimeout.count()));
-  // libcurl counts a stall in whole seconds of less than one byte per second.
+  // libcurl counts a stall in whole seconds below the limit.
   const long stallSeconds =
       std::max<long>(1, static_cast<long>((spec_.limits.stallTimeout.count() + 999) / 1000));
-  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT,
+                   std::max<long>(1, static_cast<long>(spec_.limits.lowSpeedLimit)));
   curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-  if (spec_.timeout.count() > 0) {
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(spec_.timeout.count()));
-  }
+  std::chrono::milliseconds whole = spec_.timeout;
+  if (whole.count() <= 0 && spec_.fragmentSize == 0) whole = spec_.limits.requestTimeout;
+  if (whole.count() > 0)
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(whole.count()));
 }
 
 void HttpTransfer::ConfigureMethod() {

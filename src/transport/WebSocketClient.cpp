@@ -26,7 +26,9 @@ Url ParseWebSocketUrl(const std::string& text) {
 WebSocketOptions WithDefaults(WebSocketOptions options) {
   const TransportDefaults defaults = GetTransportDefaults();
   if (options.connectTimeout.count() <= 0) options.connectTimeout = defaults.connectTimeout;
+  if (options.closeTimeout.count() <= 0) options.closeTimeout = defaults.closeTimeout;
   if (options.maxMessageSize == 0) options.maxMessageSize = defaults.maxWebSocketMessage;
+  if (options.maxSendQueue == 0) options.maxSendQueue = defaults.maxWebSocketSendQueue;
   if (options.extraCaFile.empty()) options.extraCaFile = defaults.extraCaFile;
   return options;
 }
@@ -41,7 +43,9 @@ WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options,
   WebSocketSessionConfig config;
   config.url = ParseWebSocketUrl(url_);
   config.connectTimeout = options_.connectTimeout;
+  config.closeTimeout = options_.closeTimeout;
   config.maxMessageSize = options_.maxMessageSize;
+  config.maxSendQueue = options_.maxSendQueue;
   config.extraCaFile = options_.extraCaFile;
   config.headers = options_.headers;
   io_ = IoThread::Shared();
@@ -75,14 +79,36 @@ void WebSocketClient::Close(std::uint16_t code, std::string_view reason) {
 
 bool WebSocketClient::SendText(std::string_view text) {
   if (state_ != WebSocketState::Open) return false;
-  session_->Send(std::string(text), false);
-  return true;
+  return Send(std::string(text), false);
 }
 
 bool WebSocketClient::SendBinary(std::span<const std::uint8_t> bytes) {
   if (state_ != WebSocketState::Open) return false;
-  session_->Send(std::string(bytes.begin(), bytes.end()), true);
-  return true;
+  return Send(std::string(bytes.begin(), bytes.end()), true);
+}
+
+bool WebSocketClient::Send(std::string payload, bool binary) {
+  const std::size_t size = payload.size();
+  if (session_->Send(std::move(payload), binary)) return true;
+  WebSocketError error;
+  error.kind = WebSocketErrorKind::SendQueueFull;
+  error.message = "the peer does not take what is sent: a message of " + std::to_string(size) +
+                  " bytes would take the send queue past its limit of " +
+                  std::to_string(options_.maxSendQueue) + " bytes; connection dropped";
+  session_->Fail(std::move(error));
+  return false;
+}
+
+void WebSocketClient::PauseReceiving() {
+  if (receivingPaused_) return;
+  receivingPaused_ = true;
+  session_->PauseReading();
+}
+
+void WebSocketClient::ResumeReceiving() {
+  if (!receivingPaused_) return;
+  receivingPaused_ = false;
+  session_->ResumeReading();
 }
 
 bool WebSocketClient::Ping(std::string_view payload) {
@@ -117,7 +143,8 @@ void WebSocketClient::Deliver(WebSocketEvent& event) {
   } else if (auto* error = std::get_if<WebSocketError>(&event.body)) {
     state_ = WebSocketState::Closed;
     channel_->Detach();
-    if (error->kind == WebSocketErrorKind::MessageTooBig) {
+    if (error->kind == WebSocketErrorKind::MessageTooBig ||
+        error->kind == WebSocketErrorKind::SendQueueFull) {
       engine::LogWarning("WebSocket " + url_ + ": " + error->message);
     }
     if (auto handler = OnError) handler(*this, *error);

@@ -44,7 +44,15 @@ class EventChannel;
 struct WebSocketOptions {
   // Unset members take the process's TransportDefaults when the client is made.
   std::chrono::milliseconds connectTimeout{0};
+  // The longest wait for the peer's part of a close (its close frame, the end of the TCP
+  // stream); then the connection is dropped and reported as it ended.
+  std::chrono::milliseconds closeTimeout{0};
   std::size_t maxMessageSize = 0;
+  // The bytes accepted by SendText/SendBinary and not yet taken by the network: a send that
+  // would go past it is refused and the connection ends with OnError (SendQueueFull), as a
+  // peer that stops reading is as good as gone. A single message larger than the limit is
+  // sent when nothing else waits.
+  std::size_t maxSendQueue = 0;
   std::string extraCaFile;
   // Extra request headers of the upgrade request.
   std::vector<std::pair<std::string, std::string>> headers;
@@ -56,6 +64,7 @@ enum class WebSocketErrorKind {
   Tls,            // TLS handshake failed (certificate not trusted, host-name mismatch, ...)
   Upgrade,        // the server answered the upgrade request with another status
   MessageTooBig,  // a received message exceeded maxMessageSize; closed with 1009
+  SendQueueFull,  // more than maxSendQueue bytes waited to be sent; the connection dropped
   Network,        // the established connection was lost or broke the protocol
 };
 
@@ -93,9 +102,17 @@ class WebSocketClient {
   // to the 123 bytes a close frame holds). Before the connection opened, abandons the
   // attempt and OnClosed(1006, "closed before the connection opened") follows.
   void Close(std::uint16_t code = 1000, std::string_view reason = {});
-  // Queued for sending when open; return false (nothing sent) otherwise.
+  // Queued for sending when open; return false (nothing sent) otherwise, and when the send
+  // queue is full (see maxSendQueue: OnError follows).
   bool SendText(std::string_view text);
   bool SendBinary(std::span<const std::uint8_t> bytes);
+  // Backpressure on receive: while paused nothing more is read from the connection (the
+  // messages already read still arrive), so TCP holds the peer back; resuming reads again.
+  // A consumer that falls behind pauses and resumes once it has caught up. Pings are not
+  // answered while paused.
+  void PauseReceiving();
+  void ResumeReceiving();
+  bool receivingPaused() const noexcept { return receivingPaused_; }
   // A ping with an optional payload (at most 125 bytes); pongs need no handling, and the
   // peer's pings are answered without the owner's help.
   bool Ping(std::string_view payload = {});
@@ -107,11 +124,13 @@ class WebSocketClient {
 
  private:
   void Deliver(WebSocketEvent& event);
+  bool Send(std::string payload, bool binary);
 
   std::string url_;
   WebSocketOptions options_;
   engine::MainThreadQueue* queue_;
   WebSocketState state_ = WebSocketState::Initial;
+  bool receivingPaused_ = false;
   std::shared_ptr<IoThread> io_;
   std::shared_ptr<EventChannel<WebSocketEvent>> channel_;
   std::shared_ptr<MessageBufferPool> buffers_;

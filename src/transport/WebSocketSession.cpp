@@ -1,8 +1,11 @@
 #include "transport/WebSocketSession.h"
 
+#include <array>
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 
+#include <boost/asio/compose.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -32,9 +35,99 @@ constexpr std::size_t kHandOverFrom = 16 * 1024;
 // Sockets bound to the io_context's own executor type (not the type-erased default) and
 // without beast::tcp_stream's per-operation timer: the WebSocket stream keeps its own
 // time-outs, and the connect deadline is ours, so nothing is lost and every read is cheaper.
-using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+// The socket carries the longest wait for the peer's end of the connection once a close
+// has been sent (see async_teardown below).
+class Socket : public asio::basic_stream_socket<tcp, asio::io_context::executor_type> {
+ public:
+  using basic_stream_socket::basic_stream_socket;
+  std::chrono::milliseconds teardownTimeout{5000};
+};
 using PlainStream = websocket::stream<Socket>;
 using TlsStream = websocket::stream<asio::ssl::stream<Socket>>;
+
+// Beast ends every connection (its own close, the peer's, and one failed for a protocol
+// error, after sending close 1002) by waiting for the peer to end the TCP stream (or the TLS
+// session), with no time limit: a peer that stops talking held the connection for as long
+// as the operating system kept it. These overloads, found by argument-dependent lookup for
+// our socket, wait at most the socket's teardown time, then close it; either way the
+// teardown succeeds, so the stream reports what ended it (the close or the protocol error).
+struct PlainTeardown {
+  Socket& socket;
+  std::shared_ptr<asio::steady_timer> timer;
+  std::shared_ptr<bool> done;
+  std::shared_ptr<std::array<char, 4096>> discard;
+  bool reading = false;
+
+  template <class Self>
+  void operator()(Self& self, error_code ec = {}, std::size_t = 0) {
+    if (!reading) {
+      reading = true;
+      error_code ignored;
+      socket.shutdown(Socket::shutdown_send, ignored);
+      Arm(timer, done, socket);
+      socket.async_read_some(asio::buffer(*discard), std::move(self));
+      return;
+    }
+    if (!ec) {  // what the peer still sends is dropped until its end of the stream
+      socket.async_read_some(asio::buffer(*discard), std::move(self));
+      return;
+    }
+    Finish(timer, done, socket);
+    self.complete(error_code());
+  }
+
+  static void Arm(const std::shared_ptr<asio::steady_timer>& timer,
+                  const std::shared_ptr<bool>& done, Socket& socket) {
+    timer->expires_after(socket.teardownTimeout);
+    timer->async_wait([done, &socket](error_code ec) {
+      if (ec || *done) return;
+      error_code ignored;
+      socket.close(ignored);  // the pending read or shutdown ends with it
+    });
+  }
+  static void Finish(const std::shared_ptr<asio::steady_timer>& timer,
+                     const std::shared_ptr<bool>& done, Socket& socket) {
+    *done = true;
+    timer->cancel();
+    error_code ignored;
+    socket.close(ignored);
+  }
+};
+
+struct TlsTeardown {
+  asio::ssl::stream<Socket>& stream;
+  std::shared_ptr<asio::steady_timer> timer;
+  std::shared_ptr<bool> done;
+  bool shuttingDown = false;
+
+  template <class Self>
+  void operator()(Self& self, error_code = {}) {
+    if (!shuttingDown) {
+      shuttingDown = true;
+      PlainTeardown::Arm(timer, done, stream.next_layer());
+      stream.async_shutdown(std::move(self));
+      return;
+    }
+    PlainTeardown::Finish(timer, done, stream.next_layer());
+    self.complete(error_code());
+  }
+};
+
+template <class Handler>
+void async_teardown(beast::role_type, Socket& socket, Handler&& handler) {
+  asio::async_compose<Handler, void(error_code)>(
+      PlainTeardown{socket, std::make_shared<asio::steady_timer>(socket.get_executor()),
+                    std::make_shared<bool>(false), std::make_shared<std::array<char, 4096>>()},
+      handler, socket);
+}
+
+template <class Handler>
+void async_teardown(beast::role_type, asio::ssl::stream<Socket>& stream, Handler&& handler) {
+  asio::async_compose<Handler, void(error_code)>(
+      TlsTeardown{stream, std::make_shared<asio::steady_timer>(stream.get_executor()),
+                  std::make_shared<bool>(false)},
+      handler, stream);
+}
 
 template <class Stream>
 class SessionImpl final : public WebSocketSession,
@@ -50,14 +143,38 @@ class SessionImpl final : public WebSocketSession,
         tls_(std::move(tls)),
         resolver_(io),
         deadline_(io),
-        ws_(MakeStream(io)) {}
+        ws_(MakeStream(io)) {
+    beast::get_lowest_layer(ws_).teardownTimeout = config_.closeTimeout;
+  }
 
   void Start() override {
     asio::post(io_, [self = this->shared_from_this()] { self->Resolve(); });
   }
-  void Send(std::string payload, bool binary) override {
+  bool Send(std::string payload, bool binary) override {
+    // Counted here, on the owner's thread, so that a burst of sends is bounded before any
+    // of it reaches the I/O thread; given back as each message is written or dropped.
+    const std::size_t size = payload.size();
+    std::size_t queued = queuedBytes_.load();
+    do {
+      if (queued + size > config_.maxSendQueue && queued > 0) return false;
+    } while (!queuedBytes_.compare_exchange_weak(queued, queued + size));
     asio::post(io_, [self = this->shared_from_this(), payload = std::move(payload),
                      binary]() mutable { self->QueueWrite(std::move(payload), binary); });
+    return true;
+  }
+  void Fail(WebSocketError error) override {
+    asio::post(io_, [self = this->shared_from_this(), error = std::move(error)]() mutable {
+      self->Report(std::move(error));
+    });
+  }
+  void PauseReading() override {
+    asio::post(io_, [self = this->shared_from_this()] { self->readPaused_ = true; });
+  }
+  void ResumeReading() override {
+    asio::post(io_, [self = this->shared_from_this()] {
+      self->readPaused_ = false;
+      if (self->phase_ == Phase::Open && !self->reading_) self->Read();
+    });
   }
   void Ping(std::string payload) override {
     asio::post(io_, [self = this->shared_from_this(), payload = std::move(payload)] {
@@ -169,6 +286,11 @@ class SessionImpl final : public WebSocketSession,
     deadline_.cancel();
     if (phase_ != Phase::Connecting) return;
     phase_ = Phase::Open;
+    // From now on the handshake time-out bounds the closing handshake.
+    websocket::stream_base::timeout timeouts;
+    ws_.get_option(timeouts);
+    timeouts.handshake_timeout = config_.closeTimeout;
+    ws_.set_option(timeouts);
     out_->Push(WebSocketEvent{WebSocketOpened{}});
     Read();
     if (!writes_.empty()) WriteNext();
@@ -176,12 +298,15 @@ class SessionImpl final : public WebSocketSession,
   }
 
   void Read() {
+    if (readPaused_) return;
+    reading_ = true;
     ws_.async_read(readBuffer_, [self = this->shared_from_this()](error_code ec, std::size_t) {
       self->OnRead(ec);
     });
   }
 
   void OnRead(error_code ec) {
+    reading_ = false;
     if (ec) return OnReadFailed(ec);
     const std::size_t size = readBuffer_.size();
     if (size < kHandOverFrom) {
@@ -215,8 +340,11 @@ class SessionImpl final : public WebSocketSession,
       Report(std::move(error));
       return;  // Beast has already sent the 1009 close frame and tears the stream down.
     }
-    if (phase_ == Phase::Closing && ec == asio::error::operation_aborted) {
-      Report(WebSocketClosed{closeCode_, closeReason_});
+    if (phase_ == Phase::Closing) {  // ours: the owner hears OnClosed, whatever came back
+      if (ec == asio::error::operation_aborted)
+        Report(WebSocketClosed{closeCode_, closeReason_});
+      else
+        Report(WebSocketClosed{1006, "the peer did not finish the close: " + DescribeError(ec)});
       return;
     }
     WebSocketError error;
@@ -227,7 +355,10 @@ class SessionImpl final : public WebSocketSession,
   }
 
   void QueueWrite(std::string payload, bool binary) {
-    if (phase_ == Phase::Done || phase_ == Phase::Closing) return;
+    if (phase_ == Phase::Done || phase_ == Phase::Closing) {
+      queuedBytes_ -= payload.size();
+      return;
+    }
     writes_.push_back(Outgoing{std::move(payload), binary});
     if (phase_ == Phase::Open && writes_.size() == 1) WriteNext();
   }
@@ -241,7 +372,10 @@ class SessionImpl final : public WebSocketSession,
   }
 
   void OnWritten(error_code ec) {
-    if (!writes_.empty()) writes_.pop_front();
+    if (!writes_.empty()) {
+      queuedBytes_ -= writes_.front().payload.size();
+      writes_.pop_front();
+    }
     if (ec) return;  // the read side reports the failure
     if (pendingClose_ && writes_.empty()) return SendClose();
     if (!writes_.empty() && phase_ == Phase::Open) WriteNext();
@@ -266,12 +400,19 @@ class SessionImpl final : public WebSocketSession,
     ws_.async_close(
         websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
         [self = this->shared_from_this()](error_code ec) {
-          if (ec && ec != asio::error::operation_aborted) {
-            WebSocketError error;
-            error.socketErrno = SocketErrno(ec);
-            error.message = "closing failed: " + DescribeError(ec);
-            self->Report(std::move(error));
+          // A read under way sees the end and reports it; without one (reading paused) the
+          // close does. Either way the owner, who closed, hears OnClosed.
+          if (self->reading_ || ec == asio::error::operation_aborted) return;
+          if (ec) {
+            self->Report(
+                WebSocketClosed{1006, "the peer did not finish the close: " + DescribeError(ec)});
+            return;
           }
+          const auto& reason = self->ws_.reason();
+          self->Report(WebSocketClosed{reason.code == websocket::close_code::none
+                                           ? self->closeCode_
+                                           : static_cast<std::uint16_t>(reason.code),
+                                       std::string(reason.reason.c_str())});
         });
   }
 
@@ -303,6 +444,7 @@ class SessionImpl final : public WebSocketSession,
     phase_ = Phase::Done;
     deadline_.cancel();
     resolver_.cancel();
+    for (const Outgoing& dropped : writes_) queuedBytes_ -= dropped.payload.size();
     writes_.clear();
     error_code ignored;
     beast::get_lowest_layer(ws_).shutdown(Socket::shutdown_both, ignored);
@@ -325,6 +467,9 @@ class SessionImpl final : public WebSocketSession,
   websocket::response_type upgradeResponse_;
   beast::flat_buffer readBuffer_;
   std::deque<Outgoing> writes_;
+  std::atomic<std::size_t> queuedBytes_{0};  // of the messages accepted and not yet written
+  bool readPaused_ = false;
+  bool reading_ = false;
   Phase phase_ = Phase::Connecting;
   bool timedOut_ = false;
   bool reported_ = false;

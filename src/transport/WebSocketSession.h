@@ -42,7 +42,9 @@ struct WebSocketEvent {
 struct WebSocketSessionConfig {
   Url url;
   std::chrono::milliseconds connectTimeout{10000};
+  std::chrono::milliseconds closeTimeout{5000};
   std::size_t maxMessageSize = 16u << 20;
+  std::size_t maxSendQueue = 16u << 20;
   std::string extraCaFile;
   std::vector<std::pair<std::string, std::string>> headers;
 };
@@ -58,9 +60,18 @@ class WebSocketSession {
 
   // Each posts its work onto the I/O thread and returns at once (any thread).
   virtual void Start() = 0;
-  virtual void Send(std::string payload, bool binary) = 0;
+  // False, with nothing queued, when the message would take the bytes waiting to be sent
+  // past maxSendQueue (the peer does not take what it is sent): the owner ends the
+  // connection then (Fail).
+  virtual bool Send(std::string payload, bool binary) = 0;
   virtual void Ping(std::string payload) = 0;
   virtual void Close(std::uint16_t code, std::string reason) = 0;
+  // Ends the connection without a handshake and reports the error.
+  virtual void Fail(WebSocketError error) = 0;
+  // Stops reading from the connection after the read under way (what it brings is still
+  // reported), and starts again: a consumer that falls behind lets TCP slow the peer down.
+  virtual void PauseReading() = 0;
+  virtual void ResumeReading() = 0;
   // The owner is gone: drop the connection without a handshake, report nothing.
   virtual void Abandon() = 0;
 };

@@ -123,9 +123,10 @@ void GameUtilsTransform::SetBoxColliderSize(engine::GameObject* go, float size) 
 
 namespace {
 void SetLayerTree(engine::GameObject& go, int layer, bool includeChild) {
-  go.SetLayer(layer);
-  if (!includeChild) return;
-  for (std::size_t i = 0; i < go.childCount(); ++i) SetLayerTree(*go.GetChild(i), layer, true);
+  engine::WalkTree(go, [&](engine::GameObject& o) {
+    o.SetLayer(layer);
+    return includeChild ? engine::Walk::Into : engine::Walk::Stop;
+  });
 }
 }  // namespace
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "../base/JournalRecords.h"
@@ -113,7 +115,7 @@ using Tree = std::map<std::string, std::string>;  // relative path to content
 const Tree kPack = {
     {"Lua/Global/LGameMgr.lua",
      "local M = {}\nfunction M.Start()\n  Debug.Log('GAME version=' .. require('Global/Version'))\n"
-     "  os.exit(0)\nend\nreturn M\n"},
+     "  if not os.getenv('QUILL_TEST_GAME_STAYS') then os.exit(0) end\nend\nreturn M\n"},
     {"Lua/Global/Version.lua", "return 'pack'\n"},
     {"Lua/a.lua", "return 'a of the pack'\n"},
     {"Lua/b.lua", "return 'b'\n"},
@@ -339,15 +341,26 @@ TEST_F(HotUpdateTest, AKillInTheThirdOfFiveDownloadsKeepsTheManifestWholeAndTheN
   ExpectInstalled(five, rest.output);
 }
 
-// A power cut after the swaps of an update (and of the first-run unpack): the records are
-// from an earlier boot and some files did not reach the disk whole. The next start removes
-// them, drops them from the manifest (or unpacks the pack again) and fetches them again.
+// A power cut after the swaps of an update (and of the first-run unpack): the client dies
+// while the game runs (a clean quit settles the records: nothing is left to cut), the
+// records are then from an earlier boot and some files did not reach the disk whole. The
+// next start removes them, drops them from the manifest (or unpacks the pack again) and
+// fetches them again.
 TEST_F(HotUpdateTest, APowerCutAfterTheUnpackFetchesWhatDidNotArriveWholeAgain) {
   NginxServer nginx(ServerRoot().string());
-  Install(nginx.port());
+  MakeApp(nginx.port());
+  Serve(kPack);
+  struct GameStays {  // the test's game plays on instead of quitting once it has started
+    GameStays() { setenv("QUILL_TEST_GAME_STAYS", "1", 1); }
+    ~GameStays() { unsetenv("QUILL_TEST_GAME_STAYS"); }
+  };
+  auto stays = std::make_unique<GameStays>();
+  const std::string first = RunAndKill(RunArgs(100000, false), "GAME version=pack");
+  ASSERT_EQ(first.find("not killed"), std::string::npos) << first;
   const fs::path journal = DataPath() / "unpack-journal";
   ASSERT_EQ(quill::test::MoveRecordsToEarlierBoot(journal), 1u);  // the first-run unpack's
   fs::resize_file(DataPath() / "Lua/b.lua", 0);
+  stays.reset();
   const Outcome again = Run(300, false);
   EXPECT_NE(again.output.find("unpacked again"), std::string::npos) << again.output;
   EXPECT_NE(again.output.find("GAME version=pack"), std::string::npos) << again.output;
@@ -355,8 +368,10 @@ TEST_F(HotUpdateTest, APowerCutAfterTheUnpackFetchesWhatDidNotArriveWholeAgain) 
   EXPECT_EQ(ManifestEntries(DataPath() / "md5files.txt").size(), kPack.size());
 
   Serve(kUpdate, {"--gbk"});
-  const Outcome updated = Run(300, true);
-  ASSERT_NE(updated.output.find("GAME version=update"), std::string::npos) << updated.output;
+  stays = std::make_unique<GameStays>();
+  const std::string updated = RunAndKill(RunArgs(100000, true), "GAME version=update");
+  stays.reset();
+  ASSERT_EQ(updated.find("not killed"), std::string::npos) << updated;
   ASSERT_GE(quill::test::MoveRecordsToEarlierBoot(journal), 5u);
   const std::string zeroed(kUpdate.at("Lua/a.lua").size(), '\0');
   Put(DataPath() / "Lua/a.lua", zeroed);

@@ -160,6 +160,32 @@ TEST_F(RunnerTest, OsExitEndsTheClientInTheQuitOrderWithItsStatus) {
   EXPECT_NE(run.output.find("Quill host: quit after 3 frames"), std::string::npos) << run.output;
 }
 
+// The input file's key steps reach scripts through Input in the frames they name; a step
+// naming no key is refused with what would have been accepted.
+TEST_F(RunnerTest, KeyStepsOfTheInputFileReachScriptsInTheirFrames) {
+  Write("Resources/Lua/Main.lua",
+        "function Main() UpdateBeat:Add(function() local f = Time.frameCount\n"
+        "if Input.GetKeyDown(KeyCode.A) then Debug.LogWarning('A down ' .. f) end\n"
+        "if Input.GetKeyUp('a') then Debug.LogWarning('A up ' .. f) end\n"
+        "if Input.GetKey('Space') then Debug.LogWarning('Space held ' .. f) end\n"
+        "if Input.GetKeyUp(KeyCode.Space) then Debug.LogWarning('Space up ' .. f) end end) end");
+  Write("keys.txt", "at 5 key A\nat 8 hold Space 3  # three frames\n");
+  const Outcome run = RunQuill({"run", App().string(), "--data", Data(), "--clock", "fixed",
+                                "--frames", "15", "--input", (App() / "keys.txt").string()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"A down 5", "A up 6", "Space held 8", "Space held 10", "Space up 11"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  for (const char* line : {"A down 6", "Space held 7", "Space held 11"})
+    EXPECT_EQ(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+
+  Write("bad.txt", "at 5 key Hyper\n");
+  const Outcome bad = RunQuill({"run", App().string(), "--data", Data(), "--clock", "fixed",
+                                "--frames", "3", "--input", (App() / "bad.txt").string()});
+  EXPECT_EQ(bad.status, 2) << bad.output;
+  EXPECT_NE(bad.output.find("unknown key \"Hyper\""), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("LeftShift"), std::string::npos) << bad.output;
+}
+
 // Headless, frames are drawn only for the screenshots asked for; one that cannot be
 // written, one whose frame never comes and a window without a display are each a log
 // line, and the client plays on.

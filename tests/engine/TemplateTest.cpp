@@ -162,6 +162,27 @@ TEST(Templates, NestingBeyondTheLimitIsRefusedNotRecursedInto) {
   EXPECT_NE(t.error.find("deeper than the limit"), std::string::npos) << t.error;
 }
 
+TEST(Templates, FieldValuesNestedBeyondTheLimitAreRefusedNotRecursedInto) {
+  World world;
+  const int depth = 1000000;  // 2 MB of brackets, well below the size limit
+  std::string text = R"({"name": "a", "components": [{"type": "Recorder", "fields": {"x": )";
+  text += std::string(depth, '[') + std::string(depth, ']') + "}}]}";
+  LogCapture capture;
+  TemplateLoadResult t = Template::Parse(text, "deep-fields.json");
+  EXPECT_FALSE(t);
+  EXPECT_NE(t.error.find("deep-fields.json"), std::string::npos) << t.error;
+  EXPECT_NE(t.error.find("deeper than the limit"), std::string::npos) << t.error;
+}
+
+TEST(Templates, ADescriptionDeeperThanATemplateHoldsIsNotWrittenAsOne) {
+  World world;
+  GameObject* root = GameObject::Create("root");
+  GameObject* last = root;
+  for (int i = 0; i < 100000; ++i) last = GameObject::Create("n", last);
+  Template deep("deep", DescribeObject(*root));
+  EXPECT_THROW(deep.ToJson(), std::length_error);
+}
+
 TEST(Templates, AnUnknownComponentTypeIsLeftOutWithALine) {
   World world;
   LogCapture capture;

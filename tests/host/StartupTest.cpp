@@ -1,6 +1,10 @@
 // The client comes up: Main.lua, the reset into the game scripts, the notifications.
+#include <filesystem>
+
 #include "HostFixture.h"
+#include "base/UnpackJournal.h"
 #include "engine/scene/SceneManager.h"
+#include "host/AppPaths.h"
 #include "host/LuaManager.h"
 #include "resources/GameTimerTask.h"
 #include "startup/GameMgr.h"
@@ -49,6 +53,31 @@ TEST_F(StartupTest, MainRunsBeforeTheFirstFrameAndStartGameResetsAtTheEndOfThatF
   EXPECT_LT(LineOf("old state late update"), LineOf("game start, marker nil"));
   Step(1);
   EXPECT_FALSE(log->Contains(LogLevel::Error, "")) << log->Text();
+}
+
+TEST_F(StartupTest, UnpackRecordsOfThisBootSettleAtStartAndAtQuit) {
+  namespace fs = std::filesystem;
+  WriteBuiltinScript("Main.lua", "function Main() end");
+  WriteDataFile("lua/a.lua", "x");
+  const std::string data = host::AppPaths::DataPath();
+  base::UnpackJournal journal(data + base::UnpackJournal::kFolderName, data);
+  const std::vector<base::UnpackJournal::PlannedFile> files = {{data + "lua/a.lua", 1, 0}};
+  // A record a minute old (an earlier run of this boot that quit before settling), named by
+  // its time as records are.
+  const fs::path written = journal.Begin("earlier run", files);
+  const std::string name = written.filename().string();
+  const auto minuteAgo = std::chrono::duration_cast<std::chrono::microseconds>(
+      (std::chrono::system_clock::now() - std::chrono::minutes(1)).time_since_epoch());
+  const fs::path old =
+      written.parent_path() / (std::to_string(minuteAgo.count()) + name.substr(name.find('-')));
+  fs::rename(written, old);
+  const fs::path fresh = journal.Begin("this run", files);
+  startup::GameMgr::Instance();
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(fresh));  // too young for a start to wait on
+  Step(1);
+  world->DispatchApplicationQuit();
+  EXPECT_FALSE(fs::exists(fresh));
 }
 
 TEST_F(StartupTest, NotificationsReachOnlyAStartedGameTable) {

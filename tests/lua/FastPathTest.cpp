@@ -231,7 +231,7 @@ TEST_F(FastPathTest, ScriptsCannotReachTheFfiOrTheEntryPoints) {
     for i = 1, 2000 do t = pb.decode("Table", pb.encode("Table", t)) end
   )");
   ASSERT_EQ(pb::GeneratedCodecs::Compiled(state.L()), 1) << "pb's generated codecs did not run";
-  // Everything reachable from the globals and the registry, through tables, metatables,
+  // Everything reachable from the globals (the registry is not), through tables, metatables,
   // function upvalues and environments, locals seen by a hook, and trace constants.
   EXPECT_EQ(Run(R"(
     local seen, found = {}, {}
@@ -260,7 +260,7 @@ TEST_F(FastPathTest, ScriptsCannotReachTheFfiOrTheEntryPoints) {
       end
     end
     walk(_G, "_G")
-    walk(debug.getregistry(), "registry")
+    if pcall(debug.getregistry) then found[#found + 1] = "the registry" end
     local g = FastGauge.New()
     local frames = {}
     debug.sethook(function()

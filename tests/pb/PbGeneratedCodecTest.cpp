@@ -329,6 +329,43 @@ TEST_F(PbGeneratedCodec, DeepNestingAndLargeMessagesMatch) {
   EXPECT_EQ(result, "");
 }
 
+TEST_F(PbGeneratedCodec, LengthPrefixesOf2To31AndMoreAreRefusedOnBothPaths) {
+  // The fifth byte of a length was shifted in 32 bits, so 2^32 + 3 read as 3 ("abc").
+  const std::string result = lua.ExpectRuns(R"lua(
+    assert(require("protoc"):load [[
+      syntax = "proto3";
+      package lengths;
+      message Named { string name = 2; bytes data = 3; Named kid = 4; }
+    ]])
+    for i = 1, 200 do pb.decode("lengths.Named", pb.encode("lengths.Named", { name = "n", kid = {} })) end
+    local cases = {
+      "12 83 80 80 80 10 61 62 63",  -- 2^32 + 3
+      "12 83 80 80 80 08 61 62 63",  -- 2^31 + 3
+      "12 83 80 80 80 20 61 62 63",  -- 2^33 + 3
+      "12 83 80 80 80 70 61 62 63",
+      "1a 83 80 80 80 10 61 62 63",  -- bytes
+      "22 82 80 80 80 10 10 00",     -- a nested message
+      "12 83 80 80 80 00 61 62 63",  -- 3 in five bytes: taken on both
+    }
+    local out = {}
+    for _, hex in ipairs(cases) do
+      local bytes = pb.fromhex(hex)
+      generated(false)
+      local okC, rC = pcall(pb.decode, "lengths.Named", bytes)
+      generated(true)
+      local okG, rG = pcall(pb.decode, "lengths.Named", bytes)
+      local valueC = okC and tostring(rC.name) .. "/" .. tostring(rC.data) or "refused"
+      local valueG = okG and tostring(rG.name) .. "/" .. tostring(rG.data) or "refused"
+      if okC ~= okG or valueC ~= valueG then
+        out[#out + 1] = hex .. ": C " .. valueC .. ", generated " .. valueG
+      end
+    end
+    return table.concat(out, "\n")
+  )lua");
+  EXPECT_GE(GeneratedCodecs::Compiled(lua.L()), 1);
+  EXPECT_EQ(result, "");
+}
+
 TEST_F(PbGeneratedCodec, WithTheCompilerOffTheCCodecDoesTheWork) {
   // Interpreted, the generated codecs are slower than the C codec. The compiler's state is
   // asked every few dozen calls, so a change shows within a hundred.

@@ -70,6 +70,26 @@ TEST_F(PbPack, NestedValuesGetTheirLengthPrefix) {
     assert(raises(pb.pack, 'v)', 1):find("pb.pack: ')' closes no '('", 1, true)))lua");
 }
 
+TEST_F(PbPack, DeepAndSideBySideGroupsGetThePrefixesOfOneAtATime) {
+  // Each level packed alone as a length-delimited value ('s') is the reference; the long
+  // text in the middle gives every level a prefix of several bytes.
+  lua.ExpectRuns(R"lua(
+    local depth, long = 20000, string.rep('z', 300)
+    local reference = pb.pack('vsv', 8, long, 16)
+    for i = 1, depth do reference = pb.pack('s', reference) end
+    local format = string.rep('(', depth) .. 'vsv' .. string.rep(')', depth)
+    local packed = pb.pack(format, 8, long, 16)
+    assert(packed == reference, 'deep groups differ at byte ' .. tostring(#packed) .. ' / ' .. #reference)
+    local pair = pb.pack('((v)(s))v((v))', 1, long, 2, 3)
+    local expected = pb.pack('s', pb.pack('s', pb.pack('v', 1)) .. pb.pack('s', pb.pack('s', long))) ..
+                     pb.pack('v', 2) .. pb.pack('s', pb.pack('s', pb.pack('v', 3)))
+    assert(pair == expected, pb.tohex(pair))
+    local buffer = require('pb.buffer').new('head')
+    buffer:pack('(v(s))', 5, long)
+    assert(buffer:result() == 'head' .. pb.pack('s', pb.pack('v', 5) .. pb.pack('s', pb.pack('s', long))))
+  )lua");
+}
+
 TEST_F(PbPack, IntegersFollowTheEncodeRules) {
   lua.ExpectRuns(R"lua(
     assert(pb.pack('u', -1) == pb.pack('u', 4294967295))

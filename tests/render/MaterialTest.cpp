@@ -7,8 +7,8 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/components/Camera.h"
 #include "engine/components/LightmapSettings.h"
-#include "engine/components/MeshRenderer.h"
-#include "engine/ui/MeshFilter.h"
+#include "engine/world/MeshFilter.h"
+#include "engine/world/MeshRenderer.h"
 
 namespace quill::render {
 namespace {
@@ -220,7 +220,7 @@ TEST(Materials, AMeshRendererWithALightmapIndexReadsTheEnginesLightmap) {
                              SolidTexture(2, 2, {0.25f, 0.25f, 0.25f, 1}, "lightmap"));
   engine::LightmapSettings::Instance().lightmaps = {{&lightmap, {}}};
   engine::GameObject* o = engine::GameObject::Create("Floor");
-  engine::ui::MeshBuilder& mesh = o->AddComponent<engine::ui::MeshFilter>()->mesh();
+  engine::Mesh& mesh = o->AddComponent<engine::MeshFilter>()->mesh();
   mesh.AddVert({-4, -4, 0}, Color::white(), {0, 0});
   mesh.AddVert({-4, 4, 0}, Color::white(), {0, 1});
   mesh.AddVert({4, 4, 0}, Color::white(), {1, 1});

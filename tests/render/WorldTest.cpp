@@ -2,9 +2,11 @@
 
 #include "RenderFixture.h"
 #include "engine/components/Camera.h"
-#include "engine/components/MeshRenderer.h"
-#include "engine/ui/MeshFilter.h"
 #include "engine/ui/SpriteRenderer.h"
+#include "engine/world/Material.h"
+#include "engine/world/MeshFilter.h"
+#include "engine/world/MeshRenderer.h"
+#include "engine/world/SkinnedMeshRenderer.h"
 
 namespace quill::render {
 namespace {
@@ -85,8 +87,8 @@ TEST(WorldDrawing, AMeshShowsItsVertexColoursAndTheCanvasDrawsOverTheWorld) {
   RenderWorld w;
   AddCamera({0, 0, 0, 1});
   engine::GameObject* o = engine::GameObject::Create("Bolt");
-  auto* filter = o->AddComponent<engine::ui::MeshFilter>();
-  engine::ui::MeshBuilder& mesh = filter->mesh();
+  auto* filter = o->AddComponent<engine::MeshFilter>();
+  engine::Mesh& mesh = filter->mesh();
   mesh.AddVert({-4, -4, 0}, {1, 0, 0, 1}, {});
   mesh.AddVert({4, -4, 0}, {0, 1, 0, 1}, {});
   mesh.AddVert({-4, 4, 0}, {0, 0, 1, 1}, {});
@@ -99,6 +101,42 @@ TEST(WorldDrawing, AMeshShowsItsVertexColoursAndTheCanvasDrawsOverTheWorld) {
   EXPECT_TRUE(w.At(250, 210).r < 10 && w.At(250, 210).g < 10);  // beyond the hypotenuse
   const RenderWorld::Rgb hud = w.At(20, 20);
   EXPECT_TRUE(hud.r > 250 && hud.g > 250 && hud.b > 250);
+}
+
+TEST(WorldDrawing, ASkinnedMeshShowsWhereItsBoneHoldsItInItsMaterialsColour) {
+  RenderWorld w;
+  AddCamera();
+  // A square of one unit about the origin, every vertex held by joint 0 bound where it is.
+  auto mesh = std::make_shared<engine::Mesh>();
+  mesh->AddVert({-0.5f, -0.5f, 0}, Color::white(), {});
+  mesh->AddVert({-0.5f, 0.5f, 0}, Color::white(), {});
+  mesh->AddVert({0.5f, 0.5f, 0}, Color::white(), {});
+  mesh->AddVert({0.5f, -0.5f, 0}, Color::white(), {});
+  mesh->AddTriangle(0, 1, 2);
+  mesh->AddTriangle(2, 3, 0);
+  mesh->boneWeights.assign(4, {{0, 0, 0, 0}, {1, 0, 0, 0}});
+  mesh->bindposes = {engine::Matrix4x4::Identity()};
+  engine::GameObject* fish = engine::GameObject::Create("Fish");
+  engine::GameObject* bone = engine::GameObject::Create("Bone", fish);
+  bone->transform()->SetLocalPosition({2, 0, 0});  // the square at x 1.5..2.5: 196..220
+  auto* skinned =
+      engine::GameObject::Create("Body", fish)->AddComponent<engine::SkinnedMeshRenderer>();
+  skinned->SetSharedMesh(mesh);
+  skinned->SetBones({bone->transform()});
+  auto material = std::make_shared<engine::Material>();
+  material->SetColor({1, 0, 0, 1});
+  skinned->SetSharedMaterial(material);
+  w.Draw();
+  EXPECT_GT(w.At(208, 120).r, 200);
+  EXPECT_LT(w.At(208, 120).b, 40);
+  EXPECT_GT(w.At(160, 120).b, 200);  // not where the mesh lies unposed
+  bone->transform()->SetLocalPosition({-2, 0, 0});
+  w.Draw();
+  EXPECT_GT(w.At(112, 120).r, 200);
+  EXPECT_GT(w.At(208, 120).b, 200);
+  skinned->SetEnabled(false);
+  w.Draw();
+  EXPECT_GT(w.At(112, 120).b, 200);
 }
 
 }  // namespace

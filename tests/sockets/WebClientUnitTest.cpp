@@ -84,6 +84,21 @@ TEST_F(WebClientUnitTest, FramesEachPacketAsCommandIdThenBody) {
   EXPECT_TRUE(journal.packets.empty()) << "a text message is only logged";
 }
 
+TEST_F(WebClientUnitTest, ALongTextMessageIsLoggedCutWithItsLength) {
+  auto server = test::StartGameServer("hex");
+  engine::LogCapture log;
+  ConnectTo(Address(server->port()));
+  ASSERT_TRUE(journal.lastResultConnected);
+  unit->SendPacket(net::PacketInfo(258, 0, std::vector<std::uint8_t>(100000, 0xAB), 1));
+  ASSERT_TRUE(PumpUntil(*world, [&] { return log.Count(engine::LogLevel::Info, "Text Message"); }));
+  const std::string text = log.Text();
+  EXPECT_TRUE(
+      log.Contains(engine::LogLevel::Info, "Text Message received from server: 02010000abababab"));
+  // The hex of 4 + 100000 bytes, cut to its start.
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "abab... (200008 bytes in all)")) << text;
+  EXPECT_LT(text.size(), 2000u);
+}
+
 TEST_F(WebClientUnitTest, UnframesReceivedMessagesWithZerosIntact) {
   auto server = test::StartGameServer("echo", 4);  // first sends 00 01 02 03
   ConnectTo(Address(server->port()));

@@ -221,6 +221,28 @@ TEST_F(HttpRequestTest, StallsAndSlowRequestsTimeOut) {
   EXPECT_NE(silent.error.message.find("timed out"), std::string::npos) << silent.error.message;
 }
 
+TEST_F(HttpRequestTest, ADrippingServerEndsInATimeOutAndALargeDownloadIsNotCut) {
+  // Two bytes a second passed the old low-speed limit of one byte a second for ever.
+  Outcome dripped;
+  {
+    test::ScopedTransportDefaults quick(
+        [](TransportDefaults& d) { d.stallTimeout = std::chrono::milliseconds(2000); });
+    dripped = Fetch(faults_.Url("/drip/1000/2"));
+  }
+  EXPECT_EQ(dripped.state, HttpRequestState::TimedOut) << dripped.error.message;
+  EXPECT_FALSE(dripped.hadResponse);
+  // Faster than the low-speed limit but longer than the whole-request limit: a body kept in
+  // memory ends, the same body streamed (a download) arrives whole.
+  test::ScopedTransportDefaults bounded(
+      [](TransportDefaults& d) { d.requestTimeout = std::chrono::milliseconds(500); });
+  Outcome inMemory = Fetch(faults_.Url("/drip/60000/40000"));
+  EXPECT_EQ(inMemory.state, HttpRequestState::TimedOut) << inMemory.error.message;
+  Outcome streamed =
+      Fetch(faults_.Url("/drip/60000/40000"), [](HttpRequest& r) { r.UseStreaming(8192); });
+  EXPECT_EQ(streamed.state, HttpRequestState::Finished) << streamed.error.message;
+  EXPECT_EQ(streamed.streamed.size(), 60000u);
+}
+
 TEST_F(HttpRequestTest, AbortEndsTheRequestOnceAndDestructionSilencesIt) {
   Outcome queued;
   auto before = Start(faults_.Url("/silent"), queued);
@@ -324,6 +346,26 @@ TEST_F(HttpsRequestTest, TheTestCaIsTrustedOnlyThroughTheSetting) {
   Outcome refused = Fetch("127.0.0.1", "");
   EXPECT_EQ(refused.state, HttpRequestState::Error);
   EXPECT_NE(refused.error.message.find("certificate"), std::string::npos) << refused.error.message;
+}
+
+TEST_F(HttpsRequestTest, ARedirectNeverLeavesTls) {
+  test::FaultServer secure(ca_.certFile(), ca_.keyFile());
+  test::FaultServer plain;
+  test::ScopedTransportDefaults trust([&](TransportDefaults& d) { d.extraCaFile = ca_.caFile(); });
+  Outcome toHttps;
+  auto kept = Start(secure.Url("/redirectto/" + secure.Url("/status/200")), toHttps);
+  Outcome toHttp;
+  auto refused = Start(secure.Url("/redirectto/" + plain.Url("/status/200")), toHttp);
+  Outcome plainToPlain;
+  auto allowed = Start(plain.Url("/redirectto/" + plain.Url("/status/200")), plainToPlain);
+  ASSERT_TRUE(
+      PumpUntil(world_, [&] { return toHttps.ended && toHttp.ended && plainToPlain.ended; }));
+  EXPECT_EQ(toHttps.state, HttpRequestState::Finished) << toHttps.error.message;
+  EXPECT_EQ(toHttps.response.statusCode, 200);
+  EXPECT_EQ(plainToPlain.response.statusCode, 200) << plainToPlain.error.message;
+  EXPECT_EQ(toHttp.state, HttpRequestState::Error);
+  EXPECT_FALSE(toHttp.hadResponse);
+  EXPECT_NE(toHttp.error.message.find("http"), std::string::npos) << toHttp.error.message;
 }
 
 TEST_F(HttpsRequestTest, AHostNameMismatchIsRefused) {

@@ -42,13 +42,23 @@ class NginxServer {
 
 class FaultServer {
  public:
-  FaultServer() : process_({"/usr/bin/python3", TestServerScript("fault_server.py")}) {}
+  // HTTPS when a certificate and key are given.
+  explicit FaultServer(const std::string& cert = {}, const std::string& key = {})
+      : secure_(!cert.empty()), process_(Arguments(cert, key)) {}
   int port() const { return process_.port(); }
   std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port()) + path;
+    return std::string(secure_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) +
+           path;
   }
 
  private:
+  static std::vector<std::string> Arguments(const std::string& cert, const std::string& key) {
+    std::vector<std::string> argv = {"/usr/bin/python3", TestServerScript("fault_server.py")};
+    if (!cert.empty()) argv.insert(argv.end(), {"--cert", cert, "--key", key});
+    return argv;
+  }
+
+  bool secure_;
   ServerProcess process_;
 };
 

@@ -14,55 +14,18 @@
 #include "Pump.h"
 #include "ServerProcess.h"
 #include "TestCa.h"
+#include "WebSocketRecorder.h"
 #include "engine/runtime/LogCapture.h"
 #include "engine/runtime/World.h"
 
 namespace quill::transport {
 namespace {
 
+using test::Pattern;
 using test::PumpUntil;
+using test::Recorder;
 
 const std::string kServer = test::TestServerScript("ws_server.py");
-
-std::vector<std::uint8_t> Pattern(std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
-  return bytes;
-}
-
-// Everything a client reported, in order.
-struct Recorder {
-  std::vector<std::string> events;
-  std::vector<std::vector<std::uint8_t>> binaries;
-  std::vector<std::string> texts;
-  WebSocketError error;
-  std::uint16_t closeCode = 0;
-  std::string closeReason;
-  bool ended = false;
-
-  void Attach(WebSocketClient& client) {
-    client.OnOpen = [this](WebSocketClient&) { events.push_back("open"); };
-    client.OnText = [this](WebSocketClient&, std::string_view text) {
-      events.push_back("text");
-      texts.emplace_back(text);
-    };
-    client.OnBinary = [this](WebSocketClient&, std::span<const std::uint8_t> bytes) {
-      events.push_back("binary");
-      binaries.emplace_back(bytes.begin(), bytes.end());
-    };
-    client.OnClosed = [this](WebSocketClient&, std::uint16_t code, const std::string& reason) {
-      events.push_back("closed");
-      closeCode = code;
-      closeReason = reason;
-      ended = true;
-    };
-    client.OnError = [this](WebSocketClient&, const WebSocketError& e) {
-      events.push_back("error");
-      error = e;
-      ended = true;
-    };
-  }
-};
 
 class WebSocketClientTest : public ::testing::Test {
  protected:

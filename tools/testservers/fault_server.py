@@ -2,12 +2,15 @@
 """An HTTP/1.1 server that misbehaves on request, for the transport tests.
 
 Listens on 127.0.0.1 on a free port and prints "port N" on its first output line; ends
-when its standard input closes. Keeps connections alive. Paths:
+when its standard input closes. Keeps connections alive. --cert FILE --key FILE serve
+HTTPS instead. Paths:
   /status/CODE        answers CODE with its reason phrase and a short body
   /redirect/N         302 to /redirect/N-1; /redirect/0 answers 200 "landed"
   /drop/N             announces 2N bytes, sends N, then resets the connection
   /wronglength/N      announces 2N bytes, sends N, then closes cleanly
   /stall              announces 100 bytes, sends 10, then sends nothing more
+  /drip/N/RATE        announces N bytes and sends them at RATE bytes a second
+  /redirectto/URL     302 to URL (the rest of the path, "http://host:port/..." as it is)
   /silent             reads the request and never answers
   /endlessheaders     a status line followed by header lines without end
   /endlessbody        a body without length or end
@@ -17,6 +20,7 @@ when its standard input closes. Keeps connections alive. Paths:
 import asyncio
 import http
 import socket
+import ssl
 import struct
 import sys
 
@@ -78,6 +82,20 @@ async def handle(reader, writer):
                     sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 writer.close()
                 return
+            elif kind == "drip":
+                n, rate = int(parts[1]), int(parts[2])
+                writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % n)
+                step, sent = max(1, rate // 10), 0
+                while sent < n:
+                    chunk = min(step, n - sent)
+                    writer.write(b"d" * chunk)
+                    await writer.drain()
+                    sent += chunk
+                    await asyncio.sleep(chunk / rate)
+            elif kind == "redirectto":
+                target = path.split("/redirectto/", 1)[1].encode()
+                writer.write(b"HTTP/1.1 302 Found\r\nLocation: " + target +
+                             b"\r\nContent-Length: 0\r\n\r\n")
             elif kind == "stall":
                 writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + b"y" * 10)
                 await writer.drain()
@@ -101,14 +119,20 @@ async def handle(reader, writer):
             else:
                 answer(writer, 404, b"no such fault\n")
             await writer.drain()
-    except (asyncio.IncompleteReadError, ConnectionError, asyncio.LimitOverrunError):
+    except (asyncio.IncompleteReadError, ConnectionError, asyncio.LimitOverrunError,
+            ssl.SSLError):
         pass
     finally:
         writer.close()
 
 
 async def main():
-    server = await asyncio.start_server(handle, "127.0.0.1", 0, backlog=512)
+    context = None
+    if "--cert" in sys.argv:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[sys.argv.index("--cert") + 1],
+                                sys.argv[sys.argv.index("--key") + 1])
+    server = await asyncio.start_server(handle, "127.0.0.1", 0, backlog=512, ssl=context)
     print("port", server.sockets[0].getsockname()[1], flush=True)
     loop = asyncio.get_running_loop()
     await loop.run_in_executor(None, sys.stdin.read)

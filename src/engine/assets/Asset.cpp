@@ -6,7 +6,7 @@
 namespace quill::engine {
 namespace {
 
-constexpr std::array<std::pair<AssetKind, std::string_view>, 9> kNames{{
+constexpr std::array<std::pair<AssetKind, std::string_view>, 11> kNames{{
     {AssetKind::kText, "TextAsset"},
     {AssetKind::kTexture, "Texture2D"},
     {AssetKind::kSprite, "Sprite"},
@@ -16,6 +16,8 @@ constexpr std::array<std::pair<AssetKind, std::string_view>, 9> kNames{{
     {AssetKind::kTemplate, "GameObject"},
     {AssetKind::kScene, "Scene"},
     {AssetKind::kManifest, "AssetBundleManifest"},
+    {AssetKind::kModel, "Model"},
+    {AssetKind::kAnimatorController, "AnimatorController"},
 }};
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// A loaded resource: a text, texture, sprite, atlas, render texture, audio clip, template
-// or scene, from a bundle or from the package's built-in resources. Assets are engine
-// objects owned by the World's AssetStore; code outside the engine keeps Handle<T>, so an
-// asset destroyed with its bundle (AssetBundle::Unload(true)) reads as gone.
+// A loaded resource: a text, texture, sprite, atlas, render texture, audio clip, template,
+// scene, model or animator controller, from a bundle or from the package's built-in resources.
+// Assets are engine objects owned by the World's AssetStore; code outside the engine keeps
+// Handle<T>, so an asset destroyed with its bundle (AssetBundle::Unload(true)) reads as gone.
 
 #include <memory>
 #include <string>
@@ -22,10 +22,13 @@ enum class AssetKind {
   kTemplate,
   kScene,
   kManifest,
+  kModel,
+  kAnimatorController,
 };
 
 // The type names bundles and scripts use: "TextAsset", "Texture2D", "Sprite",
-// "SpriteAtlas", "RenderTexture", "AudioClip", "GameObject", "Scene", "AssetBundleManifest".
+// "SpriteAtlas", "RenderTexture", "AudioClip", "GameObject", "Scene", "AssetBundleManifest",
+// "Model", "AnimatorController".
 std::string_view AssetKindName(AssetKind kind);
 // False for an unknown name.
 bool AssetKindFromName(std::string_view name, AssetKind& kind);

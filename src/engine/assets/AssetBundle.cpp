@@ -11,6 +11,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
+#include "engine/world/ModelAsset.h"
 
 namespace quill::engine {
 namespace {
@@ -158,6 +159,10 @@ const AssetDecoder::Sources& AssetBundle::Sources() {
     };
     sources_->texture = [this](const std::string& name) { return LoadAsset<Texture2D>(name); };
     sources_->sprite = [this](const std::string& name) { return LoadAsset<SpriteAsset>(name); };
+    sources_->model = [this](const std::string& name) { return LoadAsset<ModelAsset>(name); };
+    sources_->controller = [this](const std::string& name) {
+      return LoadAsset<AnimatorControllerAsset>(name);
+    };
   }
   return *sources_;
 }

@@ -15,20 +15,52 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDecoder.h"
+#include "engine/runtime/Log.h"
+#include "engine/world/GltfLoader.h"
+#include "engine/world/ModelAsset.h"
+#include "engine/world/ModelPlacement.h"
 
 namespace quill::engine {
 namespace {
 
 using nlohmann::json;
 
-std::shared_ptr<const Template> ParseTemplate(std::string_view text, const std::string& source) {
+// Models placed by the template become its children here (world/ModelPlacement.h), so
+// what the Template holds is an ordinary tree.
+std::string ExpandModels(json document, const AssetDecoder::Sources& sources,
+                         const std::string& source) {
+  auto findModel = [&](const std::string& name) -> const ModelAsset* {
+    return sources.model ? sources.model(name) : nullptr;
+  };
+  auto findController = [&](const std::string& name) -> const AnimatorControllerAsset* {
+    return sources.controller ? sources.controller(name) : nullptr;
+  };
+  try {
+    ModelPlacement::Expand(document, findModel, findController, source);
+  } catch (const std::invalid_argument& e) {
+    throw BundleError(e.what());
+  }
+  return document.dump();
+}
+
+std::shared_ptr<const Template> ParseTemplate(std::string_view text, const std::string& source,
+                                              const AssetDecoder::Sources* sources = nullptr) {
+  std::string expanded;
+  if (sources && ModelPlacement::MayPlace(text)) {
+    json document = json::parse(text, nullptr, false);
+    if (!document.is_discarded()) {
+      expanded = ExpandModels(std::move(document), *sources, source);
+      text = expanded;
+    }
+  }
   TemplateLoadResult result = Template::Parse(text, source);
   if (!result) throw BundleError(result.error);
   return result.value;
 }
 
 std::vector<std::shared_ptr<const Template>> ParseScene(const std::string& text,
-                                                        const std::string& source) {
+                                                        const std::string& source,
+                                                        const AssetDecoder::Sources& sources) {
   json document;
   try {
     document = json::parse(text);
@@ -39,8 +71,8 @@ std::vector<std::shared_ptr<const Template>> ParseScene(const std::string& text,
     throw BundleError("scene \"" + source + "\" needs an array \"roots\"");
   std::vector<std::shared_ptr<const Template>> roots;
   for (std::size_t i = 0; i < document["roots"].size(); ++i) {
-    roots.push_back(
-        ParseTemplate(document["roots"][i].dump(), source + "/roots[" + std::to_string(i) + "]"));
+    roots.push_back(ParseTemplate(document["roots"][i].dump(),
+                                  source + "/roots[" + std::to_string(i) + "]", &sources));
   }
   return roots;
 }
@@ -104,10 +136,33 @@ Asset* AssetDecoder::Decode(const BundleAssetRecord& r, const Sources& sources) 
                                   AudioDecoder::Decode(sources.read(r.file), r.file));
     case AssetKind::kTemplate:
       return store.Add<TemplateAsset>(r.name, sources.bundle,
-                                      ParseTemplate(sources.read(r.file), source()));
+                                      ParseTemplate(sources.read(r.file), source(), &sources));
     case AssetKind::kScene:
       return store.Add<SceneAsset>(r.name, sources.bundle,
-                                   ParseScene(sources.read(r.file), source()));
+                                   ParseScene(sources.read(r.file), source(), sources));
+    case AssetKind::kModel: {
+      try {
+        std::shared_ptr<const Model> model = GltfLoader::Load(sources.read(r.file), r.name);
+        for (const std::string& w : model->warnings) LogWarning("Model \"" + source() + "\": " + w);
+        return store.Add<ModelAsset>(r.name, sources.bundle, std::move(model));
+      } catch (const ModelError& e) {
+        throw BundleError(e.what());
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        throw BundleError(std::string("the model does not read: ") + e.what());
+      }
+    }
+    case AssetKind::kAnimatorController: {
+      try {
+        auto controller = std::make_shared<AnimatorController>(
+            AnimatorController::Parse(sources.read(r.file), source()));
+        controller->name = r.name;
+        return store.Add<AnimatorControllerAsset>(r.name, sources.bundle, std::move(controller));
+      } catch (const std::invalid_argument& e) {
+        throw BundleError(e.what());
+      }
+    }
     case AssetKind::kManifest: {
       try {
         return store.Add<AssetBundleManifest>(r.name, sources.bundle,

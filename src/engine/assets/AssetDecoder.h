@@ -12,6 +12,8 @@
 
 namespace quill::engine {
 
+class AnimatorControllerAsset;
+class ModelAsset;
 class SpriteAsset;
 class Texture2D;
 
@@ -22,6 +24,9 @@ struct AssetDecoder {
     std::function<std::string(const std::string& file)> read;
     std::function<Texture2D*(const std::string& name)> texture;
     std::function<SpriteAsset*(const std::string& name)> sprite;
+    // Templates place models and controllers of the same source; may be empty.
+    std::function<ModelAsset*(const std::string& name)> model;
+    std::function<AnimatorControllerAsset*(const std::string& name)> controller;
   };
 
   // The new asset, owned by the World's AssetStore.

@@ -22,7 +22,7 @@ bool EndsWith(std::string_view text, std::string_view end) {
 }
 
 constexpr std::string_view kCompound[] = {".prefab.json", ".scene.json", ".spriteatlas.json",
-                                          ".rendertexture.json"};
+                                          ".rendertexture.json", ".controller.json"};
 
 json ParseSettings(const std::string& text, const std::string& what) {
   try {
@@ -152,6 +152,10 @@ std::vector<BundleAssetRecord> AssetFileRules::RecordsFor(const std::string& rel
       record.depth = settings.value("depth", 24);
       record.format = settings.value("format", std::string("ARGB32"));
     }
+  } else if (EndsWith(relative, ".glb") || EndsWith(relative, ".gltf")) {
+    record.kind = AssetKind::kModel;
+  } else if (EndsWith(relative, ".controller.json")) {
+    record.kind = AssetKind::kAnimatorController;
   } else if (AudioDecoder::Handles(relative)) {
     record.kind = AssetKind::kAudioClip;
   } else {

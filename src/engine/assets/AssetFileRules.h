@@ -6,6 +6,7 @@
 //   *.png                a texture and its sprites (one covering it, unless the sidecar
 //                        <file>.png.json says otherwise)
 //   *.wav, *.ogg         an audio clip
+//   *.glb, *.gltf        a model          *.controller.json  an animator controller
 //   bundle.json, *.png.json  settings, not assets      anything else  a text asset
 // The asset's name is the file name without those endings.
 

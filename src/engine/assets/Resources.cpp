@@ -12,6 +12,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
+#include "engine/world/ModelAsset.h"
 
 namespace quill::engine {
 namespace fs = std::filesystem;
@@ -181,6 +182,16 @@ Resources::FileAssets* Resources::Open(const fs::path& file) {
       fs::path rel = fs::relative(folder, root(), ec);
       std::string base = rel.empty() || rel == "." ? std::string() : rel.generic_string() + "/";
       return Load<SpriteAsset>(base + n);
+    };
+    // Templates place models and controllers of their own folder.
+    auto sibling = [this, &folder](const std::string& n) {
+      std::error_code ec;
+      fs::path rel = fs::relative(folder, root(), ec);
+      return rel.empty() || rel == "." ? n : rel.generic_string() + "/" + n;
+    };
+    sources.model = [this, sibling](const std::string& n) { return Load<ModelAsset>(sibling(n)); };
+    sources.controller = [this, sibling](const std::string& n) {
+      return Load<AnimatorControllerAsset>(sibling(n));
     };
     for (const BundleAssetRecord& record : records) {
       Asset* asset = AssetDecoder::Decode(record, sources);

@@ -114,8 +114,16 @@ void Camera::SetFieldOfView(float degrees) {
 }
 
 void Camera::SetClipPlanes(float nearPlane, float farPlane) {
-  near_ = std::max(Finite(nearPlane, 0.3f), kMinExtent);
-  far_ = std::max(Finite(farPlane, 1000), near_ + kMinExtent);
+  near_ = Finite(nearPlane, 0.3f);
+  far_ = Finite(farPlane, 1000);
+}
+
+float Camera::nearClipPlane() const noexcept {
+  return orthographic_ ? near_ : std::max(near_, kMinExtent);
+}
+
+float Camera::farClipPlane() const noexcept {
+  return std::max(far_, nearClipPlane() + kMinExtent);
 }
 
 void Camera::SetRect(const Rect& normalized) {
@@ -194,7 +202,7 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
 }
 
 Ray Camera::ViewportPointToRay(Vector2 viewport) const {
-  Vector3 onNear = ViewportToWorldPoint({viewport.x, viewport.y, near_});
+  Vector3 onNear = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane()});
   if (orthographic_) return Ray(onNear, transform()->forward());
   return Ray(onNear, onNear - transform()->position());
 }

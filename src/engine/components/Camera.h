@@ -45,16 +45,19 @@ class Camera : public Behaviour {
   static std::uint32_t LayerMask(const std::vector<std::string>& layerNames);
 
   // Settings. Out-of-range values are brought into range: the field of view into
-  // [0.00001, 179] degrees, the orthographic size and the near plane above zero, the far
-  // plane beyond the near one, the viewport rectangle into (0, 0, 1, 1).
+  // [0.00001, 179] degrees, the orthographic size above zero, the near plane above zero for
+  // a perspective view (an orthographic box may start behind the camera: -15 to 15), the
+  // far plane beyond the near one, the viewport rectangle into (0, 0, 1, 1). The planes
+  // are kept as given and brought into range as the projection reads them, so switching
+  // to perspective and back keeps an orthographic near plane of -15.
   bool orthographic() const noexcept { return orthographic_; }
   void SetOrthographic(bool value) noexcept { orthographic_ = value; }
   float orthographicSize() const noexcept { return orthographicSize_; }
   void SetOrthographicSize(float halfHeight);
   float fieldOfView() const noexcept { return fieldOfView_; }
   void SetFieldOfView(float degrees);
-  float nearClipPlane() const noexcept { return near_; }
-  float farClipPlane() const noexcept { return far_; }
+  float nearClipPlane() const noexcept;
+  float farClipPlane() const noexcept;
   void SetClipPlanes(float nearPlane, float farPlane);
   float depth() const noexcept { return depth_; }
   void SetDepth(float value) noexcept { depth_ = value; }

@@ -16,8 +16,24 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 }
 
 GameObject::~GameObject() {
-  // Children first, then components newest first: the Transform goes last.
-  children_.clear();
+  // Children first, then components newest first: the Transform goes last. A deep tree goes
+  // without recursion: each object is destroyed once its own children are gone.
+  std::vector<std::pair<GameObject*, std::size_t>> path{{this, 0}};
+  while (!path.empty()) {
+    auto& [object, next] = path.back();
+    if (next == object->children_.size()) {
+      object->children_.clear();
+      path.pop_back();
+      continue;
+    }
+    std::unique_ptr<GameObject>& child = object->children_[next];
+    if (child && !child->children_.empty()) {
+      path.emplace_back(child.get(), 0);
+      continue;
+    }
+    ++next;
+    child.reset();
+  }
   while (!components_.empty()) components_.pop_back();
 }
 
@@ -113,11 +129,15 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::CollectActivationChanges(bool parentActive,
                                           std::vector<Handle<GameObject>>& changed) {
-  bool now = parentActive && activeSelf_ && linked_ && !destroying_;
-  if (now == activeInHierarchy_) return;  // nothing below changes either
-  activeInHierarchy_ = now;
-  changed.emplace_back(this);
-  for (const auto& child : children_) child->CollectActivationChanges(now, changed);
+  WalkTree(*this, [&](GameObject& o) {
+    // A parent is visited first: its flag is already the new one.
+    const bool above = &o == this ? parentActive : o.parent_->activeInHierarchy_;
+    const bool now = above && o.activeSelf_ && o.linked_ && !o.destroying_;
+    if (now == o.activeInHierarchy_) return Walk::Over;  // nothing below changes either
+    o.activeInHierarchy_ = now;
+    changed.emplace_back(&o);
+    return Walk::Into;
+  });
 }
 
 // All flags first, then the hooks, parents before children, so a hook sees the whole
@@ -142,8 +162,10 @@ void GameObject::RefreshActivation() {
 }
 
 void GameObject::CollectSubtree(std::vector<Handle<GameObject>>& out) {
-  out.emplace_back(this);
-  for (const auto& child : children_) child->CollectSubtree(out);
+  WalkTree(*this, [&](GameObject& o) {
+    out.emplace_back(&o);
+    return Walk::Into;
+  });
 }
 
 // OnDisable of the whole subtree, then OnDestroy of the whole subtree, then the memory.

@@ -13,9 +13,19 @@
 
 namespace quill::engine {
 
+class GameObject;
 class Scene;
 class Transform;
 class World;
+
+// What a walk of a scene tree does after visiting an object.
+enum class Walk { Into, Over, Stop };  // its children next / not its children / no more
+
+// Visits `root` and its descendants depth first, parents before children and children in
+// order, without recursion: a scene tree is as deep as scripts make it. `visit(object)`
+// returns a Walk; the visit must not add or remove objects of the tree.
+template <class Object, class Visit>
+void WalkTree(Object& root, Visit&& visit);
 
 class GameObject final : public Object {
  public:
@@ -79,18 +89,23 @@ class GameObject final : public Object {
   // This object first, then its descendants depth first; inactive objects only on request.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (T* t = GetComponent<T>()) return t;
-    for (const auto& child : children_) {
-      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
-    }
-    return nullptr;
+    T* found = nullptr;
+    WalkTree(*this, [&](const GameObject& o) {
+      if (!includeInactive && !o.activeInHierarchy_) return Walk::Over;
+      found = o.GetComponent<T>();
+      return found ? Walk::Stop : Walk::Into;
+    });
+    return found;
   }
   // This object's and its descendants', depth first.
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> found;
-    CollectComponentsInChildren<T>(includeInactive, found);
+    WalkTree(*this, [&](const GameObject& o) {
+      if (!includeInactive && !o.activeInHierarchy_) return Walk::Over;
+      for (T* t : o.GetComponents<T>()) found.push_back(t);
+      return Walk::Into;
+    });
     return found;
   }
   template <class T>
@@ -126,13 +141,6 @@ class GameObject final : public Object {
   void CollectSubtree(std::vector<Handle<GameObject>>& out);
   void DestroyNow();
   void DestroyComponentNow(Component* component);
-  template <class T>
-  void CollectComponentsInChildren(bool includeInactive, std::vector<T*>& found) const {
-    if (!includeInactive && !activeInHierarchy_) return;
-    for (T* t : GetComponents<T>()) found.push_back(t);
-    for (const auto& child : children_)
-      child->CollectComponentsInChildren<T>(includeInactive, found);
-  }
 
   World* world_;
   std::string name_;
@@ -149,6 +157,19 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<GameObject>> children_;
 };
+
+template <class Object, class Visit>
+void WalkTree(Object& root, Visit&& visit) {
+  std::vector<Object*> pending{&root};
+  while (!pending.empty()) {
+    Object* object = pending.back();
+    pending.pop_back();
+    const Walk next = visit(*object);
+    if (next == Walk::Stop) return;
+    if (next == Walk::Over) continue;
+    for (std::size_t i = object->childCount(); i-- > 0;) pending.push_back(object->GetChild(i));
+  }
+}
 
 // Destroys at the end of the current frame (OnDisable, then OnDestroy; children go with
 // their parent). A component's Transform cannot be destroyed alone.

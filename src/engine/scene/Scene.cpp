@@ -1,5 +1,7 @@
 #include "engine/scene/Scene.h"
 
+#include <utility>
+
 namespace quill::engine {
 
 GameObject* Scene::GetRoot(std::size_t index) const {
@@ -14,48 +16,59 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 }
 
 namespace {
-void Collect(GameObject& object, bool activeOnly, std::vector<Handle<GameObject>>& out) {
-  if (object.isBeingDestroyed() || (activeOnly && !object.activeInHierarchy())) return;
-  out.emplace_back(&object);
-  for (std::size_t i = 0; i < object.childCount(); ++i)
-    Collect(*object.GetChild(i), activeOnly, out);
-}
-
 bool Usable(const GameObject& o) {
   return o.activeInHierarchy() && !o.isBeingDestroyed();
 }
 
+// Splits "a/b/c" into "a" and "b/c".
+std::pair<std::string_view, std::string_view> Head(std::string_view path) {
+  std::size_t slash = path.find('/');
+  if (slash == std::string_view::npos) return {path, {}};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
 // The rest of a path below one object; the first active match, depth first.
 GameObject* FindBelow(GameObject& from, std::string_view path) {
-  std::size_t slash = path.find('/');
-  std::string_view head = path.substr(0, slash);
-  std::string_view rest =
-      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-  for (std::size_t i = 0; i < from.childCount(); ++i) {
-    GameObject* child = from.GetChild(i);
-    if (child->name() != head || !Usable(*child)) continue;
-    if (rest.empty()) return child;
-    if (GameObject* found = FindBelow(*child, rest)) return found;
+  // Objects that matched so far, each with the part of the path left below it.
+  std::vector<std::pair<GameObject*, std::string_view>> pending;
+  auto expand = [&](GameObject& object, std::string_view rest) {
+    auto [head, below] = Head(rest);
+    for (std::size_t i = object.childCount(); i-- > 0;) {
+      GameObject* child = object.GetChild(i);
+      if (child->name() == head && Usable(*child)) pending.emplace_back(child, below);
+    }
+  };
+  expand(from, path);
+  while (!pending.empty()) {
+    auto [object, rest] = pending.back();
+    pending.pop_back();
+    if (rest.empty()) return object;
+    expand(*object, rest);
   }
   return nullptr;
 }
 
-GameObject* FindNamed(GameObject& object, std::string_view head, std::string_view rest) {
-  if (!Usable(object)) return nullptr;
-  if (object.name() == head) {
-    if (rest.empty()) return &object;
-    if (GameObject* found = FindBelow(object, rest)) return found;
-  }
-  for (std::size_t i = 0; i < object.childCount(); ++i) {
-    if (GameObject* found = FindNamed(*object.GetChild(i), head, rest)) return found;
-  }
-  return nullptr;
+GameObject* FindNamed(GameObject& root, std::string_view head, std::string_view rest) {
+  GameObject* found = nullptr;
+  WalkTree(root, [&](GameObject& object) {
+    if (!Usable(object)) return Walk::Over;
+    if (object.name() == head) found = rest.empty() ? &object : FindBelow(object, rest);
+    return found ? Walk::Stop : Walk::Into;
+  });
+  return found;
 }
 }  // namespace
 
 std::vector<Handle<GameObject>> Scene::AllObjects(bool activeOnly) const {
   std::vector<Handle<GameObject>> all;
-  for (const auto& root : roots_) Collect(*root, activeOnly, all);
+  for (const auto& root : roots_) {
+    WalkTree(*root, [&](GameObject& object) {
+      if (object.isBeingDestroyed() || (activeOnly && !object.activeInHierarchy()))
+        return Walk::Over;
+      all.emplace_back(&object);
+      return Walk::Into;
+    });
+  }
   return all;
 }
 

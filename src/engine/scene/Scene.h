@@ -52,21 +52,24 @@ class Scene {
   friend class World;
 
   template <class T>
-  static T* FindIn(const GameObject& object, bool includeInactive) {
-    if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy()))
-      return nullptr;
-    if (T* t = object.GetComponent<T>()) return t;
-    for (std::size_t i = 0; i < object.childCount(); ++i) {
-      if (T* t = FindIn<T>(*object.GetChild(i), includeInactive)) return t;
-    }
-    return nullptr;
+  static T* FindIn(const GameObject& root, bool includeInactive) {
+    T* found = nullptr;
+    WalkTree(root, [&](const GameObject& object) {
+      if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy()))
+        return Walk::Over;
+      found = object.GetComponent<T>();
+      return found ? Walk::Stop : Walk::Into;
+    });
+    return found;
   }
   template <class T>
-  static void CollectIn(const GameObject& object, bool includeInactive, std::vector<T*>& found) {
-    if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy())) return;
-    for (T* t : object.GetComponents<T>()) found.push_back(t);
-    for (std::size_t i = 0; i < object.childCount(); ++i)
-      CollectIn<T>(*object.GetChild(i), includeInactive, found);
+  static void CollectIn(const GameObject& root, bool includeInactive, std::vector<T*>& found) {
+    WalkTree(root, [&](const GameObject& object) {
+      if (object.isBeingDestroyed() || (!includeInactive && !object.activeInHierarchy()))
+        return Walk::Over;
+      for (T* t : object.GetComponents<T>()) found.push_back(t);
+      return Walk::Into;
+    });
   }
 
   std::vector<std::unique_ptr<GameObject>> roots_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
@@ -30,18 +32,35 @@ void Transform::SetLocalScale(Vector3 value) {
 }
 
 void Transform::MarkDirty() {
-  if (GameObject* owner = gameObject()) owner->world().scene().NoteChange();
+  GameObject* owner = gameObject();
+  if (owner) owner->world().scene().NoteChange();
   inverseDirty_ = true;
   if (dirty_) return;
   dirty_ = true;
-  for (const auto& child : gameObject()->children_) child->transform_->MarkDirty();
+  if (!owner) return;
+  for (const auto& child : owner->children_) {
+    WalkTree(*child, [](GameObject& o) {
+      Transform* t = o.transform_;
+      t->inverseDirty_ = true;
+      if (t->dirty_) return Walk::Over;  // and so is everything below it
+      t->dirty_ = true;
+      return Walk::Into;
+    });
+  }
 }
 
 void Transform::UpdateWorld() const {
   if (!dirty_) return;
+  // The dirty ancestors up to the first clean one (or the root), then down from the top:
+  // without recursion, as a scene tree is as deep as scripts make it.
+  std::vector<const Transform*> chain{this};
+  for (const Transform* p = parent(); p && p->dirty_; p = p->parent()) chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->UpdateFromParent();
+}
+
+void Transform::UpdateFromParent() const {
   Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
   if (const Transform* p = parent()) {
-    p->UpdateWorld();
     localToWorld_ = p->localToWorld_ * local;
     worldRotation_ = (p->worldRotation_ * localRotation_).normalized();
     lossyScale_ = Vector3::Scale(p->lossyScale_, localScale_);
@@ -105,7 +124,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject* self = gameObject();
   GameObject* target = newParent ? newParent->gameObject() : nullptr;
   if (target == self->parent_) return;
-  if (target && (target == self || target->IsChildOf(self))) {
+  // Only an object with children can be an ancestor of the target; a leaf moved under the
+  // deepest object of a tree needs no walk up it.
+  if (target && (target == self || (self->childCount() > 0 && target->IsChildOf(self)))) {
     LogError("SetParent: \"" + self->name() + "\" cannot become a child of its own descendant \"" +
              target->name() + "\"");
     return;
@@ -148,18 +169,30 @@ Transform* Transform::GetChild(std::size_t index) const {
 }
 
 namespace {
-// Depth-first over matching names, so "a/b" finds b under any child named a.
+// Depth-first over matching names, so "a/b" finds b under any child named a; empty names
+// between slashes are skipped.
 Transform* FindPath(const Transform& from, std::string_view path) {
-  std::size_t slash = path.find('/');
-  std::string_view head = path.substr(0, slash);
-  std::string_view rest =
-      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-  if (head.empty()) return rest.empty() ? nullptr : FindPath(from, rest);
-  for (std::size_t i = 0; i < from.childCount(); ++i) {
-    Transform* child = from.GetChild(i);
-    if (child->name() != head) continue;
-    if (rest.empty()) return child;
-    if (Transform* found = FindPath(*child, rest)) return found;
+  // Transforms that matched so far, each with the part of the path left below it.
+  std::vector<std::pair<Transform*, std::string_view>> pending;
+  auto expand = [&](const Transform& at, std::string_view rest) {
+    std::string_view head;
+    while (head.empty() && !rest.empty()) {
+      std::size_t slash = rest.find('/');
+      head = rest.substr(0, slash);
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    if (head.empty()) return;
+    for (std::size_t i = at.childCount(); i-- > 0;) {
+      Transform* child = at.GetChild(i);
+      if (child->name() == head) pending.emplace_back(child, rest);
+    }
+  };
+  expand(from, path);
+  while (!pending.empty()) {
+    auto [at, rest] = pending.back();
+    pending.pop_back();
+    if (rest.empty()) return at;
+    expand(*at, rest);
   }
   return nullptr;
 }

@@ -72,6 +72,7 @@ class Transform final : public Component {
   friend class GameObject;
   void MarkDirty();
   void UpdateWorld() const;
+  void UpdateFromParent() const;  // the parent's world values are up to date
 
   Vector3 localPosition_;
   Quaternion localRotation_;

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+#include <vector>
+
 #include "engine/runtime/Log.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/Transform.h"
@@ -14,8 +17,8 @@ GameObject* Instantiate(const Template& source, GameObject* parent) {
   return TemplateInstantiator(world, source).Run(source.root(), parent);
 }
 
-TemplateNode DescribeObject(const GameObject& object) {
-  TemplateNode node;
+namespace {
+void DescribeOne(const GameObject& object, TemplateNode& node) {
   node.name = object.name();
   node.active = object.activeSelf();
   const Transform* t = object.transform();
@@ -37,11 +40,29 @@ TemplateNode DescribeObject(const GameObject& object) {
     }
     node.components.push_back(std::move(description));
   }
-  for (std::size_t i = 0; i < object.childCount(); ++i) {
-    const GameObject* child = object.GetChild(i);
-    if (!child->isBeingDestroyed()) node.children.push_back(DescribeObject(*child));
+}
+}  // namespace
+
+TemplateNode DescribeObject(const GameObject& object) {
+  TemplateNode root;
+  // Depth first, parents before children, without recursion: a live tree is as deep as
+  // scripts made it.
+  std::vector<std::pair<const GameObject*, TemplateNode*>> pending{{&object, &root}};
+  std::vector<const GameObject*> children;
+  while (!pending.empty()) {
+    auto [source, node] = pending.back();
+    pending.pop_back();
+    DescribeOne(*source, *node);
+    children.clear();
+    for (std::size_t i = 0; i < source->childCount(); ++i) {
+      const GameObject* child = source->GetChild(i);
+      if (!child->isBeingDestroyed()) children.push_back(child);
+    }
+    node->children.resize(children.size());  // not resized again: the pointers below hold
+    for (std::size_t i = children.size(); i-- > 0;)
+      pending.emplace_back(children[i], &node->children[i]);
   }
-  return node;
+  return root;
 }
 
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {

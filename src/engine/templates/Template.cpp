@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/runtime/Log.h"
 #include "engine/scene/JsonLines.h"
@@ -105,13 +106,16 @@ TemplateLoadResult Fail(std::string message) {
   return {nullptr, std::move(message)};
 }
 
-json NodeToJson(const TemplateNode& node) {
+json NodeToJson(const TemplateNode& node, int depth) {
+  if (depth > Template::kMaxDepth)
+    throw std::length_error("objects nest deeper than a template holds (" +
+                            std::to_string(Template::kMaxDepth) + " levels)");
   json components = json::array();
   for (const TemplateComponent& c : node.components) {
     components.push_back({{"type", c.type}, {"enabled", c.enabled}, {"fields", *c.fields}});
   }
   json children = json::array();
-  for (const TemplateNode& child : node.children) children.push_back(NodeToJson(child));
+  for (const TemplateNode& child : node.children) children.push_back(NodeToJson(child, depth + 1));
   auto vec = [](Vector3 v) { return json::array({v.x, v.y, v.z}); };
   return {{"name", node.name},
           {"active", node.active},
@@ -125,13 +129,31 @@ json NodeToJson(const TemplateNode& node) {
 
 }  // namespace
 
+TemplateNode::~TemplateNode() {
+  std::vector<TemplateNode> pending = std::move(children);
+  while (!pending.empty()) {
+    TemplateNode last = std::move(pending.back());
+    pending.pop_back();
+    for (TemplateNode& child : last.children) pending.push_back(std::move(child));
+    last.children.clear();  // emptied shells: no recursion
+  }
+}
+
 TemplateLoadResult Template::Parse(std::string_view text, std::string_view nameForErrors) {
   const std::string source(nameForErrors);
   if (text.size() > kMaxFileBytes)
     return Fail("Template \"" + source + "\" is larger than the limit");
   json document;
   try {
-    document = json::parse(text);
+    // Field values may nest too, and copying a JSON value recurses: the depth is bounded
+    // while parsing, which itself does not recurse.
+    document = json::parse(text, [](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxJsonDepth) throw TemplateFault{};
+      return true;
+    });
+  } catch (const TemplateFault&) {
+    return Fail("Template \"" + source + "\" nests deeper than the limit (" +
+                std::to_string(kMaxJsonDepth) + " levels of JSON)");
   } catch (const json::exception& e) {
     return Fail("Template \"" + source + "\" is not valid JSON: " + e.what());
   }
@@ -164,7 +186,7 @@ int Template::LineOf(std::string_view token, int fromLine) const {
 }
 
 nlohmann::json Template::ToJson() const {
-  return NodeToJson(root_);
+  return NodeToJson(root_, 0);
 }
 
 }  // namespace quill::engine

@@ -31,6 +31,14 @@ struct TemplateNode {
   Vector3 localScale = Vector3::one();
   std::vector<TemplateComponent> components;
   std::vector<TemplateNode> children;
+
+  TemplateNode() = default;
+  TemplateNode(const TemplateNode&) = default;
+  TemplateNode(TemplateNode&&) noexcept = default;
+  TemplateNode& operator=(const TemplateNode&) = default;
+  TemplateNode& operator=(TemplateNode&&) noexcept = default;
+  // Without recursion: the description of a live object is as deep as the object.
+  ~TemplateNode();
 };
 
 class Template;
@@ -48,6 +56,8 @@ class Template {
  public:
   // Deeper trees are refused: nothing a UI needs, and it bounds the recursion.
   static constexpr int kMaxDepth = 64;
+  // Of the file's JSON, field values included (an object level takes two).
+  static constexpr int kMaxJsonDepth = 256;
   static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
   // Both log the error (naming the file) as well as returning it.
@@ -61,6 +71,8 @@ class Template {
   const std::string& source() const noexcept { return source_; }
   const TemplateNode& root() const noexcept { return root_; }
 
+  // A tree deeper than kMaxDepth (a description of a deep live object) is refused with
+  // std::length_error: the file could not be read back.
   nlohmann::json ToJson() const;
 
   // The line of the first string `"token"` at or after `fromLine` in the file's text (0:

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vector>
+
 #include "engine/math/Quaternion.h"
 #include "engine/runtime/ContentErrors.h"
 #include "engine/runtime/Log.h"
@@ -22,8 +24,36 @@ GameObject* TemplateInstantiator::Run(const TemplateNode& root, GameObject* pare
   return handle.Get();
 }
 
-std::unique_ptr<GameObject> TemplateInstantiator::Build(const TemplateNode& node,
+// In the order a recursive build would take (each object made with its components, then its
+// children one subtree after the other, each linked once built), without the recursion: a
+// copy of a live tree is as deep as scripts made it.
+std::unique_ptr<GameObject> TemplateInstantiator::Build(const TemplateNode& root,
                                                         std::string name) {
+  struct Step {
+    const TemplateNode* node;
+    std::unique_ptr<GameObject> object;
+    std::size_t nextChild;
+  };
+  std::vector<Step> path;
+  path.push_back({&root, MakeOne(root, std::move(name)), 0});
+  for (;;) {
+    Step& top = path.back();
+    if (top.nextChild < top.node->children.size()) {
+      const TemplateNode& child = top.node->children[top.nextChild++];
+      path.push_back({&child, MakeOne(child, child.name), 0});
+      continue;
+    }
+    if (path.size() == 1) return std::move(top.object);
+    std::unique_ptr<GameObject> built = std::move(top.object);
+    path.pop_back();
+    GameObject* raw = built.get();
+    GameObject* parent = path.back().object.get();
+    raw->Link(parent, std::move(built), parent->childCount());
+  }
+}
+
+std::unique_ptr<GameObject> TemplateInstantiator::MakeOne(const TemplateNode& node,
+                                                          std::string name) {
   std::unique_ptr<GameObject> object = GameObject::MakeDetached(world_, std::move(name));
   object->activeSelf_ = node.active;
   Transform* t = object->transform();
@@ -31,11 +61,6 @@ std::unique_ptr<GameObject> TemplateInstantiator::Build(const TemplateNode& node
   t->SetLocalRotation(Quaternion::Euler(node.localEulerAngles));
   t->SetLocalScale(node.localScale);
   AddComponents(*object, node);
-  for (const TemplateNode& childNode : node.children) {
-    std::unique_ptr<GameObject> child = Build(childNode, childNode.name);
-    GameObject* raw = child.get();
-    raw->Link(object.get(), std::move(child), object->childCount());
-  }
   return object;
 }
 

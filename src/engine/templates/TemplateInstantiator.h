@@ -22,7 +22,8 @@ class TemplateInstantiator {
   GameObject* Run(const TemplateNode& root, GameObject* parent);
 
  private:
-  std::unique_ptr<GameObject> Build(const TemplateNode& node, std::string name);
+  std::unique_ptr<GameObject> Build(const TemplateNode& root, std::string name);
+  std::unique_ptr<GameObject> MakeOne(const TemplateNode& node, std::string name);
   void AddComponents(GameObject& object, const TemplateNode& node);
   void CheckFieldNames(const Component& component, const TemplateComponent& description,
                        const std::string& objectName);

@@ -1,6 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/runtime/World.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -28,18 +30,27 @@ RectTransform* RectTransform::parentRectTransform() const {
 }
 
 Rect RectTransform::parentRect() const {
-  RectTransform* parent = parentRectTransform();
-  return parent ? parent->rect() : Rect();
+  // From the topmost rectangle down, without recursion: a UI tree is as deep as scripts
+  // make it.
+  std::vector<const RectTransform*> above;
+  for (const RectTransform* p = parentRectTransform(); p; p = p->parentRectTransform())
+    above.push_back(p);
+  Rect within;
+  for (auto it = above.rbegin(); it != above.rend(); ++it) within = (*it)->RectIn(within);
+  return within;
+}
+
+Rect RectTransform::RectIn(const Rect& parent) const {
+  Vector2 s = Mul(parent.size(), anchorMax_ - anchorMin_) + sizeDelta_;
+  return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
 }
 
 Vector2 RectTransform::size() const {
-  Rect parent = parentRect();
-  return Mul(parent.size(), anchorMax_ - anchorMin_) + sizeDelta_;
+  return rect().size();
 }
 
 Rect RectTransform::rect() const {
-  Vector2 s = size();
-  return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+  return RectIn(parentRect());
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& parent) const {
@@ -59,8 +70,12 @@ Vector3 RectTransform::anchoredPosition3D() const {
 }
 
 void RectTransform::SetAnchoredPosition(Vector2 value) {
+  SetAnchoredPositionIn(value, parentRect());
+}
+
+void RectTransform::SetAnchoredPositionIn(Vector2 value, const Rect& parent) {
   hasPendingPosition_ = false;
-  Vector2 local = AnchorReference(parentRect()) + value;
+  Vector2 local = AnchorReference(parent) + value;
   Vector3 now = transform()->localPosition();
   // Layouts set every child's place each frame; an unchanged one must not count as a change.
   if (now.x == local.x && now.y == local.y) return;
@@ -144,19 +159,28 @@ bool RectTransform::ContainsWorld(Vector3 world) const {
 }
 
 void RectTransform::AfterResize(const Rect& before) {
-  Rect after = rect();
-  if (after == before) return;
-  GameObject* self = gameObject();
-  for (std::size_t i = 0; i < self->childCount(); ++i) {
-    RectTransform* child = self->GetChild(i)->GetComponent<RectTransform>();
-    if (!child || child->hasPendingPosition_) continue;
-    Vector3 local = child->transform()->localPosition();
-    Vector2 childBefore =
-        Mul(before.size(), child->anchorMax_ - child->anchorMin_) + child->sizeDelta_;
-    Vector2 anchored = Vector2(local.x, local.y) - child->AnchorReference(before);
-    child->SetAnchoredPosition(anchored);
-    child->AfterResize({-child->pivot_.x * childBefore.x, -child->pivot_.y * childBefore.y,
-                        childBefore.x, childBefore.y});
+  // Down the tree without recursion, each rectangle with its old and new size known.
+  struct Resized {
+    RectTransform* rect;
+    Rect before;
+    Rect after;
+  };
+  std::vector<Resized> pending{{this, before, rect()}};
+  while (!pending.empty()) {
+    const auto [self, was, now] = pending.back();
+    pending.pop_back();
+    if (now == was) continue;
+    GameObject* object = self->gameObject();
+    const std::size_t first = pending.size();
+    for (std::size_t i = 0; i < object->childCount(); ++i) {
+      RectTransform* child = object->GetChild(i)->GetComponent<RectTransform>();
+      if (!child || child->hasPendingPosition_) continue;
+      Vector3 local = child->transform()->localPosition();
+      Vector2 anchored = Vector2(local.x, local.y) - child->AnchorReference(was);
+      child->SetAnchoredPositionIn(anchored, now);
+      pending.push_back({child, child->RectIn(was), child->RectIn(now)});
+    }
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
 }
 

@@ -67,6 +67,9 @@ class RectTransform : public Component {
 
  private:
   Vector2 AnchorReference(const Rect& parent) const;
+  // This rectangle inside a parent rectangle.
+  Rect RectIn(const Rect& parent) const;
+  void SetAnchoredPositionIn(Vector2 value, const Rect& parent);
   // Applies a position read from a template once the object sits under its parent.
   void ApplyPendingPosition() const;
   // Keeps every child's anchored position while this rectangle's size goes from `before`.

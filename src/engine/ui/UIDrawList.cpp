@@ -46,22 +46,35 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 class Builder {
  public:
-  void Visit(GameObject& object, Group* group, Clip clip) {
-    if (!object.activeInHierarchy() || object.isBeingDestroyed()) return;
-    if (const Canvas* canvas = object.GetComponent<Canvas>()) {
-      if (canvas->isRootCanvas() || canvas->overrideSorting()) {
-        groups_.push_back(std::make_unique<Group>(Group{canvas, canvas->sortingOrder(), {}}));
-        group = groups_.back().get();
+  // Depth first, parents before children, without recursion: a UI tree is as deep as
+  // scripts make it.
+  void Visit(GameObject& root) {
+    struct Step {
+      GameObject* object;
+      Group* group;
+      Clip clip;
+    };
+    std::vector<Step> pending{{&root, nullptr, Clip{}}};
+    while (!pending.empty()) {
+      auto [object, group, clip] = pending.back();
+      pending.pop_back();
+      if (!object->activeInHierarchy() || object->isBeingDestroyed()) continue;
+      if (const Canvas* canvas = object->GetComponent<Canvas>()) {
+        if (canvas->isRootCanvas() || canvas->overrideSorting()) {
+          groups_.push_back(std::make_unique<Group>(Group{canvas, canvas->sortingOrder(), {}}));
+          group = groups_.back().get();
+        }
       }
-    }
-    if (group) AddGraphics(object, *group, clip);
-    if (Mask* mask = object.GetComponent<Mask>(); mask && mask->enabled() && group) {
-      if (RectTransform* rect = object.GetComponent<RectTransform>()) {
-        Rect bounds = WorldBounds(*rect);
-        clip = {true, clip.active ? Intersect(clip.rect, bounds) : bounds};
+      if (group) AddGraphics(*object, *group, clip);
+      if (Mask* mask = object->GetComponent<Mask>(); mask && mask->enabled() && group) {
+        if (RectTransform* rect = object->GetComponent<RectTransform>()) {
+          Rect bounds = WorldBounds(*rect);
+          clip = {true, clip.active ? Intersect(clip.rect, bounds) : bounds};
+        }
       }
+      for (std::size_t i = object->childCount(); i-- > 0;)
+        pending.push_back({object->GetChild(i), group, clip});
     }
-    for (std::size_t i = 0; i < object.childCount(); ++i) Visit(*object.GetChild(i), group, clip);
   }
 
   std::vector<UIDrawEntry> Finish() {
@@ -109,8 +122,7 @@ bool UIDrawList::Refresh(Scene& scene) {
 
 void UIDrawList::Build(Scene& scene) {
   Builder builder;
-  for (std::size_t i = 0; i < scene.rootCount(); ++i)
-    builder.Visit(*scene.GetRoot(i), nullptr, Clip{});
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) builder.Visit(*scene.GetRoot(i));
   entries_ = builder.Finish();
   hitBoxes_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -117,10 +117,12 @@ local function rv32(s, p, e, x)
   return rrest(s, p + 4, e, x)
 end
 
--- A length prefix after its first byte x (>= 128): below 2^31, five bytes at most.
+-- A length prefix after its first byte x (>= 128): below 2^31, five bytes at most. The
+-- fifth byte carries bits 28 and up, which rv32 shifts in 32 bits: above 7 it is refused
+-- (as the C codec refuses such a length) instead of wrapping to a small one.
 local function rlen(s, p, e, x)
   local n, q = rv32(s, p, e, x)
-  if n == nil or n < 0 or q > p + 4 then return nil end
+  if n == nil or n < 0 or q > p + 4 or (q == p + 4 and s[p + 3] > 7) then return nil end
   return n, q
 end
 

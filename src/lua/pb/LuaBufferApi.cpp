@@ -34,8 +34,10 @@ void AppendStrings(lua_State* L, BufferBox& box, int first) {
   }
 }
 
+// Scripts can reach the finalizer through the metatable and call it with anything.
 int Collect(lua_State* L) {
-  auto* box = static_cast<BufferBox*>(lua_touserdata(L, 1));
+  auto* box = static_cast<BufferBox*>(luaL_testudata(L, 1, kMetatable));
+  if (!box) return 0;
   if (box->alive) box->~BufferBox();
   box->alive = false;
   return 0;

@@ -62,8 +62,10 @@ void Assign(lua_State* L, SliceBox& box) {
   lua_setfenv(L, 1);
 }
 
+// Scripts can reach the finalizer through the metatable and call it with anything.
 int Collect(lua_State* L) {
-  auto* box = static_cast<SliceBox*>(lua_touserdata(L, 1));
+  auto* box = static_cast<SliceBox*>(luaL_testudata(L, 1, kMetatable));
+  if (!box) return 0;
   if (box->alive) box->~SliceBox();
   box->alive = false;
   return 0;

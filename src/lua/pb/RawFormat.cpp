@@ -5,6 +5,7 @@
 #include "lua/pb/LuaValues.h"
 #include "lua/pb/WireReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <string>
@@ -259,21 +260,86 @@ class Unpacker {
 
 }  // namespace
 
+namespace {
+
+size_t VarintSize(uint64_t value) {
+  size_t size = 1;
+  for (; value >= 0x80; value >>= 7) ++size;
+  return size;
+}
+
+// The length prefixes of "( )" groups. Each group keeps a one-byte slot, filled when it
+// closes; a body of 128 bytes or more needs a wider prefix, and widening the slot then moved
+// everything after it, once per level, which made deep nesting quadratic: such slots are
+// widened once the whole format is packed, in one pass.
+class GroupLengths {
+ public:
+  void Open(WireWriter& out) { open_.push_back({out.BeginLength(), 0}); }
+  void Close(WireWriter& out) {
+    const Group group = open_.back();
+    open_.pop_back();
+    const uint64_t length = out.Size() - (group.slot + 1) + group.widening;
+    size_t widening = group.widening;
+    if (length < 0x80) {
+      out.SetByte(group.slot, static_cast<char>(length));
+    } else {
+      wide_.push_back({group.slot, length});
+      widening += VarintSize(length) - 1;
+    }
+    if (!open_.empty()) open_.back().widening += widening;
+  }
+  bool Closed() const { return open_.empty(); }
+
+  // Puts the wide prefixes into their slots.
+  void Widen(WireWriter& out) {
+    if (wide_.empty()) return;
+    // In the order the groups closed: inner ones first, so nesting alone is back to front.
+    const auto bySlot = [](const Wide& a, const Wide& b) { return a.slot < b.slot; };
+    if (std::is_sorted(wide_.rbegin(), wide_.rend(), bySlot))
+      std::reverse(wide_.begin(), wide_.end());
+    else
+      std::sort(wide_.begin(), wide_.end(), bySlot);
+    const size_t first = wide_.front().slot;
+    const std::string tail(out.View().substr(first));
+    out.Truncate(first);
+    size_t from = 0;
+    for (const Wide& w : wide_) {
+      out.PutRaw(std::string_view(tail).substr(from, w.slot - first - from));
+      out.PutVarint(w.length);
+      from = w.slot - first + 1;
+    }
+    out.PutRaw(std::string_view(tail).substr(from));
+  }
+
+ private:
+  struct Group {
+    size_t slot;
+    size_t widening;  // the bytes the wide prefixes inside it will add
+  };
+  struct Wide {
+    size_t slot;
+    uint64_t length;
+  };
+  std::vector<Group> open_;
+  std::vector<Wide> wide_;
+};
+
+}  // namespace
+
 void RawFormat::Pack(lua_State* L, const Options& options, std::string_view format, int first,
                      WireWriter& out) {
   const LuaIntegers integers(L, options.strictIntegers);
-  std::vector<size_t> open;
+  GroupLengths groups;
   int index = first;
   for (const char letter : format) {
     if (letter == ' ') continue;
     if (letter == '(') {
-      open.push_back(out.BeginLength());
+      groups.Open(out);
       continue;
     }
     if (letter == ')') {
-      if (open.empty()) throw CodecError("')' closes no '('");
-      out.EndLength(open.back());
-      open.pop_back();
+      if (groups.Closed()) throw CodecError("')' closes no '('");
+      groups.Close(out);
       continue;
     }
     if (FindIntegerLetter(letter) == nullptr &&
@@ -289,7 +355,8 @@ void RawFormat::Pack(lua_State* L, const Options& options, std::string_view form
     }
     ++index;
   }
-  if (!open.empty()) throw CodecError("'(' is not closed by ')'");
+  if (!groups.Closed()) throw CodecError("'(' is not closed by ')'");
+  groups.Widen(out);
 }
 
 int RawFormat::Unpack(lua_State* L, const Options& options, std::string_view format, int extra,

@@ -70,6 +70,8 @@ class WireWriter {
     return size_++;
   }
   void EndLength(size_t mark);
+  // Overwrites one byte already written (a length slot).
+  void SetByte(size_t at, char byte) { data_[at] = byte; }
 
   // Gives back the memory of a buffer that grew past the limit for one unusually large message.
   void ShrinkTo(size_t limit) {
